@@ -1,0 +1,148 @@
+#include "core/DateTime.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+#include <fmt/format.h>
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok {
+
+namespace {
+using namespace std::chrono;
+
+// Ticks from 0001-01-01 to 1970-01-01.
+constexpr std::int64_t UnixEpochTicks = 621'355'968'000'000'000LL;
+
+std::int64_t DaysFromCivil(int y, int m, int d) {
+    const auto days = sys_days(year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)});
+    return days.time_since_epoch().count();  // days since 1970-01-01
+}
+
+year_month_day Civil(std::int64_t ticks) {
+    const std::int64_t daysSinceUnix =
+        (ticks - UnixEpochTicks) >= 0 ? (ticks - UnixEpochTicks) / TimeSpan::TicksPerDay
+                                      : -((UnixEpochTicks - ticks + TimeSpan::TicksPerDay - 1) / TimeSpan::TicksPerDay);
+    return year_month_day(sys_days(days(daysSinceUnix)));
+}
+
+std::int64_t RoundToTicks(double value, std::int64_t scale) {
+    return static_cast<std::int64_t>(std::llround(value * static_cast<double>(scale)));
+}
+
+// Offset of local time from UTC at the given UTC instant, in seconds.
+std::int64_t LocalOffsetAtUtc(std::int64_t unixSeconds) {
+    std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return local.tm_gmtoff;
+}
+
+}  // namespace
+
+DateTime::DateTime(std::int64_t ticks, DateTimeKind kind) : ticks_(ticks), kind_(kind) {
+    if (ticks < 0 || ticks > MaxTicks)
+        throw ArgumentOutOfRangeException("ticks",
+                                          "Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
+}
+
+DateTime::DateTime(int y, int mo, int d, int h, int mi, int s, int ms, DateTimeKind kind) : kind_(kind) {
+    if (y < 1 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > DaysInMonth(y, mo))
+        throw ArgumentOutOfRangeException("", "Year, Month, and Day parameters describe an un-representable DateTime.");
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 || s > 59 || ms < 0 || ms > 999)
+        throw ArgumentOutOfRangeException("",
+                                          "Hour, Minute, and Second parameters describe an un-representable DateTime.");
+    ticks_ = UnixEpochTicks + DaysFromCivil(y, mo, d) * TimeSpan::TicksPerDay + h * TimeSpan::TicksPerHour +
+             mi * TimeSpan::TicksPerMinute + s * TimeSpan::TicksPerSecond + ms * TimeSpan::TicksPerMillisecond;
+}
+
+bool DateTime::IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DateTime::DaysInMonth(int y, int m) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12) throw ArgumentOutOfRangeException("month", "Month must be between one and twelve.");
+    return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
+}
+
+DateTime DateTime::UtcNow() {
+    const auto ns = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return DateTime(UnixEpochTicks + ns / 100, DateTimeKind::Utc);
+}
+
+DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
+
+DateTime DateTime::FromUnixSeconds(std::int64_t seconds) {
+    return DateTime(UnixEpochTicks + seconds * TimeSpan::TicksPerSecond, DateTimeKind::Utc);
+}
+
+std::int64_t DateTime::ToUnixSeconds() const {
+    const auto delta = ticks_ - UnixEpochTicks;
+    return delta >= 0 ? delta / TimeSpan::TicksPerSecond
+                      : -((-delta + TimeSpan::TicksPerSecond - 1) / TimeSpan::TicksPerSecond);
+}
+
+int DateTime::Year() const { return static_cast<int>(Civil(ticks_).year()); }
+int DateTime::Month() const { return static_cast<int>(static_cast<unsigned>(Civil(ticks_).month())); }
+int DateTime::Day() const { return static_cast<int>(static_cast<unsigned>(Civil(ticks_).day())); }
+
+int DateTime::DayOfYear() const {
+    const auto ymd = Civil(ticks_);
+    const auto first = sys_days(ymd.year() / January / 1);
+    return static_cast<int>((sys_days(ymd) - first).count()) + 1;
+}
+
+DateTime DateTime::AddMilliseconds(double ms) const {
+    return AddTicks(RoundToTicks(ms, TimeSpan::TicksPerMillisecond));
+}
+DateTime DateTime::AddSeconds(double s) const {
+    return AddTicks(RoundToTicks(s * 1000.0, TimeSpan::TicksPerMillisecond));
+}
+DateTime DateTime::AddMinutes(double m) const {
+    return AddTicks(RoundToTicks(m * 60000.0, TimeSpan::TicksPerMillisecond));
+}
+DateTime DateTime::AddHours(double h) const {
+    return AddTicks(RoundToTicks(h * 3600000.0, TimeSpan::TicksPerMillisecond));
+}
+DateTime DateTime::AddDays(double d) const {
+    return AddTicks(RoundToTicks(d * 86400000.0, TimeSpan::TicksPerMillisecond));
+}
+
+DateTime DateTime::AddMonths(int months) const {
+    const auto ymd = Civil(ticks_);
+    int y = static_cast<int>(ymd.year());
+    int m = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1 + months;
+    y += m >= 0 ? m / 12 : -((11 - m) / 12);
+    m = ((m % 12) + 12) % 12 + 1;
+    const int d = std::min(static_cast<int>(static_cast<unsigned>(ymd.day())), DaysInMonth(y, m));
+    if (y < 1 || y > 9999)
+        throw ArgumentOutOfRangeException("months",
+                                          "The added or subtracted value results in an un-representable DateTime.");
+    return DateTime(UnixEpochTicks + DaysFromCivil(y, m, d) * TimeSpan::TicksPerDay + ticks_ % TimeSpan::TicksPerDay,
+                    kind_);
+}
+
+DateTime DateTime::AddYears(int years) const { return AddMonths(years * 12); }
+
+DateTime DateTime::ToUniversalTime() const {
+    if (kind_ == DateTimeKind::Utc) return *this;
+    // Find the UTC instant whose local reading is this value; two passes settle DST edges.
+    const std::int64_t localSeconds = (ticks_ - UnixEpochTicks) / TimeSpan::TicksPerSecond;
+    std::int64_t guess = localSeconds - LocalOffsetAtUtc(localSeconds);
+    guess = localSeconds - LocalOffsetAtUtc(guess);
+    return DateTime(ticks_ - (localSeconds - guess) * TimeSpan::TicksPerSecond, DateTimeKind::Utc);
+}
+
+DateTime DateTime::ToLocalTime() const {
+    if (kind_ == DateTimeKind::Local) return *this;
+    const std::int64_t utcSeconds = (ticks_ - UnixEpochTicks) / TimeSpan::TicksPerSecond;
+    return DateTime(ticks_ + LocalOffsetAtUtc(utcSeconds) * TimeSpan::TicksPerSecond, DateTimeKind::Local);
+}
+
+std::string DateTime::ToIsoString() const {
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:07}{}", Year(), Month(), Day(), Hour(), Minute(),
+                       Second(), ticks_ % TimeSpan::TicksPerSecond, kind_ == DateTimeKind::Utc ? "Z" : "");
+}
+
+}  // namespace Varnok

@@ -1,0 +1,76 @@
+#include "core/io/MemoryStream.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::IO {
+
+MemoryStream::MemoryStream(std::vector<std::uint8_t> data, bool writable)
+    : data_(std::move(data)), writable_(writable) {}
+
+MemoryStream::MemoryStream(std::span<const std::uint8_t> data, bool writable)
+    : data_(data.begin(), data.end()), writable_(writable) {}
+
+void MemoryStream::SetPosition(std::int64_t position) {
+    if (position < 0) throw ArgumentOutOfRangeException("value", "Non-negative number required.");
+    position_ = position;
+}
+
+std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    std::int64_t base = 0;
+    switch (origin) {
+        case SeekOrigin::Begin: base = 0; break;
+        case SeekOrigin::Current: base = position_; break;
+        case SeekOrigin::End: base = Length(); break;
+    }
+    const std::int64_t target = base + offset;
+    if (target < 0) throw IOException("An attempt was made to move the position before the beginning of the stream.");
+    position_ = target;
+    return position_;
+}
+
+void MemoryStream::CheckWritable() const {
+    if (!writable_) throw NotSupportedException("Stream does not support writing.");
+}
+
+void MemoryStream::SetLength(std::int64_t length) {
+    CheckWritable();
+    if (length < 0) throw ArgumentOutOfRangeException("value", "Non-negative number required.");
+    data_.resize(static_cast<std::size_t>(length));
+    position_ = std::min(position_, length);
+}
+
+std::int32_t MemoryStream::Read(std::span<std::uint8_t> buffer) {
+    if (position_ >= Length() || buffer.empty()) return 0;
+    const auto available = static_cast<std::size_t>(Length() - position_);
+    const auto n = std::min(available, buffer.size());
+    std::memcpy(buffer.data(), data_.data() + position_, n);
+    position_ += static_cast<std::int64_t>(n);
+    return static_cast<std::int32_t>(n);
+}
+
+std::int32_t MemoryStream::ReadByte() {
+    if (position_ >= Length()) return -1;
+    return data_[static_cast<std::size_t>(position_++)];
+}
+
+void MemoryStream::Write(std::span<const std::uint8_t> buffer) {
+    CheckWritable();
+    if (buffer.empty()) return;
+    const auto end = static_cast<std::size_t>(position_) + buffer.size();
+    if (end > data_.size()) data_.resize(end);
+    std::memcpy(data_.data() + position_, buffer.data(), buffer.size());
+    position_ = static_cast<std::int64_t>(end);
+}
+
+void MemoryStream::WriteByte(std::uint8_t value) {
+    CheckWritable();
+    const auto at = static_cast<std::size_t>(position_);
+    if (at >= data_.size()) data_.resize(at + 1);
+    data_[at] = value;
+    ++position_;
+}
+
+}  // namespace Varnok::IO

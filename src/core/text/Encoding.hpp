@@ -1,0 +1,31 @@
+#pragma once
+// Text encodings. Text in this system is held as UTF-8 std::string; an
+// encoding turns it into the bytes a device exchanges and back.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Varnok::Text {
+
+class Encoding {
+public:
+    virtual ~Encoding() = default;
+    virtual std::vector<std::uint8_t> GetBytes(std::string_view text) const = 0;
+    virtual std::string GetString(std::span<const std::uint8_t> bytes) const = 0;
+    virtual std::int32_t GetByteCount(std::string_view text) const;
+    virtual const char* Name() const = 0;
+
+    // 7-bit ASCII: a character above 0x7F is written as '?', a byte above 0x7F reads as '?'.
+    static const Encoding& ASCII();
+    // UTF-8: malformed input bytes read as U+FFFD.
+    static const Encoding& UTF8();
+};
+
+// Number of characters (code points) of UTF-8 text.
+std::size_t CharacterCount(std::string_view utf8);
+// The first `count` characters (code points) of UTF-8 text.
+std::string_view FirstCharacters(std::string_view utf8, std::size_t count);
+
+}  // namespace Varnok::Text

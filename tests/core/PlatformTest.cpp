@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "core/DateTime.hpp"
+#include "core/Event.hpp"
+#include "core/Exceptions.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "core/services/Clock.hpp"
+#include "core/text/Encoding.hpp"
+#include "support/ManualClock.hpp"
+
+using namespace Varnok;
+
+TEST(MemoryStreamTest, WritesPastEndZeroFillAndReadsStopAtEnd) {
+    IO::MemoryStream s;
+    s.Seek(2, IO::SeekOrigin::Begin);
+    s.WriteByte(7);
+    EXPECT_EQ(s.ToArray(), (std::vector<uint8_t>{0, 0, 7}));
+    EXPECT_EQ(s.ReadByte(), -1);
+    s.SetPosition(0);
+    std::vector<uint8_t> buf(8);
+    EXPECT_EQ(s.Read(buf, 0, 8), 3);
+    EXPECT_THROW(s.Read(buf, 4, 8), ArgumentException);
+    IO::MemoryStream ro(std::vector<uint8_t>{1}, false);
+    EXPECT_THROW(ro.WriteByte(1), NotSupportedException);
+}
+
+TEST(EncodingTest, AsciiReplacesWhatItCannotCarry) {
+    EXPECT_EQ(Text::Encoding::ASCII().GetBytes("A\xC3\xA9"
+                                               "B"),
+              (std::vector<uint8_t>{'A', '?', 'B'}));
+    const std::vector<uint8_t> high{0x41, 0xE9};
+    EXPECT_EQ(Text::Encoding::ASCII().GetString(high), "A?");
+    EXPECT_EQ(Text::Encoding::UTF8().GetString(high), "A\xEF\xBF\xBD");
+    EXPECT_EQ(Text::CharacterCount("a\xC3\xA9z"), 3u);
+}
+
+TEST(DateTimeTest, CalendarAndKinds) {
+    DateTime d(2000, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc);
+    EXPECT_EQ(d.ToIsoString(), "2000-01-01T00:00:00.0000000Z");
+    const auto later = d.AddSeconds(4294967295.0);
+    EXPECT_EQ(later.ToIsoString(), "2136-02-07T06:28:15.0000000Z");
+    EXPECT_EQ(DateTime(2020, 3, 31).AddMonths(-1).Day(), 29);
+    EXPECT_EQ(d.ToUniversalTime().Kind(), DateTimeKind::Utc);
+    EXPECT_EQ(d.ToLocalTime().ToUniversalTime(), d);
+    EXPECT_THROW(DateTime(2021, 2, 29), ArgumentOutOfRangeException);
+    EXPECT_EQ(DateTime().Year(), 1);
+}
+
+TEST(EventTest, HandlersMayRemoveThemselves) {
+    Event<int> ev;
+    int calls = 0;
+    Event<int>::Token token = 0;
+    token = ev.Add([&](int v) {
+        calls += v;
+        ev.Remove(token);
+    });
+    ev(2);
+    ev(2);
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(ManualClockTest, SleepsAdvanceTimeAndFireTimersInOrder) {
+    auto clock = std::make_shared<Testing::ManualClock>(0);
+    std::vector<int> fired;
+    auto periodic = clock->StartTimer(100, 100, [&] { fired.push_back(static_cast<int>(clock->NowMilliseconds())); });
+    auto once = clock->StartTimer(150, 0, [&] { fired.push_back(-1); });
+    clock->Sleep(250);
+    EXPECT_EQ(fired, (std::vector<int>{100, -1, 200}));
+    periodic->Stop();
+    clock->Advance(1000);
+    EXPECT_EQ(fired.size(), 3u);
+    Services::Stopwatch sw = Services::Stopwatch::StartNew(clock);
+    clock->Advance(42);
+    EXPECT_EQ(sw.ElapsedMilliseconds(), 42);
+}
+
+TEST(ManualClockTest, UnsatisfiedWaitTakesItsWholeTimeoutAtOnce) {
+    auto clock = std::make_shared<Testing::ManualClock>(0);
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(m);
+    EXPECT_FALSE(clock->WaitFor(lock, cv, 15000, [] { return false; }));
+    EXPECT_EQ(clock->NowMilliseconds(), 15000);
+    EXPECT_TRUE(clock->WaitFor(lock, cv, 15000, [] { return true; }));
+    EXPECT_EQ(clock->NowMilliseconds(), 15000);
+}

@@ -1,0 +1,102 @@
+#include "support/ManualClock.hpp"
+
+#include <chrono>
+
+namespace Varnok::Testing {
+
+class ManualTimer final : public Services::ITimer {
+public:
+    ManualTimer(ManualClock& clock, std::uint64_t id) : clock_(clock), id_(id) {}
+    ~ManualTimer() override { Stop(); }
+    void Stop() override { clock_.StopTimer(id_); }
+
+private:
+    ManualClock& clock_;
+    std::uint64_t id_;
+};
+
+std::int64_t ManualClock::NowMilliseconds() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return now_;
+}
+
+void ManualClock::Sleep(std::int64_t milliseconds) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        sleeps_.push_back(milliseconds);
+    }
+    if (milliseconds > 0) Advance(milliseconds);
+}
+
+bool ManualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t milliseconds,
+                          const std::function<bool()>& pred) {
+    if (pred()) return true;
+    std::int64_t grace;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        grace = grace_;
+    }
+    if (grace > 0 && cv.wait_for(lock, std::chrono::milliseconds(grace), pred)) return true;
+    if (milliseconds > 0) {
+        lock.unlock();
+        Advance(milliseconds);
+        lock.lock();
+    }
+    return pred();
+}
+
+std::unique_ptr<Services::ITimer> ManualClock::StartTimer(std::int64_t dueMilliseconds, std::int64_t periodMilliseconds,
+                                                          std::function<void()> callback) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto id = ++nextTimer_;
+    timers_[id] = TimerEntry{now_ + dueMilliseconds, periodMilliseconds, std::move(callback)};
+    return std::make_unique<ManualTimer>(*this, id);
+}
+
+void ManualClock::StopTimer(std::uint64_t id) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    timers_.erase(id);
+}
+
+void ManualClock::Advance(std::int64_t milliseconds) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::int64_t target = now_ + milliseconds;
+    for (;;) {
+        auto next = timers_.end();
+        for (auto it = timers_.begin(); it != timers_.end(); ++it)
+            if (it->second.due <= target && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+        if (next == timers_.end()) break;
+        now_ = std::max(now_, next->second.due);
+        auto callback = next->second.callback;
+        if (next->second.period > 0)
+            next->second.due += next->second.period;
+        else
+            timers_.erase(next);
+        lock.unlock();
+        callback();
+        lock.lock();
+    }
+    now_ = std::max(now_, target);
+}
+
+void ManualClock::SetRealGrace(std::int64_t milliseconds) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    grace_ = milliseconds;
+}
+
+std::vector<std::int64_t> ManualClock::Sleeps() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return sleeps_;
+}
+
+void ManualClock::ClearSleeps() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    sleeps_.clear();
+}
+
+std::size_t ManualClock::ActiveTimers() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return timers_.size();
+}
+
+}  // namespace Varnok::Testing
