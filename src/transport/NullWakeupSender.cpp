@@ -1,0 +1,7 @@
+#include "transport/NullWakeupSender.hpp"
+
+namespace Varnok::Communication {
+
+bool NullWakeupSender::Wakeup(IRawCommunications&) { return true; }
+
+}  // namespace Varnok::Communication
