@@ -1,0 +1,31 @@
+#pragma once
+// The NUL-terminated string codec and two small utilities, for any byte stream.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/io/Stream.hpp"
+#include "core/text/Encoding.hpp"
+
+namespace Varnok {
+
+class StreamExtensions {
+public:
+    StreamExtensions() = delete;
+
+    // Reads single bytes while the position is before the end and the last byte
+    // read was not 0 (the 0 byte is consumed), decodes them with encoding and
+    // removes every NUL character from the text.
+    static std::string ReadString(IO::Stream& stream, const Text::Encoding& encoding);
+    // Writes the encoding of value followed by one NUL character in one block
+    // write; std::nullopt writes the NUL alone.
+    static void WriteString(IO::Stream& stream, std::optional<std::string_view> value,
+                            const Text::Encoding& encoding);
+    // True while the position is less than the length.
+    static bool NotAtEnd(const IO::Stream& stream);
+    // Writes padValue `length` times (nothing when length <= 0).
+    static void AddPadding(IO::Stream& stream, std::uint8_t padValue, std::int32_t length);
+};
+
+}  // namespace Varnok
