@@ -1,0 +1,91 @@
+#include "transport/register/LittleEndianBCD.hpp"
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Communication::LCDRegister {
+
+namespace {
+
+std::uint64_t ReadBCD(IO::StreamBase& stream, std::int32_t digitCount, std::int32_t maxDigits) {
+    if (digitCount > maxDigits) {
+        throw ArgumentOutOfRangeException("digitCount", "At most " + std::to_string(maxDigits) + " digits fit.");
+    }
+    std::uint64_t sum = 0;
+    std::uint64_t weight = 1;
+    for (std::int32_t i = 0; i < digitCount;) {
+        const std::uint8_t b = stream.ReadByte();
+        if (i == 0 && digitCount % 2 != 0) {
+            sum += static_cast<std::uint64_t>(b >> 4) * weight;
+            weight *= 10;
+            i += 1;
+        } else {
+            sum += static_cast<std::uint64_t>(b & 0x0F) * weight;
+            weight *= 10;
+            sum += static_cast<std::uint64_t>(b >> 4) * weight;
+            // The weight past the last digit is never used; skip it so 19 digits do not overflow.
+            if (i + 2 < digitCount) weight *= 10;
+            i += 2;
+        }
+    }
+    return sum;
+}
+
+}  // namespace
+
+void WriteLittleEndianBCD(IO::StreamBase& stream, std::uint64_t value, std::int32_t digitCount) {
+    for (std::int32_t i = 0; i < digitCount;) {
+        if (i == 0 && digitCount % 2 != 0) {
+            const auto units = static_cast<std::uint8_t>(value % 10);
+            value /= 10;
+            stream.WriteByte(static_cast<std::uint8_t>(units << 4));
+            i += 1;
+        } else {
+            const auto low = static_cast<std::uint8_t>(value % 10);
+            value /= 10;
+            const auto high = static_cast<std::uint8_t>(value % 10);
+            value /= 10;
+            stream.WriteByte(static_cast<std::uint8_t>((high << 4) | low));
+            i += 2;
+        }
+    }
+}
+
+void WriteLittleEndianBCDChecked(IO::StreamBase& stream, std::uint64_t value, std::int32_t digitCount,
+                                 const char* paramName) {
+    std::uint64_t rest = value;
+    for (std::int32_t i = 0; i < digitCount && rest != 0; ++i) rest /= 10;
+    if (rest != 0) {
+        throw ArgumentOutOfRangeException(paramName, std::string(paramName) + " " + std::to_string(value) +
+                                                         " does not fit in " + std::to_string(digitCount) +
+                                                         " decimal digits.");
+    }
+    WriteLittleEndianBCD(stream, value, digitCount);
+}
+
+std::uint32_t ReadLittleEndianBCDUInt32(IO::StreamBase& stream, std::int32_t digitCount) {
+    return static_cast<std::uint32_t>(ReadBCD(stream, digitCount, 9));
+}
+
+std::uint64_t ReadLittleEndianBCDUInt64(IO::StreamBase& stream, std::int32_t digitCount) {
+    return ReadBCD(stream, digitCount, 19);
+}
+
+std::string ReadLittleEndianBCDSerialNumber(IO::StreamBase& stream, std::int32_t digitCount) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::int32_t i = 0; i < digitCount;) {
+        const std::uint8_t b = stream.ReadByte();
+        if (i == 0 && digitCount % 2 != 0) {
+            text.insert(text.begin(), hex[b >> 4]);
+            i += 1;
+        } else {
+            text.insert(text.begin(), hex[b & 0x0F]);
+            text.insert(text.begin(), hex[b >> 4]);
+            i += 2;
+        }
+    }
+    const auto first = text.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+}  // namespace Varnok::Communication::LCDRegister
