@@ -1,0 +1,100 @@
+#include "transport/IRRequest.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "core/Exceptions.hpp"
+#include "core/io/RollingChecksumStream.hpp"
+#include "transport/IRResponse.hpp"
+#include "transport/IRResponseReader.hpp"
+
+namespace Varnok::Communication::Requests {
+
+IRRequest::IRRequest(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts,
+                     int32_t readAttempts, std::shared_ptr<Services::IClock> clock)
+    : comLayer(comLayer),
+      requestHeader(requestHeader),
+      requestStream(std::make_shared<IO::MemoryStream>()),
+      responseHeader(responseHeader),
+      attempts(attempts),
+      readAttempts(readAttempts),
+      clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+
+void IRRequest::SetClock(std::shared_ptr<Services::IClock> clock) {
+    clock_ = clock ? std::move(clock) : Services::SystemClock::Instance();
+}
+
+std::vector<uint8_t> IRRequest::BuildPacket() {
+    const auto body = RequestBody();
+    // The length byte would wrap and the device would read a different frame.
+    if (body.size() > MaxBodyLength)
+        throw InvalidOperationException("The request body of " + std::to_string(body.size()) +
+                                        " bytes does not fit a short IR frame (at most " +
+                                        std::to_string(MaxBodyLength) + " bytes).");
+    IO::RollingChecksumStream frame;
+    frame.WriteByte(requestHeader);
+    frame.WriteByte(static_cast<uint8_t>(body.size() + 2));
+    frame.WriteByte(MessageType());
+    frame.Write(std::span<const uint8_t>(body));
+    frame.WriteCheckSum();
+    requestStream->SetPosition(requestStream->Length());
+    return frame.ToArray();
+}
+
+std::unique_ptr<IResponse> IRRequest::CreateResponse(std::vector<uint8_t> payload) {
+    return std::make_unique<IRResponse>(std::move(payload));
+}
+
+std::unique_ptr<IResponseReader> IRRequest::CreateResponseReader() {
+    return std::make_unique<IRResponseReader>(comLayer, responseHeader, readAttempts, clock_);
+}
+
+std::unique_ptr<IResponse> IRRequest::GetResponse() {
+    const auto frame = BuildPacket();
+    const auto redacted = SecretFrameRanges(static_cast<std::size_t>(requestStream->Length()));
+
+    std::lock_guard<Varnok::Locker> guard(comLayer.Locker());
+    for (int32_t attempt = 0; attempt < attempts; ++attempt) {
+        clock_->Sleep(AttemptPauseMilliseconds);
+        try {
+            return GetResponseCore(frame, redacted);
+        } catch (const TimeoutException&) {
+            // only silence earns another attempt
+        }
+    }
+    throw TimeoutException();
+}
+
+std::unique_ptr<IResponse> IRRequest::GetResponseCore(std::span<const uint8_t> frame,
+                                                      std::span<const RedactedRange> redacted) {
+    auto reader = CreateResponseReader();
+    comLayer.Write(frame, redacted);
+    auto response = CreateResponse(reader->ReadResponse());
+    if (response->MessageType() != BreakMessageType) return response;
+
+    // The device declined for now; it gets one more chance.
+    clock_->Sleep(BreakPauseMilliseconds);
+    comLayer.Write(frame, redacted);
+    response = CreateResponse(reader->ReadResponse());
+    if (response->MessageType() == BreakMessageType)
+        throw Exception("Backing off IR communication because device has sent two breaks in a row.");
+    return response;
+}
+
+void IRRequest::MarkBodySecret(std::size_t offset, std::size_t count) {
+    if (count > 0) secretBody_.push_back(RedactedRange{offset, count});
+}
+
+std::vector<RedactedRange> IRRequest::SecretFrameRanges(std::size_t bodyLength) const {
+    std::vector<RedactedRange> ranges;
+    for (const auto& range : secretBody_) {
+        if (range.Offset >= bodyLength) continue;
+        const std::size_t count = std::min(range.Count, bodyLength - range.Offset);
+        ranges.push_back(RedactedRange{BodyOffset() + range.Offset, count});
+    }
+    return ranges;
+}
+
+}  // namespace Varnok::Communication::Requests

@@ -1,0 +1,82 @@
+#pragma once
+// The short infrared request frame and the exchange discipline shared by every
+// infrared protocol: start byte, length (body + 2), type, body, 8-bit sum.
+// Device commands derive from it, set MessageType, write the body into
+// GetRequestStream() and call GetResponse().
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "core/io/MemoryStream.hpp"
+#include "core/services/Clock.hpp"
+#include "transport/IRawCommunications.hpp"
+#include "transport/IRequest.hpp"
+#include "transport/IResponse.hpp"
+#include "transport/IResponseReader.hpp"
+
+namespace Varnok::Communication::Requests {
+
+class IRRequest : public IRequest {
+public:
+    static constexpr uint8_t BreakMessageType = 0xFF;
+    static constexpr int64_t AttemptPauseMilliseconds = 10;
+    static constexpr int64_t BreakPauseMilliseconds = 3000;
+    // The length byte counts type + body + checksum.
+    static constexpr std::size_t MaxBodyLength = 253;
+
+    // The channel must outlive the request. A null clock means the system clock.
+    IRRequest(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts = 1,
+              int32_t readAttempts = 1, std::shared_ptr<Services::IClock> clock = nullptr);
+    ~IRRequest() override = default;
+    IRRequest(const IRRequest&) = delete;
+    IRRequest& operator=(const IRRequest&) = delete;
+
+    uint8_t MessageType() const override { return messageType_; }
+    void SetMessageType(uint8_t value) override { messageType_ = value; }
+    std::shared_ptr<IO::Stream> GetRequestStream() override { return requestStream; }
+
+    // Holds the channel's Locker for the whole exchange; only time-outs are retried.
+    std::unique_ptr<IResponse> GetResponse() override;
+
+    // The frame as written; the body stream is not consumed. A body too long
+    // for the length field is an InvalidOperationException.
+    virtual std::vector<uint8_t> BuildPacket();
+
+    // Pauses and read waits run on this clock.
+    const std::shared_ptr<Services::IClock>& Clock() const { return clock_; }
+    void SetClock(std::shared_ptr<Services::IClock> clock);
+
+protected:
+    virtual std::unique_ptr<IResponse> CreateResponse(std::vector<uint8_t> payload);
+    virtual std::unique_ptr<IResponseReader> CreateResponseReader();
+    // Where BuildPacket places the first body byte.
+    virtual std::size_t BodyOffset() const { return 3; }
+
+    // One write and read, with the single resend after a break.
+    std::unique_ptr<IResponse> GetResponseCore(std::span<const uint8_t> frame, std::span<const RedactedRange> redacted);
+
+    // Marks body bytes (offsets within the request stream) that the channel's
+    // block log must not show: keys, passwords.
+    void MarkBodySecret(std::size_t offset, std::size_t count);
+    // The marked ranges as offsets of a frame over a body of bodyLength bytes.
+    std::vector<RedactedRange> SecretFrameRanges(std::size_t bodyLength) const;
+
+    // The body as it stands, whatever the stream's position.
+    std::vector<uint8_t> RequestBody() const { return requestStream->ToArray(); }
+
+    IRawCommunications& comLayer;
+    uint8_t requestHeader;
+    std::shared_ptr<IO::MemoryStream> requestStream;
+    uint8_t responseHeader;
+    int32_t attempts;
+    int32_t readAttempts;
+
+private:
+    uint8_t messageType_ = 0;
+    std::shared_ptr<Services::IClock> clock_;
+    std::vector<RedactedRange> secretBody_;
+};
+
+}  // namespace Varnok::Communication::Requests

@@ -1,0 +1,38 @@
+#pragma once
+// Reads the short infrared reply: start byte, 8-bit length, payload whose last
+// byte is the 8-bit sum of everything before it.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/services/Clock.hpp"
+#include "transport/IRawCommunications.hpp"
+#include "transport/IResponseReader.hpp"
+
+namespace Varnok::Communication::Requests {
+
+class IRResponseReader : public IResponseReader {
+public:
+    static constexpr int32_t DefaultReadAttempts = 3;
+    // How long a read looks for the start byte while other bytes keep coming.
+    static constexpr int64_t StartByteSearchMilliseconds = 20000;
+
+    // The channel must outlive the reader. A null clock means the system clock.
+    IRResponseReader(IRawCommunications& comLayer, uint8_t responseHeader, int32_t readAttempts = DefaultReadAttempts,
+                     std::shared_ptr<Services::IClock> clock = nullptr);
+
+    // Up to readAttempts reads; only a time-out starts another one.
+    std::vector<uint8_t> ReadResponse() override;
+
+protected:
+    virtual std::vector<uint8_t> ReadResponseCore();
+
+    IRawCommunications& comLayer;
+    uint8_t responseHeader;
+    int32_t readAttempts;
+
+private:
+    std::shared_ptr<Services::IClock> clock_;
+};
+
+}  // namespace Varnok::Communication::Requests
