@@ -1,0 +1,41 @@
+#pragma once
+// One frame kind cut from a continuous byte stream by the PacketScanner. The
+// scanner knows nothing of the format: the frame reads its own length, says
+// when it is complete and loads itself.
+#include <cstdint>
+#include <memory>
+
+#include "core/DateTime.hpp"
+#include "core/io/Stream.hpp"
+
+namespace Varnok::Communication::Scanning {
+
+class FramingPacket {
+public:
+    virtual ~FramingPacket() = default;
+
+    // Set while loading: whether the frame passed its own checks.
+    bool IsValid = false;
+    // The frame's length as the frame reads it.
+    int32_t Length = 0;
+    // When the frame was received (UTC); set by the frame.
+    DateTime PacketReceived;
+    // The frame's content for the consumer.
+    std::shared_ptr<IO::Stream> Payload;
+
+    // Not consulted by the scanner.
+    virtual bool IsExpired() const { return false; }
+    // The frame's bytes as received.
+    virtual std::shared_ptr<IO::Stream> RawData() const = 0;
+
+    // Each gets the scanner's buffer positioned at the first byte the frame has
+    // not yet consumed.
+    // Whether the rest of the frame has arrived; false: wait for more data.
+    virtual bool CheckSize(IO::Stream& stream) = 0;
+    // Consumes the rest of the frame and fills the fields, IsValid included.
+    virtual bool LoadFrom(IO::Stream& stream) = 0;
+    // Reads the length field when enough bytes are there; false: wait for more data.
+    virtual bool ReadLength(IO::Stream& stream) = 0;
+};
+
+}  // namespace Varnok::Communication::Scanning

@@ -1,0 +1,62 @@
+#pragma once
+// Cuts whole frames out of a byte stream that arrives in arbitrary pieces. Each
+// frame kind is registered as a start-byte sequence and a builder; the frame
+// object decides how long it is. Takes no lock: one thread feeds it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/collections/SlidingBuffer.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "transport/FramingPacket.hpp"
+
+namespace Varnok::Communication::Scanning {
+
+// Gets the strategy's own start sequence and returns the frame being assembled.
+using FramingPacketBuilder = std::function<std::shared_ptr<FramingPacket>(std::span<const uint8_t> header)>;
+
+struct ProtocolHeader {
+    std::vector<uint8_t> Value;
+    FramingPacketBuilder Builder;
+};
+
+class PacketScanner {
+public:
+    // Gets every completed frame, valid or not: judging IsValid is its task.
+    using PacketHandler = std::function<void(const std::shared_ptr<FramingPacket>& packet)>;
+
+    // Consumed bytes are dropped once the read position passes this.
+    static constexpr int64_t MaxDynamicBufferSpace = 4096;
+
+    explicit PacketScanner(PacketHandler packetHandler);
+
+    // Appends a strategy (searched in registration order) and drops any frame
+    // being assembled. An empty header is an ArgumentException, a missing
+    // builder an ArgumentNullException.
+    void AddFramingStrategy(std::vector<uint8_t> header, FramingPacketBuilder builder);
+
+    void Process(std::span<const uint8_t> buffer);
+    // A negative offset or count is an ArgumentOutOfRangeException, a count
+    // beyond the buffer an ArgumentException ("count"). An error raised by a
+    // frame drops that frame and reaches the caller.
+    void Process(std::span<const uint8_t> buffer, int32_t offset, int32_t count);
+
+    // Bytes ever handed to Process while a strategy was registered.
+    uint64_t DataProcessed() const { return dataProcessed_; }
+
+private:
+    bool ProcessFramingPacket();
+    void StartSearchAt(uint8_t value);
+
+    PacketHandler packetHandler;
+    std::vector<ProtocolHeader> possibleHeaders;
+    std::optional<IO::SlidingBuffer> pendingHeader;
+    std::shared_ptr<FramingPacket> pendingPacket;
+    IO::MemoryStream rawData;
+    uint64_t dataProcessed_ = 0;
+};
+
+}  // namespace Varnok::Communication::Scanning
