@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "core/services/Clock.hpp"
+#include "transport/IWakeupSender.hpp"
+
+namespace Varnok::Communication::LCDRegister::IR {
+
+// Wakes the register with a long run of zeros and 0x72; it is awake when the
+// first body byte of its answer is 6.
+class LCDWakeUpSender final : public IWakeupSender {
+public:
+    static constexpr std::size_t ZeroCount = 1000;
+    static constexpr uint8_t WakeupByte = 0x72;
+    static constexpr uint8_t Awake = 6;
+    static constexpr int32_t ReadAttempts = 3;
+
+    // A null clock means the system clock.
+    explicit LCDWakeUpSender(std::shared_ptr<Services::IClock> clock = nullptr);
+
+    // False when nothing answers; a garbled answer (wrong start, bad checksum)
+    // and a failed write propagate.
+    bool Wakeup(IRawCommunications& communications) override;
+
+private:
+    std::shared_ptr<Services::IClock> clock_;
+};
+
+}  // namespace Varnok::Communication::LCDRegister::IR

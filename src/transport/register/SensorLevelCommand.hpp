@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "core/services/Clock.hpp"
+#include "transport/IRawCommunications.hpp"
+#include "transport/register/LCDCommand.hpp"
+#include "transport/register/ProgramResponse.hpp"
+#include "transport/register/SensorLevels.hpp"
+
+namespace Varnok::Communication::LCDRegister::IR {
+
+// Reads the raw sensor readings.
+class SensorLevelCommand : private LCDCommand {
+public:
+    static constexpr uint8_t ReadType = 0x18;
+    static constexpr uint8_t ReplyType = 0x08;
+
+    // The channel must outlive the command. A null clock means the system clock.
+    explicit SensorLevelCommand(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock = nullptr)
+        : LCDCommand(communications, std::move(clock)) {}
+
+    Model::SensorLevels Get();
+};
+
+}  // namespace Varnok::Communication::LCDRegister::IR
