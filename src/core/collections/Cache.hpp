@@ -47,7 +47,7 @@ template <class T>
 auto ObjectPointer(const T& value) {
     if constexpr (std::is_pointer_v<T>) {
         return value;
-    } else if constexpr (requires { value.get(); } && std::is_pointer_v<decltype(value.get())>) {
+    } else if constexpr (requires { requires std::is_pointer_v<decltype(value.get())>; }) {
         return value.get();
     } else if constexpr (std::is_polymorphic_v<T>) {
         return &value;

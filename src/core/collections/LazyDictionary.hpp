@@ -29,6 +29,12 @@
 
 #include "core/Exceptions.hpp"
 
+namespace Varnok {
+// Enumerations name their members by specialising EnumNames (core/EnumNames.hpp).
+template <class E>
+struct EnumNames;
+}  // namespace Varnok
+
 namespace Varnok::Collections {
 
 namespace detail {
@@ -53,9 +59,9 @@ bool IsNull(const T& value) {
     }
 }
 
-// The text form of a key for error messages: a ToString(key) found by lookup
-// (enumerations supply their member names this way), text as is, numbers in
-// decimal, otherwise whatever fmt can format.
+// The text form of a key for error messages: a ToString(key) found by lookup,
+// text as is, enumeration values by member name (from their EnumNames table)
+// or else as their number, numbers in decimal, otherwise whatever fmt can format.
 template <class T>
 std::string KeyText(const T& key) {
     if constexpr (requires {
@@ -67,6 +73,10 @@ std::string KeyText(const T& key) {
     } else if constexpr (std::is_same_v<T, bool>) {
         return key ? "True" : "False";
     } else if constexpr (std::is_enum_v<T>) {
+        if constexpr (requires { Varnok::EnumNames<T>::Entries.begin(); }) {
+            for (const auto& entry : Varnok::EnumNames<T>::Entries)
+                if (entry.Value == key) return std::string(entry.Name);
+        }
         return fmt::format("{}", static_cast<std::underlying_type_t<T>>(key));
     } else if constexpr (std::is_arithmetic_v<T>) {
         if constexpr (sizeof(T) == 1 && std::is_integral_v<T>)
