@@ -1,0 +1,198 @@
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+
+#include <utility>
+
+#include "core/Exceptions.hpp"
+#include "core/ObjectExtensions.hpp"
+#include "core/services/NoLog.hpp"
+#include "domain/errors/CodedErrors.hpp"
+#include "domain/errors/ForwardErrorException.hpp"
+#include "transport/BlockLog.hpp"
+#include "transport/NullWakeupSender.hpp"
+#include "transport/RawSerialPortCommunications.hpp"
+#include "transport/serial/SerialPort.hpp"
+
+namespace Varnok::Ostrel::Communication {
+
+using Varnok::Communication::EventToken;
+using Varnok::Communication::IRawCommunications;
+using Varnok::Communication::NullWakeupSender;
+using Varnok::Communication::RedactedRange;
+using Varnok::Communication::Serial::ISerialPort;
+using Varnok::Communication::Serial::Parity;
+using Varnok::Communication::Serial::SerialPort;
+using Varnok::Communication::Serial::StopBits;
+
+namespace {
+
+std::shared_ptr<Services::ILog> OrNoLog(std::shared_ptr<Services::ILog> log) {
+    return log ? std::move(log) : std::make_shared<Services::NoLog>();
+}
+
+std::shared_ptr<Services::IClock> Checked(std::shared_ptr<Services::IClock> clock) {
+    if (!clock) throw ArgumentNullException("clock");
+    return clock;
+}
+
+[[noreturn]] void ThrowInvalidSerialPort() {
+    throw Domain::Communication::ForwardErrorException(Model::CodedErrors::InvalidSerialPort());
+}
+
+}  // namespace
+
+ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(const CommConfiguration& config,
+                                                                         std::shared_ptr<Services::IClock> clock)
+    : ConfiguredRawIRSerialCommunications(config.PortName.value_or(std::string()), config.BaudRate, config.Parity,
+                                          config.DataBits, config.StopBits, false, nullptr, std::move(clock)) {}
+
+ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
+                                                                         Parity parity, int32_t dataBits,
+                                                                         StopBits stopBits,
+                                                                         std::shared_ptr<Services::IClock> clock)
+    : ConfiguredRawIRSerialCommunications(std::move(portName), baudRate, parity, dataBits, stopBits, false, nullptr,
+                                          std::move(clock)) {}
+
+ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
+                                                                         Parity parity, int32_t dataBits,
+                                                                         StopBits stopBits, bool clearOnWrite,
+                                                                         std::shared_ptr<Services::ILog> log,
+                                                                         std::shared_ptr<Services::IClock> clock)
+    : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(Checked(clock)) {
+    // Bad settings (an empty name, 9 data bits, ...) are argument errors and
+    // pass unchanged; only a port that will not open is "DI-140".
+    auto port = std::make_shared<SerialPort>(std::move(portName), baudRate, parity, dataBits, stopBits, clock_);
+    port->SetHandshake(Varnok::Communication::Serial::Handshake::None);
+    port->SetReadBufferSize(BufferSize);
+    port->SetWriteBufferSize(BufferSize);
+    port->SetReadTimeout(ReadTimeoutMilliseconds);
+    port->SetWriteTimeout(WriteTimeoutMilliseconds);
+    OpenPort(std::move(port), clearOnWrite);
+}
+
+ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::shared_ptr<ISerialPort> serialPort,
+                                                                         bool clearOnWrite,
+                                                                         std::shared_ptr<Services::ILog> log,
+                                                                         std::shared_ptr<Services::IClock> clock)
+    : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(Checked(clock)) {
+    if (!serialPort) throw ArgumentNullException("serialPort");
+    OpenPort(std::move(serialPort), clearOnWrite);
+}
+
+ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
+    std::shared_ptr<IRawCommunications> serialCommunications, std::shared_ptr<Services::ILog> log,
+    std::shared_ptr<Services::IClock> clock)
+    : serialCommunications_(std::move(serialCommunications)),
+      wakeupSender_(std::make_shared<NullWakeupSender>()),
+      log_(OrNoLog(std::move(log))),
+      clock_(Checked(clock)) {
+    if (!serialCommunications_) throw ArgumentNullException("serialCommunications");
+}
+
+ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
+    std::shared_ptr<IRawCommunications> serialCommunications)
+    : ConfiguredRawIRSerialCommunications(std::move(serialCommunications), nullptr) {}
+
+void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite) {
+    std::shared_ptr<RawSerialPortCommunications> inner;
+    try {
+        inner = std::make_shared<RawSerialPortCommunications>(serialPort, clearOnWrite, OpenAttempts, clock_);
+    } catch (const IOException&) {
+        ObjectExtensions::SafeDispose(serialPort);
+        ThrowInvalidSerialPort();
+    } catch (...) {
+        ObjectExtensions::SafeDispose(serialPort);
+        throw;
+    }
+    // Some heads draw their power from the control lines and need this pulse
+    // to start up; RTS is always set before DTR.
+    try {
+        for (const bool dtr : {true, false, true}) {
+            serialPort->SetRtsEnable(true);
+            serialPort->SetDtrEnable(dtr);
+            clock_->Sleep(ControlLinePauseMilliseconds);
+        }
+    } catch (const IOException&) {
+        ObjectExtensions::SafeDispose(inner);
+        ThrowInvalidSerialPort();
+    } catch (...) {
+        ObjectExtensions::SafeDispose(inner);
+        throw;
+    }
+    serialCommunications_ = std::move(inner);
+}
+
+std::string ConfiguredRawIRSerialCommunications::Address() const { return serialCommunications_->Address(); }
+
+Varnok::Locker& ConfiguredRawIRSerialCommunications::Locker() { return serialCommunications_->Locker(); }
+
+bool ConfiguredRawIRSerialCommunications::NeedsWakeup() const {
+    if (!stopwatch_) return true;
+    const std::int64_t elapsed = stopwatch_->ElapsedMilliseconds() - lastKnownGoodOperation_;
+    return elapsed < 0 || elapsed > wakeupDelay_;
+}
+
+void ConfiguredRawIRSerialCommunications::UpdateLastKnowGoodOperation() {
+    if (!stopwatch_) {
+        stopwatch_ = Services::Stopwatch::StartNew(clock_);
+        return;
+    }
+    lastKnownGoodOperation_ = stopwatch_->ElapsedMilliseconds();
+}
+
+void ConfiguredRawIRSerialCommunications::SetWakeupSender(
+    std::shared_ptr<Varnok::Communication::IWakeupSender> sender) {
+    if (!sender) throw ArgumentNullException("value");
+    wakeupSender_ = std::move(sender);
+    lastKnownGoodOperation_ = 0;
+}
+
+void ConfiguredRawIRSerialCommunications::Write(std::span<const uint8_t> bytes,
+                                                std::span<const RedactedRange> redacted) {
+    log_->Debug(Varnok::Communication::BlockLog::Written(bytes, redacted));
+    if (NeedsWakeup()) {
+        // The sender gets the inner channel: its burst must neither wake the
+        // device again nor fill the block log.
+        if (!wakeupSender_->Wakeup(*serialCommunications_) && !wakeupSender_->Wakeup(*serialCommunications_))
+            throw Exception("Unable to wake up device");
+    }
+    serialCommunications_->Write(bytes, redacted);
+}
+
+int32_t ConfiguredRawIRSerialCommunications::Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) {
+    const int32_t read = serialCommunications_->Read(buffer, offset, count);
+    if (read > 0) {
+        UpdateLastKnowGoodOperation();
+        log_->Debug(Varnok::Communication::BlockLog::Read(buffer.subspan(offset, static_cast<std::size_t>(read))));
+    }
+    return read;
+}
+
+int32_t ConfiguredRawIRSerialCommunications::ReadByte() {
+    const int32_t value = serialCommunications_->ReadByte();
+    UpdateLastKnowGoodOperation();
+    log_->Debug(Varnok::Communication::BlockLog::ReadByte(value));
+    return value;
+}
+
+EventToken ConfiguredRawIRSerialCommunications::AddDataReceived(Varnok::Communication::DataReceivedHandler handler) {
+    return serialCommunications_->AddDataReceived(std::move(handler));
+}
+
+void ConfiguredRawIRSerialCommunications::RemoveDataReceived(EventToken token) {
+    serialCommunications_->RemoveDataReceived(token);
+}
+
+EventToken ConfiguredRawIRSerialCommunications::AddConnectionClosed(
+    Varnok::Communication::ConnectionClosedHandler handler) {
+    if (!handler) throw ArgumentNullException("handler");
+    return connectionClosed_.Add(std::move(handler));
+}
+
+void ConfiguredRawIRSerialCommunications::RemoveConnectionClosed(EventToken token) { connectionClosed_.Remove(token); }
+
+void ConfiguredRawIRSerialCommunications::Dispose() {
+    if (disposed_.exchange(true)) return;
+    ObjectExtensions::SafeDispose(serialCommunications_);
+}
+
+}  // namespace Varnok::Ostrel::Communication

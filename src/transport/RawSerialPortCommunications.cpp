@@ -1,0 +1,135 @@
+#include "transport/RawSerialPortCommunications.hpp"
+
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Ostrel::Communication {
+
+using Varnok::Communication::DataReceivedEventArgs;
+using Varnok::Communication::EventToken;
+using Varnok::Communication::RedactedRange;
+using Varnok::Communication::Serial::ISerialPort;
+
+RawSerialPortCommunications::RawSerialPortCommunications(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite,
+                                                         int32_t retries, std::shared_ptr<Services::IClock> clock)
+    : clearOnWrite_(clearOnWrite), serialPort_(std::move(serialPort)) {
+    if (!serialPort_) throw ArgumentNullException("serialPort");
+    if (!clock) throw ArgumentNullException("clock");
+    address_ = serialPort_->PortName();
+    for (int32_t attempt = 1; attempt <= retries; ++attempt) {
+        try {
+            serialPort_->Open();
+            break;
+        } catch (...) {
+            if (attempt == retries) throw;
+        }
+        clock->Sleep(RetryPauseMilliseconds);
+    }
+}
+
+RawSerialPortCommunications::RawSerialPortCommunications(std::shared_ptr<ISerialPort> serialPort)
+    : RawSerialPortCommunications(std::move(serialPort), false, DefaultRetries) {}
+
+RawSerialPortCommunications::~RawSerialPortCommunications() { Dispose(); }
+
+std::shared_ptr<ISerialPort> RawSerialPortCommunications::Port() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!serialPort_) throw ObjectDisposedException("RawSerialPortCommunications");
+    return serialPort_;
+}
+
+int32_t RawSerialPortCommunications::ReadByte() { return Port()->ReadByte(); }
+
+int32_t RawSerialPortCommunications::Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) {
+    return Port()->Read(buffer, offset, count);
+}
+
+void RawSerialPortCommunications::Write(std::span<const uint8_t> bytes, std::span<const RedactedRange>) {
+    const auto port = Port();
+    if (clearOnWrite_) {
+        port->DiscardInBuffer();
+        port->DiscardOutBuffer();
+    }
+    port->Write(bytes);
+}
+
+void RawSerialPortCommunications::OnPortDataReceived() {
+    if (disposed_ || dataReceived_.Empty()) return;
+    // Waits for a running exchange to finish. Polling rather than blocking
+    // lets a Dispose() made while holding the lock end this thread.
+    std::unique_lock<Varnok::Locker> lock(locker_, std::defer_lock);
+    while (!lock.try_lock()) {
+        if (disposed_) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::shared_ptr<ISerialPort> port;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        port = serialPort_;
+    }
+    if (!port || disposed_) return;
+    std::vector<uint8_t> bytes;
+    try {
+        const int32_t waiting = port->BytesToRead();
+        bytes.resize(static_cast<std::size_t>(waiting));
+        if (waiting > 0) bytes.resize(static_cast<std::size_t>(port->Read(bytes, 0, bytes.size())));
+    } catch (const TimeoutException&) {
+        return;
+    }
+    lock.unlock();
+    dataReceived_.Invoke(*this, DataReceivedEventArgs{std::move(bytes)});
+}
+
+EventToken RawSerialPortCommunications::AddDataReceived(Varnok::Communication::DataReceivedHandler handler) {
+    if (!handler) throw ArgumentNullException("handler");
+    std::lock_guard<std::mutex> guard(mutex_);
+    const EventToken token = dataReceived_.Add(std::move(handler));
+    if (!portSubscription_ && serialPort_)
+        portSubscription_ = serialPort_->AddDataReceived([this] { OnPortDataReceived(); });
+    return token;
+}
+
+void RawSerialPortCommunications::RemoveDataReceived(EventToken token) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    dataReceived_.Remove(token);
+    if (dataReceived_.Empty() && portSubscription_ && serialPort_) {
+        serialPort_->RemoveDataReceived(*portSubscription_);
+        portSubscription_.reset();
+    }
+}
+
+EventToken RawSerialPortCommunications::AddConnectionClosed(Varnok::Communication::ConnectionClosedHandler handler) {
+    if (!handler) throw ArgumentNullException("handler");
+    return connectionClosed_.Add(std::move(handler));
+}
+
+void RawSerialPortCommunications::RemoveConnectionClosed(EventToken token) { connectionClosed_.Remove(token); }
+
+void RawSerialPortCommunications::Dispose() {
+    if (disposed_.exchange(true)) return;
+    std::shared_ptr<ISerialPort> port;
+    std::optional<Varnok::Communication::Serial::DataReceivedToken> subscription;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        port = std::move(serialPort_);
+        subscription = portSubscription_;
+        portSubscription_.reset();
+    }
+    if (!port) return;
+    if (subscription) {
+        try {
+            port->RemoveDataReceived(*subscription);
+        } catch (...) {
+        }
+    }
+    try {
+        port->Dispose();
+    } catch (...) {
+    }
+}
+
+}  // namespace Varnok::Ostrel::Communication

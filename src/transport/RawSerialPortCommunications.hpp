@@ -1,0 +1,65 @@
+#pragma once
+// A thin byte channel over one serial port: opens it (with retries), reads and
+// writes it, and drains unsolicited bytes into DataReceived.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/Event.hpp"
+#include "core/services/Clock.hpp"
+#include "transport/IRawCommunications.hpp"
+#include "transport/serial/ISerialPort.hpp"
+
+namespace Varnok::Ostrel::Communication {
+
+class RawSerialPortCommunications final : public Varnok::Communication::IRawCommunications {
+public:
+    static constexpr int32_t DefaultRetries = 5;
+    static constexpr int32_t RetryPauseMilliseconds = 500;
+
+    // Opens the port with up to `retries` attempts, 500 ms apart; the last
+    // attempt's error propagates. With 0 retries the port is not opened.
+    RawSerialPortCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort,
+                                bool clearOnWrite, int32_t retries,
+                                std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+    explicit RawSerialPortCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort);
+    ~RawSerialPortCommunications() override;
+
+    RawSerialPortCommunications(const RawSerialPortCommunications&) = delete;
+    RawSerialPortCommunications& operator=(const RawSerialPortCommunications&) = delete;
+
+    std::string Address() const override { return address_; }
+    Varnok::Locker& Locker() override { return locker_; }
+    int32_t ReadByte() override;
+    int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
+    void Write(std::span<const uint8_t> bytes,
+               std::span<const Varnok::Communication::RedactedRange> redacted = {}) override;
+
+    Varnok::Communication::EventToken AddDataReceived(Varnok::Communication::DataReceivedHandler handler) override;
+    void RemoveDataReceived(Varnok::Communication::EventToken token) override;
+    Varnok::Communication::EventToken AddConnectionClosed(
+        Varnok::Communication::ConnectionClosedHandler handler) override;
+    void RemoveConnectionClosed(Varnok::Communication::EventToken token) override;
+
+    // Unsubscribes from the port and closes it; later calls do nothing.
+    void Dispose() override;
+
+private:
+    std::shared_ptr<Varnok::Communication::Serial::ISerialPort> Port() const;
+    void OnPortDataReceived();
+
+    std::string address_;
+    bool clearOnWrite_;
+    Varnok::Locker locker_;
+    std::atomic<bool> disposed_{false};
+
+    mutable std::mutex mutex_;  // serialPort_ and the port subscription
+    std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort_;
+    std::optional<Varnok::Communication::Serial::DataReceivedToken> portSubscription_;
+    Event<Varnok::Communication::IRawCommunications&, const Varnok::Communication::DataReceivedEventArgs&>
+        dataReceived_;
+    Event<Varnok::Communication::IRawCommunications&> connectionClosed_;
+};
+
+}  // namespace Varnok::Ostrel::Communication
