@@ -40,7 +40,8 @@ struct Varnok::EnumNames<LazyTestTypes::Color> {
         LazyTestTypes::Color Value;
         std::string_view Name;
     };
-    static constexpr std::array<Entry, 2> Entries{{{LazyTestTypes::Color::Red, "Red"}, {LazyTestTypes::Color::Blue, "Blue"}}};
+    static constexpr std::array<Entry, 2> Entries{
+        {{LazyTestTypes::Color::Red, "Red"}, {LazyTestTypes::Color::Blue, "Blue"}}};
 };
 
 namespace {
@@ -75,8 +76,9 @@ TEST(LazyDictionaryTest, KeyTextInTheNotFoundMessage) {
     EXPECT_EQ(MessageOf([] { (void)LazyDictionary<std::int64_t, int>()[-7]; }), "Key -7 could not be found");
     EXPECT_EQ(MessageOf([] { (void)LazyDictionary<LazyTestTypes::Color, int>()[LazyTestTypes::Color::Blue]; }),
               "Key Blue could not be found");
-    EXPECT_EQ(MessageOf([] { (void)LazyDictionary<LazyTestTypes::Color, int>()[static_cast<LazyTestTypes::Color>(9)]; }),
-              "Key 9 could not be found");
+    EXPECT_EQ(
+        MessageOf([] { (void)LazyDictionary<LazyTestTypes::Color, int>()[static_cast<LazyTestTypes::Color>(9)]; }),
+        "Key 9 could not be found");
     EXPECT_EQ(MessageOf([] { (void)LazyDictionary<LazyTestTypes::Shade, int>()[LazyTestTypes::Shade::Light]; }),
               "Key Light-by-ToString could not be found");
 }
@@ -91,7 +93,8 @@ TEST(LazyDictionaryTest, FactoryAnswersWithoutStoring) {
     EXPECT_EQ(d[7], "x7");
     EXPECT_EQ(calls, 2) << "the factory runs again on the next read";
     EXPECT_EQ(d.Count(), 0);
-    EXPECT_TRUE(std::ranges::empty(d.Keys()));
+    EXPECT_TRUE(d.Keys().empty());
+    EXPECT_EQ(d.Values().size(), 0u);
     EXPECT_TRUE(d.ContainsKey(7));
     EXPECT_FALSE(d.ContainsStoredKey(7));
     EXPECT_FALSE(d.Remove(7));

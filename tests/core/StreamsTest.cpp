@@ -104,9 +104,11 @@ TEST(StreamBaseTest, SharedOwnershipKeepsTheStreamAliveAndReferenceFormDoesNotOw
 }
 
 TEST(StreamBaseTest, SixteenTwentyFourAndThirtyTwoBitWrites) {
-    auto le = Written<LittleEndianStream>([](StreamBase& s) { s.WriteUInt16(0x1234).WriteUInt24(0x12345678).WriteUInt32(0x12345678); });
+    auto le = Written<LittleEndianStream>(
+        [](StreamBase& s) { s.WriteUInt16(0x1234).WriteUInt24(0x12345678).WriteUInt32(0x12345678); });
     EXPECT_EQ(le, (Bytes{0x34, 0x12, 0x78, 0x56, 0x34, 0x78, 0x56, 0x34, 0x12}));
-    auto be = Written<BigEndianStream>([](StreamBase& s) { s.WriteUInt16(0x1234).WriteUInt24(0x12345678).WriteUInt32(0x12345678); });
+    auto be = Written<BigEndianStream>(
+        [](StreamBase& s) { s.WriteUInt16(0x1234).WriteUInt24(0x12345678).WriteUInt32(0x12345678); });
     EXPECT_EQ(be, (Bytes{0x12, 0x34, 0x34, 0x56, 0x78, 0x12, 0x34, 0x56, 0x78}));
 }
 
@@ -134,40 +136,76 @@ TEST_P(EveryWidthTest, BothByteOrdersWriteAndReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Widths, EveryWidthTest,
-    ::testing::Values(
-        WidthCase{"Int16", [](StreamBase& s) { s.WriteInt16(-2); }, {0xFE, 0xFF}, {0xFF, 0xFE},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadInt16(), -2); }},
-        WidthCase{"UInt16", [](StreamBase& s) { s.WriteUInt16(0xA1B2); }, {0xB2, 0xA1}, {0xA1, 0xB2},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadUInt16(), 0xA1B2); }},
-        WidthCase{"UInt16 as Int16 bits", [](StreamBase& s) { s.WriteUInt16(0x8001); }, {0x01, 0x80}, {0x80, 0x01},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadInt16(), static_cast<std::int16_t>(0x8001)); }},
-        WidthCase{"UInt24", [](StreamBase& s) { s.WriteUInt24(0xFFA1B2C3); }, {0xC3, 0xB2, 0xA1}, {0xA1, 0xB2, 0xC3},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadUInt24(), 0xA1B2C3u); }},
-        WidthCase{"Int32", [](StreamBase& s) { s.WriteInt32(-123456789); }, {0xEB, 0x32, 0xA4, 0xF8},
-                  {0xF8, 0xA4, 0x32, 0xEB}, [](StreamBase& s) { EXPECT_EQ(s.ReadInt32(), -123456789); }},
-        WidthCase{"UInt32", [](StreamBase& s) { s.WriteUInt32(0xDEADBEEF); }, {0xEF, 0xBE, 0xAD, 0xDE},
-                  {0xDE, 0xAD, 0xBE, 0xEF}, [](StreamBase& s) { EXPECT_EQ(s.ReadUInt32(), 0xDEADBEEFu); }},
-        WidthCase{"Int64", [](StreamBase& s) { s.WriteInt64(-2); },
-                  {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadInt64(), -2); }},
-        WidthCase{"UInt64", [](StreamBase& s) { s.WriteUInt64(0x0102030405060708ull); },
-                  {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01}, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadUInt64(), 0x0102030405060708ull); }},
-        WidthCase{"UInt64 high bit", [](StreamBase& s) { s.WriteUInt64(0x8000000000000001ull); },
-                  {0x01, 0, 0, 0, 0, 0, 0, 0x80}, {0x80, 0, 0, 0, 0, 0, 0, 0x01},
-                  [](StreamBase& s) { EXPECT_EQ(s.ReadInt64(), std::numeric_limits<std::int64_t>::min() + 1); }},
-        WidthCase{"Single", [](StreamBase& s) { s.WriteSingle(1.5f); }, {0x00, 0x00, 0xC0, 0x3F},
-                  {0x3F, 0xC0, 0x00, 0x00}, [](StreamBase& s) { EXPECT_EQ(s.ReadSingle(), 1.5f); }},
-        WidthCase{"Double", [](StreamBase& s) { s.WriteDouble(1.0); }, {0, 0, 0, 0, 0, 0, 0xF0, 0x3F},
-                  {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}, [](StreamBase& s) { EXPECT_EQ(s.ReadDouble(), 1.0); }},
-        WidthCase{"Double negative", [](StreamBase& s) { s.WriteDouble(-2.5); }, {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
-                  {0xC0, 0x04, 0, 0, 0, 0, 0, 0}, [](StreamBase& s) { EXPECT_EQ(s.ReadDouble(), -2.5); }},
-        WidthCase{"Byte and SByte", [](StreamBase& s) { s.WriteByte(0x80).WriteByte(0x7F); }, {0x80, 0x7F},
-                  {0x80, 0x7F},
-                  [](StreamBase& s) {
-                      EXPECT_EQ(s.ReadSByte(), -128);
-                      EXPECT_EQ(s.ReadByte(), 0x7F);
-                  }}),
+    ::testing::Values(WidthCase{"Int16",
+                                [](StreamBase& s) { s.WriteInt16(-2); },
+                                {0xFE, 0xFF},
+                                {0xFF, 0xFE},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadInt16(), -2); }},
+                      WidthCase{"UInt16",
+                                [](StreamBase& s) { s.WriteUInt16(0xA1B2); },
+                                {0xB2, 0xA1},
+                                {0xA1, 0xB2},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadUInt16(), 0xA1B2); }},
+                      WidthCase{"UInt16 as Int16 bits",
+                                [](StreamBase& s) { s.WriteUInt16(0x8001); },
+                                {0x01, 0x80},
+                                {0x80, 0x01},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadInt16(), static_cast<std::int16_t>(0x8001)); }},
+                      WidthCase{"UInt24",
+                                [](StreamBase& s) { s.WriteUInt24(0xFFA1B2C3); },
+                                {0xC3, 0xB2, 0xA1},
+                                {0xA1, 0xB2, 0xC3},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadUInt24(), 0xA1B2C3u); }},
+                      WidthCase{"Int32",
+                                [](StreamBase& s) { s.WriteInt32(-123456789); },
+                                {0xEB, 0x32, 0xA4, 0xF8},
+                                {0xF8, 0xA4, 0x32, 0xEB},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadInt32(), -123456789); }},
+                      WidthCase{"UInt32",
+                                [](StreamBase& s) { s.WriteUInt32(0xDEADBEEF); },
+                                {0xEF, 0xBE, 0xAD, 0xDE},
+                                {0xDE, 0xAD, 0xBE, 0xEF},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadUInt32(), 0xDEADBEEFu); }},
+                      WidthCase{"Int64",
+                                [](StreamBase& s) { s.WriteInt64(-2); },
+                                {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadInt64(), -2); }},
+                      WidthCase{"UInt64",
+                                [](StreamBase& s) { s.WriteUInt64(0x0102030405060708ull); },
+                                {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01},
+                                {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadUInt64(), 0x0102030405060708ull); }},
+                      WidthCase{"UInt64 high bit",
+                                [](StreamBase& s) { s.WriteUInt64(0x8000000000000001ull); },
+                                {0x01, 0, 0, 0, 0, 0, 0, 0x80},
+                                {0x80, 0, 0, 0, 0, 0, 0, 0x01},
+                                [](StreamBase& s) {
+                                    EXPECT_EQ(s.ReadInt64(), std::numeric_limits<std::int64_t>::min() + 1);
+                                }},
+                      WidthCase{"Single",
+                                [](StreamBase& s) { s.WriteSingle(1.5f); },
+                                {0x00, 0x00, 0xC0, 0x3F},
+                                {0x3F, 0xC0, 0x00, 0x00},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadSingle(), 1.5f); }},
+                      WidthCase{"Double",
+                                [](StreamBase& s) { s.WriteDouble(1.0); },
+                                {0, 0, 0, 0, 0, 0, 0xF0, 0x3F},
+                                {0x3F, 0xF0, 0, 0, 0, 0, 0, 0},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadDouble(), 1.0); }},
+                      WidthCase{"Double negative",
+                                [](StreamBase& s) { s.WriteDouble(-2.5); },
+                                {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
+                                {0xC0, 0x04, 0, 0, 0, 0, 0, 0},
+                                [](StreamBase& s) { EXPECT_EQ(s.ReadDouble(), -2.5); }},
+                      WidthCase{"Byte and SByte",
+                                [](StreamBase& s) { s.WriteByte(0x80).WriteByte(0x7F); },
+                                {0x80, 0x7F},
+                                {0x80, 0x7F},
+                                [](StreamBase& s) {
+                                    EXPECT_EQ(s.ReadSByte(), -128);
+                                    EXPECT_EQ(s.ReadByte(), 0x7F);
+                                }}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& ch : n)

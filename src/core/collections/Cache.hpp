@@ -63,7 +63,8 @@ std::int32_t DisposalOrderOf(const T& value) {
     using P = std::remove_cv_t<std::remove_pointer_t<decltype(p)>>;
     if constexpr (std::is_polymorphic_v<P>) {
         if (p == nullptr) return unordered;
-        if (auto* ordered = dynamic_cast<const IDisposeOrdered*>(p)) return ordered->GetDisposeOrder().Order.value_or(unordered);
+        if (auto* ordered = dynamic_cast<const IDisposeOrdered*>(p))
+            return ordered->GetDisposeOrder().Order.value_or(unordered);
     }
     return unordered;
 }
@@ -186,8 +187,7 @@ protected:
         std::vector<std::pair<std::int32_t, std::size_t>> order;
         order.reserve(values.size());
         for (std::size_t i = 0; i < values.size(); ++i) order.emplace_back(detail::DisposalOrderOf(values[i]), i);
-        std::stable_sort(order.begin(), order.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [o, i] : order) detail::DisposeValue(values[i]);
         std::lock_guard lock(locker_);
         cache_.reset();
@@ -223,7 +223,9 @@ public:
     std::type_index Type() const { return type_; }
 
     // Same type, and names equal ordinally and case-sensitively (two absent names are equal).
-    bool Equals(const CacheKey& other) const { return this == &other || (type_ == other.type_ && name_ == other.name_); }
+    bool Equals(const CacheKey& other) const {
+        return this == &other || (type_ == other.type_ && name_ == other.name_);
+    }
     bool operator==(const CacheKey& other) const { return Equals(other); }
 
     // The text hash of the type's name followed directly by the name.

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -52,7 +51,8 @@ bool IsNull(const T& value) {
         return !value.has_value();
     } else if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
         return value == nullptr;
-    } else if constexpr (requires { value == nullptr; } && requires { static_cast<bool>(value); }) {
+    } else if constexpr (
+        requires { value == nullptr; } && requires { static_cast<bool>(value); }) {
         return !static_cast<bool>(value);
     } else {
         return false;
@@ -104,9 +104,74 @@ void CheckKey(const TKey& key) {
 
 template <class TKey>
 [[noreturn]] void ThrowDuplicateKey(const TKey& key) {
-    throw ArgumentException(
-        fmt::format("An item with the same key has already been added. Key: {}", KeyText(key)));
+    throw ArgumentException(fmt::format("An item with the same key has already been added. Key: {}", KeyText(key)));
 }
+
+// A live, read-only view of one member of each stored pair (the Keys and Values views).
+template <class Pair, class Member, Member Pair::*Field>
+class MemberView {
+public:
+    class iterator {
+    public:
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = Member;
+        using difference_type = std::ptrdiff_t;
+        using reference = const Member&;
+        using pointer = const Member*;
+
+        iterator() = default;
+        explicit iterator(typename std::vector<Pair>::const_iterator it) : it_(it) {}
+        reference operator*() const { return (*it_).*Field; }
+        pointer operator->() const { return &((*it_).*Field); }
+        reference operator[](difference_type n) const { return it_[n].*Field; }
+        iterator& operator++() {
+            ++it_;
+            return *this;
+        }
+        iterator operator++(int) {
+            auto c = *this;
+            ++it_;
+            return c;
+        }
+        iterator& operator--() {
+            --it_;
+            return *this;
+        }
+        iterator operator--(int) {
+            auto c = *this;
+            --it_;
+            return c;
+        }
+        iterator& operator+=(difference_type n) {
+            it_ += n;
+            return *this;
+        }
+        iterator& operator-=(difference_type n) {
+            it_ -= n;
+            return *this;
+        }
+        friend iterator operator+(iterator a, difference_type n) { return a += n; }
+        friend iterator operator+(difference_type n, iterator a) { return a += n; }
+        friend iterator operator-(iterator a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) { return a.it_ - b.it_; }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.it_ == b.it_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.it_ <=> b.it_; }
+
+    private:
+        typename std::vector<Pair>::const_iterator it_{};
+    };
+    using const_iterator = iterator;
+
+    explicit MemberView(const std::vector<Pair>* entries) : entries_(entries) {}
+    iterator begin() const { return iterator(entries_->begin()); }
+    iterator end() const { return iterator(entries_->end()); }
+    std::size_t size() const { return entries_->size(); }
+    bool empty() const { return entries_->empty(); }
+
+private:
+    const std::vector<Pair>* entries_;
+};
 
 }  // namespace detail
 
@@ -229,8 +294,8 @@ public:
     }
 
     // Live views of the stored keys and stored values only.
-    auto Keys() const { return std::views::keys(entries_); }
-    auto Values() const { return std::views::values(entries_); }
+    auto Keys() const { return detail::MemberView<value_type, TKey, &value_type::first>(&entries_); }
+    auto Values() const { return detail::MemberView<value_type, TValue, &value_type::second>(&entries_); }
 
     // The stored entries.
     const_iterator begin() const { return entries_.begin(); }

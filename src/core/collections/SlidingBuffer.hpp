@@ -116,7 +116,7 @@ bool ElementsEqual(const Comparer& comparer, const A& a, const B& b) {
 }
 
 template <class Range>
-constexpr bool Walkable = std::ranges::bidirectional_range<const Range> && std::ranges::common_range<const Range>;
+constexpr bool Walkable = std::ranges::bidirectional_range<const Range>&& std::ranges::common_range<const Range>;
 }  // namespace detail
 
 // True when the last elements of first equal, one for one, all the elements of

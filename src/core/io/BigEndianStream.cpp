@@ -32,7 +32,8 @@ Bits FloatBits(Stream& s) {
 template <class Bits>
 void WriteFloatBits(Stream& s, Bits bits) {
     std::array<std::uint8_t, sizeof(Bits)> bytes{};
-    for (std::size_t i = 0; i < sizeof(Bits); ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * (sizeof(Bits) - 1 - i)));
+    for (std::size_t i = 0; i < sizeof(Bits); ++i)
+        bytes[i] = static_cast<std::uint8_t>(bits >> (8 * (sizeof(Bits) - 1 - i)));
     s.Write(std::span<const std::uint8_t>(bytes));
 }
 
@@ -66,9 +67,7 @@ std::uint64_t BigEndianStream::ReadUInt64() { return Assemble<std::uint64_t>(Bas
 double BigEndianStream::ReadDouble() { return std::bit_cast<double>(FloatBits<std::uint64_t>(BaseStream())); }
 float BigEndianStream::ReadSingle() { return std::bit_cast<float>(FloatBits<std::uint32_t>(BaseStream())); }
 
-StreamBase& BigEndianStream::WriteInt16(std::int16_t value) {
-    return WriteUInt16(static_cast<std::uint16_t>(value));
-}
+StreamBase& BigEndianStream::WriteInt16(std::int16_t value) { return WriteUInt16(static_cast<std::uint16_t>(value)); }
 StreamBase& BigEndianStream::WriteUInt16(std::uint16_t value) {
     WriteBytes(BaseStream(), value, 2);
     return *this;
@@ -77,16 +76,12 @@ StreamBase& BigEndianStream::WriteUInt24(std::uint32_t value) {
     WriteBytes(BaseStream(), value, 3);
     return *this;
 }
-StreamBase& BigEndianStream::WriteInt32(std::int32_t value) {
-    return WriteUInt32(static_cast<std::uint32_t>(value));
-}
+StreamBase& BigEndianStream::WriteInt32(std::int32_t value) { return WriteUInt32(static_cast<std::uint32_t>(value)); }
 StreamBase& BigEndianStream::WriteUInt32(std::uint32_t value) {
     WriteBytes(BaseStream(), value, 4);
     return *this;
 }
-StreamBase& BigEndianStream::WriteInt64(std::int64_t value) {
-    return WriteUInt64(static_cast<std::uint64_t>(value));
-}
+StreamBase& BigEndianStream::WriteInt64(std::int64_t value) { return WriteUInt64(static_cast<std::uint64_t>(value)); }
 StreamBase& BigEndianStream::WriteUInt64(std::uint64_t value) {
     WriteBytes(BaseStream(), value, 8);
     return *this;

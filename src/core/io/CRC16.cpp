@@ -98,7 +98,8 @@ std::vector<std::uint8_t> CRC16::HashFinal() {
 
 void CRC16::UpdateDirect(std::uint8_t value) {
     const auto& t = *precomputedTable_;
-    runningCrc_ = static_cast<std::uint16_t>((runningCrc_ << 8) ^ t[static_cast<std::uint8_t>((runningCrc_ >> 8) ^ value)]);
+    runningCrc_ =
+        static_cast<std::uint16_t>((runningCrc_ << 8) ^ t[static_cast<std::uint8_t>((runningCrc_ >> 8) ^ value)]);
 }
 
 void CRC16::UpdateReflected(std::uint8_t value) {

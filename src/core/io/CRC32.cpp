@@ -99,7 +99,8 @@ std::vector<std::uint8_t> CRC32::HashFinal() {
 
 void CRC32::UpdateDirect(std::uint8_t value) {
     const auto& t = *precomputedTable_;
-    runningCrc_ = static_cast<std::uint32_t>((runningCrc_ << 8) ^ t[static_cast<std::uint8_t>((runningCrc_ >> 24) ^ value)]);
+    runningCrc_ =
+        static_cast<std::uint32_t>((runningCrc_ << 8) ^ t[static_cast<std::uint8_t>((runningCrc_ >> 24) ^ value)]);
 }
 
 void CRC32::UpdateReflected(std::uint8_t value) {

@@ -51,12 +51,9 @@ std::int8_t StreamBase::ReadSByte() { return static_cast<std::int8_t>(ReadByte()
 
 std::uint16_t StreamBase::ReadUInt16(std::uint16_t size) {
     switch (size) {
-        case 1:
-            return ReadByte();
-        case 2:
-            return ReadUInt16();
-        default:
-            throw ArgumentOutOfRangeException("size", "size has to be a value of 1 or 2 bytes");
+        case 1: return ReadByte();
+        case 2: return ReadUInt16();
+        default: throw ArgumentOutOfRangeException("size", "size has to be a value of 1 or 2 bytes");
     }
 }
 

@@ -20,8 +20,7 @@ public:
     static std::string ReadString(IO::Stream& stream, const Text::Encoding& encoding);
     // Writes the encoding of value followed by one NUL character in one block
     // write; std::nullopt writes the NUL alone.
-    static void WriteString(IO::Stream& stream, std::optional<std::string_view> value,
-                            const Text::Encoding& encoding);
+    static void WriteString(IO::Stream& stream, std::optional<std::string_view> value, const Text::Encoding& encoding);
     // True while the position is less than the length.
     static bool NotAtEnd(const IO::Stream& stream);
     // Writes padValue `length` times (nothing when length <= 0).
