@@ -1,0 +1,364 @@
+#include "app/settings/SettingsModel.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <type_traits>
+#include <utility>
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Ostrel::Models {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Text = SettingsModel::Text;
+using Endpoints = std::vector<SettingsModel::SettingsEndpoint>;
+
+// Settings texts may come from anywhere in memory; a stray invalid byte must
+// not make the whole answer unwritable.
+std::string Dump(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
+
+Json Parse(std::string_view text) {
+    try {
+        return Json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
+    }
+}
+
+[[noreturn]] void WrongType(std::string_view name, std::string_view expected) {
+    throw FormatException(fmt::format("The settings member \"{}\" must be {}.", name, expected));
+}
+
+const Json* Find(const Json& object, const char* name) {
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+void ReadText(const Json& object, const char* name, Text& target) {
+    const Json* value = Find(object, name);
+    if (value == nullptr) return;
+    if (value->is_null()) {
+        target.reset();
+    } else if (value->is_string()) {
+        target = value->get<std::string>();
+    } else {
+        WrongType(name, "a text or null");
+    }
+}
+
+void ReadBool(const Json& object, const char* name, bool& target) {
+    const Json* value = Find(object, name);
+    if (value == nullptr) return;
+    if (!value->is_boolean()) WrongType(name, "true or false");
+    target = value->get<bool>();
+}
+
+Json TextValue(const Text& text) { return text ? Json(*text) : Json(nullptr); }
+
+Json FlagsValue(const SettingsModel::SettingsFeatureFlags& flags) {
+    Json value = Json::object();
+    value["devMode"] = flags.devMode;
+    value["editFeatureFlags"] = flags.editFeatureFlags;
+    value["endpointClearAlarms"] = flags.endpointClearAlarms;
+    value["expertMode"] = flags.expertMode;
+    value["testNotifications"] = flags.testNotifications;
+    return value;
+}
+
+SettingsModel::SettingsFeatureFlags ReadFlags(const Json& object) {
+    SettingsModel::SettingsFeatureFlags flags;
+    ReadBool(object, "devMode", flags.devMode);
+    ReadBool(object, "editFeatureFlags", flags.editFeatureFlags);
+    ReadBool(object, "endpointClearAlarms", flags.endpointClearAlarms);
+    ReadBool(object, "expertMode", flags.expertMode);
+    ReadBool(object, "testNotifications", flags.testNotifications);
+    return flags;
+}
+
+Json EndpointsValue(const std::optional<Endpoints>& endpoints) {
+    if (!endpoints) return nullptr;
+    Json list = Json::array();
+    for (const auto& endpoint : *endpoints) {
+        Json item = Json::object();
+        item["name"] = TextValue(endpoint.name);
+        item["url"] = TextValue(endpoint.url);
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+void ReadEndpoints(const Json& object, const char* name, std::optional<Endpoints>& target) {
+    const Json* value = Find(object, name);
+    if (value == nullptr) return;
+    if (value->is_null()) {
+        target.reset();
+        return;
+    }
+    if (!value->is_array()) WrongType(name, "a list or null");
+    Endpoints endpoints;
+    for (const auto& item : *value) {
+        if (!item.is_object()) WrongType(name, "a list of objects with \"name\" and \"url\"");
+        SettingsModel::SettingsEndpoint endpoint;
+        ReadText(item, "name", endpoint.name);
+        ReadText(item, "url", endpoint.url);
+        endpoints.push_back(std::move(endpoint));
+    }
+    target = std::move(endpoints);
+}
+
+std::mutex& VersionMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<SettingsModel::PackageVersion()>& VersionSource() {
+    static std::function<SettingsModel::PackageVersion()> source;
+    return source;
+}
+
+// The settable members, in declaration order.
+const std::vector<std::pair<const char*, SettingsProperty::Member>>& MemberTable() {
+    using M = SettingsModel;
+    static const std::vector<std::pair<const char*, SettingsProperty::Member>> table{
+        {"Env", &M::Env},
+        {"auth_provider", &M::auth_provider},
+        {"auth_urls", &M::auth_urls},
+        {"comport", &M::comport},
+        {"comportDescr", &M::comportDescr},
+        {"comportEnabled", &M::comportEnabled},
+        {"comBaud", &M::comBaud},
+        {"comParity", &M::comParity},
+        {"comDataBits", &M::comDataBits},
+        {"comStopBits", &M::comStopBits},
+        {"vorRfComport", &M::vorRfComport},
+        {"vorRfComportDescr", &M::vorRfComportDescr},
+        {"vorRfComportEnabled", &M::vorRfComportEnabled},
+        {"vorRfComBaud", &M::vorRfComBaud},
+        {"vorRfComParity", &M::vorRfComParity},
+        {"vorRfComDataBits", &M::vorRfComDataBits},
+        {"vorRfComStopBits", &M::vorRfComStopBits},
+        {"zelRfComport", &M::zelRfComport},
+        {"zelRfComportDescr", &M::zelRfComportDescr},
+        {"zelRfComportEnabled", &M::zelRfComportEnabled},
+        {"zelRfComBaud", &M::zelRfComBaud},
+        {"zelRfComParity", &M::zelRfComParity},
+        {"zelRfComDataBits", &M::zelRfComDataBits},
+        {"zelRfComStopBits", &M::zelRfComStopBits},
+        {"downloadFolderToken", &M::downloadFolderToken},
+        {"downloadFolderPath", &M::downloadFolderPath},
+        {"downloadFolderName", &M::downloadFolderName},
+        {"featureFlags", &M::featureFlags},
+        {"fromDefaults", &M::fromDefaults},
+        {"loggingEnabled", &M::loggingEnabled},
+        {"new_auth_urls", &M::new_auth_urls},
+    };
+    return table;
+}
+
+const SettingsProperty::Member* FindMember(std::string_view name) {
+    for (const auto& [memberName, member] : MemberTable()) {
+        if (name == memberName) return &member;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// --- nested records ---
+
+std::string SettingsModel::SettingsFeatureFlags::Json() const { return Dump(FlagsValue(*this)); }
+
+std::optional<SettingsModel::SettingsFeatureFlags> SettingsModel::SettingsFeatureFlags::FromJson(
+    std::string_view json) {
+    const auto value = Parse(json);
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_object()) throw FormatException("The feature switches must be a JSON object.");
+    return ReadFlags(value);
+}
+
+SettingsModel::SettingsEndpoint::SettingsEndpoint(Text name, Text url) : name(std::move(name)), url(std::move(url)) {}
+
+SettingsModel::SettingsEndpointConfig::SettingsEndpointConfig(Text regionCode, Text region, Text rat, Text catMBand,
+                                                              Text nbIotBand)
+    : RAT(std::move(rat)),
+      CatMBand(std::move(catMBand)),
+      NBIoTBand(std::move(nbIotBand)),
+      RegionCode(std::move(regionCode)),
+      Region(std::move(region)) {}
+
+std::string SettingsModel::SettingsEndpointConfig::Json() const {
+    nlohmann::ordered_json value = nlohmann::ordered_json::object();
+    value["RAT"] = TextValue(RAT);
+    value["CatMBand"] = TextValue(CatMBand);
+    value["NBIoTBand"] = TextValue(NBIoTBand);
+    value["RegionCode"] = TextValue(RegionCode);
+    value["Region"] = TextValue(Region);
+    return Dump(value);
+}
+
+std::optional<SettingsModel::SettingsEndpointConfig> SettingsModel::SettingsEndpointConfig::FromJson(
+    std::string_view json) {
+    const auto value = Parse(json);
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_object()) throw FormatException("The endpoint configuration must be a JSON object.");
+    SettingsEndpointConfig config;
+    ReadText(value, "RAT", config.RAT);
+    ReadText(value, "CatMBand", config.CatMBand);
+    ReadText(value, "NBIoTBand", config.NBIoTBand);
+    ReadText(value, "RegionCode", config.RegionCode);
+    ReadText(value, "Region", config.Region);
+    return config;
+}
+
+// --- the record ---
+
+void SettingsModel::SetPackageVersionSource(std::function<PackageVersion()> source) {
+    std::lock_guard lock(VersionMutex());
+    VersionSource() = std::move(source);
+}
+
+std::string SettingsModel::version() const {
+    std::function<PackageVersion()> source;
+    {
+        std::lock_guard lock(VersionMutex());
+        source = VersionSource();
+    }
+    const PackageVersion v = source ? source() : PackageVersion{};
+    return fmt::format("{}.{}.{}.{}", v.Major, v.Minor, v.Build, v.Revision);
+}
+
+std::string SettingsModel::Json() const {
+    nlohmann::ordered_json value = nlohmann::ordered_json::object();
+    value["auth_urls"] = EndpointsValue(auth_urls);
+    value["comport"] = TextValue(comport);
+    value["comportDescr"] = TextValue(comportDescr);
+    value["vorRfComport"] = TextValue(vorRfComport);
+    value["vorRfComportDescr"] = TextValue(vorRfComportDescr);
+    value["zelRfComport"] = TextValue(zelRfComport);
+    value["zelRfComportDescr"] = TextValue(zelRfComportDescr);
+    value["downloadFolderToken"] = TextValue(downloadFolderToken);
+    value["downloadFolderPath"] = TextValue(downloadFolderPath);
+    value["downloadFolderName"] = TextValue(downloadFolderName);
+    value["featureFlags"] = featureFlags ? FlagsValue(*featureFlags) : nlohmann::ordered_json(nullptr);
+    value["fromDefaults"] = fromDefaults;
+    value["loggingEnabled"] = loggingEnabled;
+    value["version"] = version();
+    return Dump(value);
+}
+
+SettingsModel SettingsModel::FromJson(std::string_view json) {
+    const auto value = Parse(json);
+    if (!value.is_object()) throw FormatException("The settings must be a JSON object.");
+    SettingsModel model;
+    ReadEndpoints(value, "auth_urls", model.auth_urls);
+    ReadText(value, "comport", model.comport);
+    ReadText(value, "comportDescr", model.comportDescr);
+    ReadText(value, "vorRfComport", model.vorRfComport);
+    ReadText(value, "vorRfComportDescr", model.vorRfComportDescr);
+    ReadText(value, "zelRfComport", model.zelRfComport);
+    ReadText(value, "zelRfComportDescr", model.zelRfComportDescr);
+    ReadText(value, "downloadFolderToken", model.downloadFolderToken);
+    ReadText(value, "downloadFolderPath", model.downloadFolderPath);
+    ReadText(value, "downloadFolderName", model.downloadFolderName);
+    if (const auto* flags = Find(value, "featureFlags")) {
+        if (flags->is_null()) {
+            model.featureFlags.reset();
+        } else if (flags->is_object()) {
+            model.featureFlags = ReadFlags(*flags);
+        } else {
+            WrongType("featureFlags", "an object or null");
+        }
+    }
+    ReadBool(value, "fromDefaults", model.fromDefaults);
+    ReadBool(value, "loggingEnabled", model.loggingEnabled);
+    return model;
+}
+
+std::map<std::string, SettingsProperty> SettingsModel::Properties() const {
+    std::map<std::string, SettingsProperty> properties;
+    for (const auto& [name, member] : MemberTable()) properties.emplace(name, SettingsProperty(name, member));
+    return properties;
+}
+
+SettingsModel::Text SettingsModel::Item(std::string_view name) const {
+    const auto* member = FindMember(name);
+    if (member == nullptr) return std::nullopt;
+    return SettingsProperty(std::string(name), *member).GetText(*this);
+}
+
+void SettingsModel::SetItem(std::string_view name, std::string value) {
+    const auto* member = FindMember(name);
+    if (member == nullptr) {
+        throw KeyNotFoundException(fmt::format("The given key '{}' was not present in the dictionary.", name));
+    }
+    SettingsProperty(std::string(name), *member).SetText(*this, std::move(value));
+}
+
+// --- properties ---
+
+SettingsProperty::SettingsProperty(std::string name, Member member) : name_(std::move(name)), member_(member) {}
+
+bool SettingsProperty::IsText() const noexcept {
+    return std::holds_alternative<SettingsModel::Text SettingsModel::*>(member_);
+}
+
+bool SettingsProperty::IsBoolean() const noexcept {
+    return std::holds_alternative<bool SettingsModel::*>(member_) ||
+           std::holds_alternative<std::optional<bool> SettingsModel::*>(member_);
+}
+
+SettingsModel::Text SettingsProperty::GetText(const SettingsModel& model) const {
+    return std::visit(
+        [&](auto pointer) -> Text {
+            const auto& value = model.*pointer;
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, Text>) {
+                return value;
+            } else if constexpr (std::is_same_v<V, bool>) {
+                return std::string(value ? "True" : "False");
+            } else if constexpr (std::is_same_v<V, std::optional<bool>>) {
+                if (!value) return std::nullopt;
+                return std::string(*value ? "True" : "False");
+            } else {
+                return std::nullopt;
+            }
+        },
+        member_);
+}
+
+void SettingsProperty::SetText(SettingsModel& model, std::string value) const {
+    const auto* pointer = std::get_if<SettingsModel::Text SettingsModel::*>(&member_);
+    if (pointer == nullptr) {
+        throw ArgumentException(fmt::format("The setting '{}' does not hold text.", name_), "value");
+    }
+    model.** pointer = std::move(value);
+}
+
+void SettingsProperty::SetBoolean(SettingsModel& model, bool value) const {
+    if (const auto* plain = std::get_if<bool SettingsModel::*>(&member_)) {
+        model.** plain = value;
+    } else if (const auto* optional = std::get_if<std::optional<bool> SettingsModel::*>(&member_)) {
+        model.** optional = value;
+    } else {
+        throw ArgumentException(fmt::format("The setting '{}' does not hold a boolean.", name_), "value");
+    }
+}
+
+void SettingsProperty::Clear(SettingsModel& model) const {
+    std::visit(
+        [&](auto pointer) {
+            auto& value = model.*pointer;
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, bool>) {
+                value = false;
+            } else {
+                value.reset();
+            }
+        },
+        member_);
+}
+
+}  // namespace Varnok::Ostrel::Models
