@@ -12,9 +12,11 @@
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "core/services/NoLog.hpp"
 #include "support/FakeChannel.hpp"
 #include "support/ManualClock.hpp"
 #include "support/SimulatedRegister.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/AlarmConfigurationCommand.hpp"
 #include "transport/register/ConfigurationByteCommand.hpp"
 #include "transport/register/LCDRegisterCommunications.hpp"
@@ -653,6 +655,58 @@ TEST_F(RegisterProtocolTest, TheFacadeInstallsTheRegistersWakeUpAndOwnsItsChanne
     EXPECT_THROW(lcd->GetMeterReading(), ObjectDisposedException);
     EXPECT_THROW(lcd->SetMeterReading(MeterReading()), ObjectDisposedException);
     EXPECT_THROW(LCDRegisterCommunications(nullptr, clock), ArgumentNullException);
+}
+
+// The register behind the configured infrared channel, which runs the wake-up
+// sender the facade installs.
+class RegisterOverInfraredChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        device.AttachTo(*inner);
+        device.SetBlock(SimulatedRegister::MeterReadingBlock, kMeterReadingWire);
+        auto coms = std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(
+            inner, std::make_shared<Services::NoLog>(), clock);
+        lcd = std::make_unique<LCDRegisterCommunications>(coms, clock);
+    }
+
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<FakeChannel> inner = std::make_shared<FakeChannel>();
+    SimulatedRegister device;
+    std::unique_ptr<LCDRegisterCommunications> lcd;
+};
+
+TEST_F(RegisterOverInfraredChannelTest, TheRegisterIsWokenOnceAndAgainAfterASecondOfSilence) {
+    EXPECT_EQ(lcd->GetMeterReading().Reading, 1234567890123456ULL);
+    EXPECT_EQ(device.WakeupCount(), 1);
+    EXPECT_EQ(inner->Writes().size(), 2u);
+
+    // Each exchange pauses 10 ms before it writes: 990 + 10 is still within the second.
+    clock->Advance(990);
+    lcd->GetMeterReading();
+    EXPECT_EQ(device.WakeupCount(), 1);
+
+    clock->Advance(991);
+    lcd->GetMeterReading();
+    EXPECT_EQ(device.WakeupCount(), 2);
+    EXPECT_EQ(device.Requests().size(), 3u);
+}
+
+TEST_F(RegisterOverInfraredChannelTest, ARegisterThatDoesNotWakeFailsAfterTwoBurstsWithoutAFrame) {
+    for (std::optional<uint8_t> answer : {std::optional<uint8_t>(), std::optional<uint8_t>(0x15)}) {
+        SCOPED_TRACE(answer ? "not awake" : "silent");
+        device.SetWakeupAnswer(answer);
+        const int before = device.WakeupCount();
+        try {
+            lcd->GetMeterReading();
+            ADD_FAILURE() << "no error";
+        } catch (const TimeoutException&) {
+            ADD_FAILURE() << "a time-out";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Unable to wake up device");
+        }
+        EXPECT_EQ(device.WakeupCount() - before, 2);
+        EXPECT_TRUE(device.Requests().empty());
+    }
 }
 
 // ---------------------------------------------------------------- waking the register
