@@ -1,0 +1,27 @@
+#include "core/TimeoutActionReference.hpp"
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::detail {
+
+TimeoutWindow::TimeoutWindow(std::int32_t timeout, std::function<void()> onTimeout,
+                             std::shared_ptr<Services::IMonotonicClock> clock)
+    : clock_(std::move(clock)), onTimeout_(std::move(onTimeout)), timeout_(timeout) {
+    if (!clock_) throw ArgumentNullException("clock");
+    startTime_ = clock_->NowMilliseconds();
+}
+
+bool TimeoutWindow::IsStale() {
+    if (isStale_) return true;
+    isStale_ = clock_->NowMilliseconds() - startTime_ > timeout_;
+    // Latched before the action runs, so a failing action is not run again.
+    if (isStale_ && onTimeout_) onTimeout_();
+    return isStale_;
+}
+
+void TimeoutWindow::Reset() {
+    startTime_ = clock_->NowMilliseconds();
+    isStale_ = false;
+}
+
+}  // namespace Varnok::detail
