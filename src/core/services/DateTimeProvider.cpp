@@ -1,0 +1,7 @@
+#include "core/services/DateTimeProvider.hpp"
+
+namespace Varnok::Services {
+
+DateTime DateTimeProvider::UtcNow() const { return DateTime::UtcNow(); }
+
+}  // namespace Varnok::Services
