@@ -1,0 +1,130 @@
+#include "transport/UwpSerialComms.hpp"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <system_error>
+#include <utility>
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Communication::UWP {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// "ttyS2" sorts before "ttyS10".
+bool KernelNameLess(const std::string& a, const std::string& b) {
+    const auto split = [](const std::string& name) {
+        std::size_t digits = name.size();
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+        const std::string stem = name.substr(0, digits);
+        const std::string number = name.substr(digits);
+        return std::pair{stem, number};
+    };
+    const auto [stemA, numberA] = split(a);
+    const auto [stemB, numberB] = split(b);
+    if (stemA != stemB) return stemA < stemB;
+    if (numberA.size() != numberB.size()) return numberA.size() < numberB.size();
+    return numberA < numberB;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Whether the node opens as a serial device that nobody else holds.
+bool CanOpen(const fs::path& node) {
+    const FileDescriptor fd(::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    // EBUSY: held exclusively by another program; EACCES: refused.
+    if (fd.Get() < 0) return false;
+    if (::isatty(fd.Get()) == 0) return false;
+    // Exclusive mode does not stop a privileged opener, so ask for it as well.
+    int exclusive = 0;
+    if (::ioctl(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) return false;
+    // Some programs mark a port as theirs with an advisory lock instead.
+    if (::flock(fd.Get(), LOCK_SH | LOCK_NB) != 0) return false;
+    ::flock(fd.Get(), LOCK_UN);
+    // The legacy UART driver registers its ports whether or not a chip is there.
+    serial_struct info{};
+    if (::ioctl(fd.Get(), TIOCGSERIAL, &info) == 0 && info.type == PORT_UNKNOWN) return false;
+    return true;
+}
+
+// Kernel name -> stable alias, e.g. "ttyUSB0" -> ".../serial/by-id/usb-FTDI_...".
+std::map<std::string, fs::path> Aliases(const fs::path& devRoot) {
+    std::map<std::string, fs::path> aliases;
+    std::error_code ec;
+    std::vector<fs::path> links;
+    for (fs::directory_iterator it(devRoot / "serial" / "by-id", ec), end; !ec && it != end; it.increment(ec)) {
+        links.push_back(it->path());
+    }
+    std::sort(links.begin(), links.end());
+    for (const auto& link : links) {
+        std::error_code linkError;
+        const auto target = fs::read_symlink(link, linkError);
+        if (linkError || target.filename().empty()) continue;
+        aliases.emplace(target.filename().string(), link);
+    }
+    return aliases;
+}
+
+std::vector<std::string> Enumerate(const fs::path& sysRoot, const fs::path& devRoot) {
+    std::vector<std::string> names;
+    try {
+        for (const auto& entry : fs::directory_iterator(sysRoot / "class" / "tty")) {
+            // Virtual consoles and pseudo-terminals have no device behind them.
+            std::error_code ec;
+            if (fs::exists(fs::symlink_status(entry.path() / "device", ec))) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+    } catch (const fs::filesystem_error& e) {
+        throw IOException(std::string("Unable to enumerate the serial devices: ") + e.what());
+    }
+    std::sort(names.begin(), names.end(), KernelNameLess);
+
+    const auto aliases = Aliases(devRoot);
+    std::vector<std::string> ports;
+    for (const auto& name : names) {
+        try {
+            if (!CanOpen(devRoot / name)) continue;
+            const auto alias = aliases.find(name);
+            ports.push_back(alias != aliases.end() ? alias->second.string() : (devRoot / name).string());
+        } catch (...) {
+            // One unusable device must not hide the others.
+        }
+    }
+    return ports;
+}
+
+}  // namespace
+
+UwpSerialComms::UwpSerialComms() : UwpSerialComms("/sys", "/dev") {}
+
+UwpSerialComms::UwpSerialComms(fs::path sysRoot, fs::path devRoot)
+    : sysRoot_(std::move(sysRoot)), devRoot_(std::move(devRoot)) {}
+
+std::future<std::vector<std::string>> UwpSerialComms::GetUnusedComports() const {
+    return std::async(std::launch::async,
+                      [sysRoot = sysRoot_, devRoot = devRoot_] { return Enumerate(sysRoot, devRoot); });
+}
+
+}  // namespace Varnok::Communication::UWP

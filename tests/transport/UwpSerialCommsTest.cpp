@@ -1,0 +1,143 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Exceptions.hpp"
+#include "transport/UwpSerialComms.hpp"
+
+namespace fs = std::filesystem;
+using Varnok::Communication::UWP::UwpSerialComms;
+
+namespace {
+
+// A pseudo-terminal standing in for a serial device node.
+class Pty {
+public:
+    Pty() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
+        slave_ = ::ptsname(master_);
+    }
+    ~Pty() {
+        if (holder_ >= 0) ::close(holder_);
+        ::close(master_);
+    }
+    const std::string& SlavePath() const { return slave_; }
+    // Another program holding the port, the way our serial port does.
+    void HoldExclusively() {
+        holder_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(holder_, 0);
+        ASSERT_EQ(::ioctl(holder_, TIOCEXCL), 0);
+    }
+    // Another program holding the port with an advisory lock.
+    void HoldWithLock() {
+        holder_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(holder_, 0);
+        ASSERT_EQ(::flock(holder_, LOCK_EX | LOCK_NB), 0);
+    }
+
+private:
+    int master_ = -1;
+    int holder_ = -1;
+    std::string slave_;
+};
+
+// A fake /sys and /dev under a temporary folder.
+class UwpSerialCommsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ostrel-serial-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        fs::create_directories(Sys() / "class" / "tty");
+        fs::create_directories(Dev());
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path Sys() const { return root_ / "sys"; }
+    fs::path Dev() const { return root_ / "dev"; }
+
+    // A tty entry in the fake sysfs, with or without a device behind it.
+    void AddTty(const std::string& name, bool withDevice) {
+        const auto dir = Sys() / "class" / "tty" / name;
+        fs::create_directories(dir);
+        if (withDevice) fs::create_directory_symlink("../../../devices/platform/" + name, dir / "device");
+    }
+    // A device node that is a pseudo-terminal.
+    Pty& AddNode(const std::string& name) {
+        ptys_.push_back(std::make_unique<Pty>());
+        fs::create_symlink(ptys_.back()->SlavePath(), Dev() / name);
+        return *ptys_.back();
+    }
+    void AddAlias(const std::string& alias, const std::string& name) {
+        fs::create_directories(Dev() / "serial" / "by-id");
+        fs::create_symlink("../../" + name, Dev() / "serial" / "by-id" / alias);
+    }
+    std::vector<std::string> Enumerate() const { return UwpSerialComms(Sys(), Dev()).GetUnusedComports().get(); }
+    std::string Node(const std::string& name) const { return (Dev() / name).string(); }
+
+private:
+    fs::path root_;
+    std::vector<std::unique_ptr<Pty>> ptys_;
+};
+
+}  // namespace
+
+TEST_F(UwpSerialCommsTest, ListsOpenableDevicesInKernelNameOrder) {
+    AddTty("ttyUSB0", true);
+    AddNode("ttyUSB0");
+    AddAlias("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0");
+    AddTty("ttyS10", true);
+    AddNode("ttyS10");
+    AddTty("ttyS2", true);
+    AddNode("ttyS2");
+    AddTty("ttyACM0", true);
+    AddNode("ttyACM0");
+
+    EXPECT_EQ(Enumerate(), (std::vector<std::string>{
+                               Node("ttyACM0"),
+                               Node("ttyS2"),
+                               Node("ttyS10"),
+                               (Dev() / "serial" / "by-id" / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string(),
+                           }));
+}
+
+TEST_F(UwpSerialCommsTest, SkipsWhatCannotBeOpenedAsAFreeSerialDevice) {
+    AddTty("ttyUSB0", true);
+    AddNode("ttyUSB0");
+    // A virtual console: a node exists but no device is behind it.
+    AddTty("tty1", false);
+    AddNode("tty1");
+    // Device known to the kernel but no node to open.
+    AddTty("ttyS3", true);
+    // A node that is not a terminal at all.
+    AddTty("ttyUSB1", true);
+    std::ofstream(Dev() / "ttyUSB1") << "not a tty";
+    // Held by another program, in either of the usual ways.
+    AddTty("ttyUSB2", true);
+    AddNode("ttyUSB2").HoldExclusively();
+    AddTty("ttyUSB3", true);
+    AddNode("ttyUSB3").HoldWithLock();
+    // An alias whose target has vanished does not matter.
+    AddAlias("usb-gone-if00", "ttyUSB9");
+
+    EXPECT_EQ(Enumerate(), (std::vector<std::string>{Node("ttyUSB0")}));
+}
+
+TEST_F(UwpSerialCommsTest, NoDevicesGiveAnEmptyListAndNoTreeAnError) {
+    EXPECT_TRUE(Enumerate().empty());
+    AddTty("tty0", false);
+    EXPECT_TRUE(Enumerate().empty());
+
+    auto missing = UwpSerialComms(Sys() / "nowhere", Dev()).GetUnusedComports();
+    EXPECT_THROW(missing.get(), Varnok::IOException);
+}
