@@ -19,7 +19,7 @@ public:
 
     ManufacturingInformation() = default;
     explicit ManufacturingInformation(IO::StreamBase& stream);
-    // Fails before writing anything useful when SerialNumber is not a decimal
+    // Fails before writing anything when SerialNumber is not a decimal
     // number (FormatException) or has more than 9 digits
     // (ArgumentOutOfRangeException). An absent or empty serial number is 0,
     // which is also what a register with serial number 0 reads as.
