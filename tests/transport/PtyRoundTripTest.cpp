@@ -1,0 +1,227 @@
+// The configured serial channel on the slave side of a real pseudo-terminal,
+// with a test device answering on the master side.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "core/Exceptions.hpp"
+#include "domain/errors/ForwardErrorException.hpp"
+#include "support/ManualClock.hpp"
+#include "support/Pty.hpp"
+#include "support/RecordingLog.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "transport/serial/SerialPort.hpp"
+
+namespace {
+
+using namespace Varnok;
+using Varnok::Communication::IRawCommunications;
+using Varnok::Communication::Serial::Parity;
+using Varnok::Communication::Serial::SerialPort;
+using Varnok::Communication::Serial::StopBits;
+using Varnok::Ostrel::Communication::ConfiguredRawIRSerialCommunications;
+using Varnok::Ostrel::Domain::Communication::ForwardErrorException;
+using Varnok::Testing::ManualClock;
+using Varnok::Testing::Pty;
+using Varnok::Testing::RecordingLog;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kWake = 0x55;
+constexpr uint8_t kAwake = 0x06;
+
+// Wakes the test device: one byte out, the acknowledgement back.
+class AckWakeupSender final : public Communication::IWakeupSender {
+public:
+    bool Wakeup(IRawCommunications& communications) override {
+        communications.Write(Bytes{kWake});
+        return communications.ReadByte() == kAwake;
+    }
+};
+
+class PtyChannel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Reads may wait for the device thread; every pause is on the clock.
+        clock->SetRealGrace(2000);
+        channel = std::make_unique<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,
+                                                                        StopBits::One, false, log, clock);
+    }
+
+    Pty pty;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
+    std::unique_ptr<ConfiguredRawIRSerialCommunications> channel;
+};
+
+// A short reply whose body holds the bytes a cooked terminal would alter.
+Bytes Reply() {
+    Bytes reply{0x28, 0x09, 0x11, 0x0D, 0x0A, 0x03, 0x11, 0x13, 0x7F, 0xFF};
+    reply.push_back(static_cast<uint8_t>(std::accumulate(reply.begin(), reply.end(), 0u)));
+    return reply;
+}
+
+TEST_F(PtyChannel, ExchangesFramesWakingTheDeviceOnlyAfterItsDelay) {
+    EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{100, 100, 100}));
+    clock->ClearSleeps();
+    channel->SetWakeupSender(std::make_shared<AckWakeupSender>());
+    channel->SetWakeupDelay(1000);
+
+    const Bytes request{0x82, 0x02, 0x11, 0x95};
+    const Bytes reply = Reply();
+    std::vector<Bytes> heard;
+    std::jthread device([&] {
+        while (heard.size() < 5) {
+            Bytes got = pty.Read(1);
+            if (got.empty()) return;
+            if (got[0] == kWake) {
+                heard.push_back(got);
+                pty.Write({kAwake});
+                continue;
+            }
+            const Bytes rest = pty.Read(request.size() - 1);
+            got.insert(got.end(), rest.begin(), rest.end());
+            heard.push_back(got);
+            pty.Write(reply);
+        }
+    });
+
+    const auto exchange = [&] {
+        std::lock_guard<Varnok::Locker> lock(channel->Locker());
+        channel->Write(request);
+        Bytes answer{static_cast<uint8_t>(channel->ReadByte()), static_cast<uint8_t>(channel->ReadByte())};
+        answer.resize(2 + answer[1]);
+        for (std::size_t at = 2; at < answer.size();)
+            at += static_cast<std::size_t>(channel->Read(answer, at, answer.size() - at));
+        return answer;
+    };
+    EXPECT_EQ(exchange(), reply);
+    clock->Advance(1000);
+    EXPECT_EQ(exchange(), reply);
+    clock->Advance(1001);
+    EXPECT_EQ(exchange(), reply);
+    device.join();
+
+    EXPECT_EQ(heard, (std::vector<Bytes>{{kWake}, request, request, {kWake}, request}));
+    EXPECT_TRUE(clock->Sleeps().empty());
+
+    // Per exchange: the request, the two single bytes, then the rest in as
+    // many blocks as it arrived in. The wake-up traffic is not logged.
+    std::string payloadText;
+    for (std::size_t i = 2; i < reply.size(); ++i) {
+        static const char* const hex = "0123456789ABCDEF";
+        payloadText += std::string(payloadText.empty() ? "" : "-") + hex[reply[i] >> 4] + hex[reply[i] & 15];
+    }
+    const auto lines = log->DebugLines();
+    std::size_t at = 0;
+    for (int n = 0; n < 3; ++n) {
+        ASSERT_LT(at + 3, lines.size());
+        EXPECT_EQ(lines[at++], "Writing 82 02 11 95");
+        EXPECT_EQ(lines[at++], "Reading 28");
+        EXPECT_EQ(lines[at++], "Reading 09");
+        std::string rest;
+        while (at < lines.size() && lines[at].rfind("Writing", 0) != 0) {
+            rest += (rest.empty() ? "" : "-") + lines[at++].substr(std::string("Reading ").size());
+        }
+        EXPECT_EQ(rest, payloadText);
+    }
+    EXPECT_EQ(at, lines.size());
+}
+
+TEST_F(PtyChannel, EveryByteValuePassesUnchangedBothWays) {
+    Bytes all(256);
+    std::iota(all.begin(), all.end(), 0);
+    channel->Write(all);
+    EXPECT_EQ(pty.Read(all.size()), all);
+
+    pty.Write(all);
+    Bytes got(all.size());
+    for (std::size_t at = 0; at < got.size();) at += static_cast<std::size_t>(channel->Read(got, at, got.size() - at));
+    EXPECT_EQ(got, all);
+    // Nothing was echoed back.
+    EXPECT_TRUE(pty.Read(1, 50).empty());
+}
+
+TEST_F(PtyChannel, AReadTimesOutAfterFifteenSecondsOnTheClock) {
+    clock->SetRealGrace(0);
+    const int64_t before = clock->NowMilliseconds();
+    EXPECT_THROW(channel->ReadByte(), TimeoutException);
+    EXPECT_EQ(clock->NowMilliseconds() - before, 15000);
+    Bytes buffer(4);
+    EXPECT_THROW(channel->Read(buffer, 0, 4), TimeoutException);
+    EXPECT_EQ(clock->NowMilliseconds() - before, 30000);
+}
+
+TEST_F(PtyChannel, ADeviceThatHangsUpIsAnInputOutputErrorNotATimeOut) {
+    pty.CloseMaster();
+    EXPECT_THROW(channel->ReadByte(), IOException);
+}
+
+TEST_F(PtyChannel, UnsolicitedBytesReachDataReceivedOnThePortsThread) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    Bytes received;
+    std::string sender;
+    std::thread::id thread;
+    channel->AddDataReceived([&](IRawCommunications& from, const auto& e) {
+        std::lock_guard<std::mutex> guard(mutex);
+        received.insert(received.end(), e.Value.begin(), e.Value.end());
+        sender = from.Address();
+        thread = std::this_thread::get_id();
+        arrived.notify_all();
+    });
+    pty.Write({0x7E, 0x10, 0x20, 0x30});
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(2), [&] { return received.size() >= 4; }));
+        EXPECT_EQ(received, (Bytes{0x7E, 0x10, 0x20, 0x30}));
+        EXPECT_EQ(sender, pty.SlaveName());
+        EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    EXPECT_TRUE(log->DebugLines().empty());
+    channel->Dispose();
+}
+
+TEST_F(PtyChannel, HoldsThePortExclusively) {
+    const int other = ::open(pty.SlaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (other >= 0) {
+        // A privileged user passes the exclusive lock; the mode is still set.
+        int exclusive = 0;
+        EXPECT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 1);
+        ::close(other);
+        return;
+    }
+    EXPECT_EQ(errno, EBUSY);
+    auto otherClock = std::make_shared<ManualClock>();
+    try {
+        ConfiguredRawIRSerialCommunications second(pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, false,
+                                                   nullptr, otherClock);
+        ADD_FAILURE() << "opened twice";
+    } catch (const ForwardErrorException& e) {
+        EXPECT_EQ(e.Error.Code, "DI-140");
+    }
+    EXPECT_EQ(otherClock->Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
+}
+
+TEST(PtyPort, APseudoTerminalHasNoModemLinesAndThatIsNoError) {
+    Pty pty;
+    SerialPort port(pty.SlaveName(), 115200, Parity::Even, 7, StopBits::Two, std::make_shared<ManualClock>());
+    port.Open();
+    EXPECT_NO_THROW(port.SetDtrEnable(true));
+    EXPECT_NO_THROW(port.SetRtsEnable(true));
+    EXPECT_TRUE(port.DtrEnable());
+    EXPECT_FALSE(port.HasModemLines());
+    EXPECT_THROW(port.Open(), InvalidOperationException);
+    port.Close();
+    EXPECT_THROW(port.ReadByte(), InvalidOperationException);
+}
+
+}  // namespace
