@@ -2,12 +2,41 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <utility>
+
+#include "app/settings/SettingsModel.hpp"
+#include "core/Exceptions.hpp"
 
 #include "domain/errors/CodedErrors.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
 
 namespace Varnok::Ostrel::Communication {
+
+namespace {
+
+// A decimal 32-bit integer with optional sign and surrounding white space.
+int32_t ParseInt32(const std::string& text) {
+    auto begin = text.data();
+    auto end = text.data() + text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+    if (begin < end && *begin == '+') {
+        ++begin;
+        if (begin == end || !std::isdigit(static_cast<unsigned char>(*begin))) throw FormatException();
+    }
+    int32_t value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (error != std::errc() || stop != end) throw FormatException();
+    return value;
+}
+
+template <class T>
+void SetIfPresent(const std::optional<std::string>& text, T& target) {
+    if (text) target = static_cast<T>(ParseInt32(*text));
+}
+
+}  // namespace
 
 CommConfiguration::CommConfiguration() = default;
 
@@ -15,6 +44,19 @@ CommConfiguration::CommConfiguration(std::optional<std::string> port) : PortName
 
 CommConfiguration::CommConfiguration(std::optional<std::string> port, int32_t baudRate)
     : PortName(std::move(port)), BaudRate(baudRate) {}
+
+CommConfiguration::CommConfiguration(const SettingTexts& settings, int32_t baudRate)
+    : PortName(settings.Port), BaudRate(baudRate) {
+    SetIfPresent(settings.Baud, BaudRate);
+    SetIfPresent(settings.Parity, Parity);
+    SetIfPresent(settings.DataBits, DataBits);
+    SetIfPresent(settings.StopBits, StopBits);
+}
+
+CommConfiguration::CommConfiguration(const Models::SettingsModel& settings)
+    : CommConfiguration(SettingTexts{settings.comport, settings.comBaud, settings.comParity, settings.comDataBits,
+                                     settings.comStopBits},
+                        9600) {}
 
 bool CommConfiguration::HasPortName() const {
     return PortName &&

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "FakeSerialPort.hpp"
+#include "app/settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
 #include "support/FakeChannel.hpp"
@@ -16,6 +17,8 @@
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/NullWakeupSender.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
+#include "transport/VorRfConfiguration.hpp"
+#include "transport/ZelRfConfiguration.hpp"
 #include "transport/serial/SerialPort.hpp"
 
 namespace {
@@ -29,7 +32,10 @@ using Varnok::Communication::Serial::StopBits;
 using Varnok::Ostrel::Communication::CommConfiguration;
 using Varnok::Ostrel::Communication::ConfiguredRawIRSerialCommunications;
 using Varnok::Ostrel::Communication::RawSerialPortCommunications;
+using Varnok::Ostrel::Communication::VorRfConfiguration;
+using Varnok::Ostrel::Communication::ZelRfConfiguration;
 using Varnok::Ostrel::Domain::Communication::ForwardErrorException;
+using Varnok::Ostrel::Models::SettingsModel;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::FakeSerialPort;
 using Varnok::Testing::ManualClock;
@@ -461,6 +467,87 @@ TEST(ConfiguredChannelOpening, BadPortSettingsAreArgumentErrorsNotCodedErrors) {
     config.BaudRate = 0;
     EXPECT_THROW(ConfiguredRawIRSerialCommunications(config, clock), ArgumentOutOfRangeException);
     EXPECT_TRUE(clock->Sleeps().empty());
+}
+
+// Port settings.
+
+TEST(PortSettings, DefaultsAndTheirOwnGroupOfSettings) {
+    SettingsModel settings;
+    settings.comport = "COM3";
+    settings.comParity = "2";
+    settings.comDataBits = " 7 ";
+    settings.comStopBits = "+2";
+    settings.zelRfComport = "COM5";
+    settings.zelRfComBaud = "57600";
+    settings.vorRfComport = "COM6";
+    settings.vorRfComStopBits = "3";
+
+    const CommConfiguration ir(settings);
+    EXPECT_EQ(ir.PortName, "COM3");
+    EXPECT_EQ(ir.BaudRate, 9600);
+    EXPECT_EQ(ir.Parity, Parity::Even);
+    EXPECT_EQ(ir.DataBits, 7);
+    EXPECT_EQ(ir.StopBits, StopBits::Two);
+
+    const ZelRfConfiguration zel(settings);
+    EXPECT_EQ(zel.PortName, "COM5");
+    EXPECT_EQ(zel.BaudRate, 57600);
+    EXPECT_EQ(zel.Parity, Parity::None);
+    EXPECT_EQ(zel.DataBits, 8);
+    EXPECT_EQ(zel.StopBits, StopBits::One);
+
+    const VorRfConfiguration vor(settings);
+    EXPECT_EQ(vor.PortName, "COM6");
+    EXPECT_EQ(vor.BaudRate, 115200);
+    EXPECT_EQ(vor.StopBits, StopBits::OnePointFive);
+
+    EXPECT_FALSE(CommConfiguration().PortName.has_value());
+    EXPECT_EQ(CommConfiguration("COM1").BaudRate, 9600);
+    EXPECT_EQ(ZelRfConfiguration().BaudRate, 115200);
+    EXPECT_EQ(VorRfConfiguration("COM2").BaudRate, 115200);
+    EXPECT_FALSE(CommConfiguration(SettingsModel()).PortName.has_value());
+}
+
+TEST(PortSettings, ASettingThatIsNotADecimalNumberFailsTheConstruction) {
+    for (const char* text : {"", " ", "96OO", "0x10", "9.6", "1 2", "+-5", "++5", "2147483648", "-2147483649"}) {
+        SCOPED_TRACE(text);
+        SettingsModel settings;
+        settings.comBaud = text;
+        EXPECT_THROW(CommConfiguration{settings}, FormatException);
+        settings.vorRfComDataBits = text;
+        EXPECT_THROW(VorRfConfiguration{settings}, FormatException);
+    }
+    SettingsModel settings;
+    settings.comBaud = "-2147483648";
+    EXPECT_EQ(CommConfiguration(settings).BaudRate, std::numeric_limits<int32_t>::min());
+}
+
+TEST(PortSettings, CheckForCommPortNeedsANameWithMoreThanWhiteSpace) {
+    struct Case {
+        std::unique_ptr<CommConfiguration> config;
+        const char* code;
+        const char* message;
+    };
+    std::vector<Case> kinds;
+    kinds.push_back({std::make_unique<CommConfiguration>(), "DI-113", "The IR COM Port has not been configured"});
+    kinds.push_back({std::make_unique<ZelRfConfiguration>(), "DI-141", "The Zel RF COM Port has not been configured"});
+    kinds.push_back({std::make_unique<VorRfConfiguration>(), "DI-146", "The Vor RF COM Port has not been configured"});
+    for (auto& kind : kinds) {
+        for (const std::optional<std::string>& name :
+             {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("   "),
+              std::optional<std::string>("\t\r\n")}) {
+            kind.config->PortName = name;
+            try {
+                kind.config->CheckForCommPort();
+                ADD_FAILURE() << kind.code << " not raised";
+            } catch (const ForwardErrorException& e) {
+                EXPECT_EQ(e.Error.Code, kind.code);
+                EXPECT_EQ(e.Error.Message, kind.message);
+            }
+        }
+        kind.config->PortName = " COM4 ";
+        EXPECT_NO_THROW(kind.config->CheckForCommPort());
+    }
 }
 
 }  // namespace
