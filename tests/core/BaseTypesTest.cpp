@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/BaseDisposable.hpp"
+#include "core/ConsoleTaskHelp.hpp"
+#include "core/DisposeOrder.hpp"
+#include "core/EnumNames.hpp"
+#include "core/Error.hpp"
+#include "core/EventArgs.hpp"
+#include "core/devices/DeviceTechnology.hpp"
+#include "core/devices/DeviceType.hpp"
+#include "core/text/StringExtensions.hpp"
+
+using namespace Varnok;
+using Varnok::Devices::Model::DeviceTechnology;
+using Varnok::Devices::Model::DeviceType;
+
+namespace {
+
+class Resource : public BaseDisposable {
+public:
+    int managed = 0;
+    bool disposedDuringHook = true;
+    bool throwInHook = false;
+    bool IsDisposed() const { return Disposed(); }
+    void Finalize() { Dispose(false); }
+
+protected:
+    void DisposeManaged() override {
+        ++managed;
+        disposedDuringHook = Disposed();
+        if (throwInHook) throw std::runtime_error("release failed");
+    }
+};
+
+class Counted : public BaseDisposable {
+public:
+    explicit Counted(std::atomic<int>& calls) : calls_(calls) {}
+
+protected:
+    void DisposeManaged() override { ++calls_; }
+
+private:
+    std::atomic<int>& calls_;
+};
+
+}  // namespace
+
+TEST(BaseDisposableTest, ManagedHookRunsOnceAndMarksTheObject) {
+    Resource r;
+    EXPECT_FALSE(r.IsDisposed());
+    r.Dispose();
+    EXPECT_TRUE(r.IsDisposed());
+    EXPECT_FALSE(r.disposedDuringHook) << "the object counts as disposed only once the hook is done";
+    r.Dispose();
+    EXPECT_EQ(r.managed, 1);
+}
+
+TEST(BaseDisposableTest, FinalizerPathSkipsTheManagedHook) {
+    Resource r;
+    r.Finalize();
+    EXPECT_TRUE(r.IsDisposed());
+    r.Dispose();
+    EXPECT_EQ(r.managed, 0);
+}
+
+TEST(BaseDisposableTest, AFailingHookIsNotRunAgain) {
+    Resource r;
+    r.throwInHook = true;
+    EXPECT_THROW(r.Dispose(), std::runtime_error);
+    EXPECT_TRUE(r.IsDisposed());
+    r.Dispose();
+    EXPECT_EQ(r.managed, 1);
+}
+
+TEST(BaseDisposableTest, ConcurrentDisposalRunsTheHookOnce) {
+    std::atomic<int> calls{0};
+    for (int round = 0; round < 20; ++round) {
+        Counted c(calls);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i) threads.emplace_back([&] { c.Dispose(); });
+        for (auto& t : threads) t.join();
+    }
+    EXPECT_EQ(calls.load(), 20);
+}
+
+TEST(BaseTypesTest, AttributesAndRecords) {
+    EXPECT_EQ(DisposeOrder().Order, std::optional<std::int32_t>(0));
+    EXPECT_EQ(DisposeOrder(5).Order, std::optional<std::int32_t>(5));
+    const ConsoleTaskHelp nameOnly("sync");
+    EXPECT_EQ(nameOnly.Name, "sync");
+    EXPECT_FALSE(nameOnly.Description.has_value());
+    const ConsoleTaskHelp both("sync", "Synchronises the meters");
+    EXPECT_EQ(both.Description, "Synchronises the meters");
+
+    const Error e(ErrorType::Warning, "Low battery");
+    EXPECT_EQ(e.Type(), ErrorType::Warning);
+    EXPECT_EQ(e.Message(), "Low battery");
+
+    EventArgs<std::vector<std::uint8_t>> received{{0x01, 0x02}};
+    received.Value.push_back(0x03);
+    EXPECT_EQ(received.Value.size(), 3u);
+}
+
+TEST(BaseTypesTest, EnumerationValuesAreFixed) {
+    EXPECT_EQ(static_cast<std::int32_t>(ErrorType::GenericError), 0);
+    EXPECT_EQ(static_cast<std::int32_t>(ErrorType::None), 3);
+    EXPECT_EQ(static_cast<std::int32_t>(DeviceType::Meter), 4);
+    EXPECT_EQ(static_cast<std::int32_t>(DeviceTechnology::Pelagon), 13);
+    EXPECT_EQ(static_cast<std::int32_t>(DeviceTechnology::NA), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("2147483647"), DeviceTechnology::NA);
+    EXPECT_EQ(ToString(DeviceTechnology::NA), "NA");
+    EXPECT_FALSE(IsDefined(static_cast<DeviceTechnology>(14)));
+    EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("14"), DeviceTechnology::TeskarMox);
+    EXPECT_EQ(ToString(static_cast<DeviceTechnology>(14)), "14");
+}
+
+namespace {
+
+// Every member's name read back in three letter cases gives the member.
+template <NamedEnum E>
+void ExpectNamesRoundTrip() {
+    for (const auto& entry : EnumNames<E>::Entries) {
+        std::string name = ToString(entry.Value);
+        EXPECT_EQ(name, entry.Name);
+        std::string upper = name, lower = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& text : {name, upper, lower}) {
+            EXPECT_EQ(TryParseEnum<E>(text, true), entry.Value) << text;
+            EXPECT_EQ(StringExtensions::ToEnum<E>(text), entry.Value) << text;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(BaseTypesTest, MemberNamesParseBackWhateverTheCase) {
+    ExpectNamesRoundTrip<ErrorType>();
+    ExpectNamesRoundTrip<DeviceType>();
+    ExpectNamesRoundTrip<DeviceTechnology>();
+    EXPECT_EQ(EnumNames<DeviceTechnology>::Entries.size(), 15u);
+}
