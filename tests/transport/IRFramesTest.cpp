@@ -2,6 +2,7 @@
 // scripted channel on a manual clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -225,14 +226,22 @@ TEST_F(IRFramesTest, OnlyTimeoutsAreRetried) {
     EXPECT_EQ(channel.Writes().size(), 2u);
     EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{10, 10}));
 
-    // A read that times out starts a fresh search without writing again.
-    channel.ClearWrites();
-    clock->ClearSleeps();
-    channel.timeoutsBeforeData = 2;
-    Answer({ShortReply(0x4B, 0x02, {0x09})});
-    ShortRequest patient(channel, 0xB4, 0x4B, 1, 3, clock, 0x01, {});
-    EXPECT_EQ(ReadBody(*patient.GetResponse()), Bytes{0x09});
-    EXPECT_EQ(channel.Writes().size(), 1u);
+    // A read that times out starts a fresh search without writing again; the
+    // last read of the last attempt still counts.
+    struct Patience {
+        int timeouts;
+        std::size_t writes;
+    };
+    for (const auto p : {Patience{2, 1}, Patience{5, 2}}) {
+        SCOPED_TRACE(p.timeouts);
+        channel.ClearWrites();
+        channel.timeoutsBeforeData = p.timeouts;
+        Answer({ShortReply(0x4B, 0x02, {0x09}), ShortReply(0x4B, 0x02, {0x09})});
+        ShortRequest patient(channel, 0xB4, 0x4B, 2, 3, clock, 0x01, {});
+        EXPECT_EQ(ReadBody(*patient.GetResponse()), Bytes{0x09});
+        EXPECT_EQ(channel.Writes().size(), p.writes);
+        while (channel.PendingReadCount() > 0) channel.ReadByte();
+    }
 
     // Every other failure ends the exchange at once, attempts left or not.
     auto badSum = ShortReply(0x4B, 0xF0, {0xF0, 0xF0});
