@@ -1,0 +1,29 @@
+#include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
+
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "endpoint/zel/ir/TeskarZelIRRequest.hpp"
+#include "transport/IRResponse.hpp"
+#include "transport/IRResponseReader.hpp"
+
+namespace Varnok::Communication::Teskar::Zel {
+
+TeskarZelWakeUpSender::TeskarZelWakeUpSender(std::shared_ptr<Services::IClock> clock)
+    : clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+
+bool TeskarZelWakeUpSender::Wakeup(IRawCommunications& channel) {
+    try {
+        std::vector<uint8_t> burst(ZeroCount, 0x00);
+        burst.push_back(WakeupByte);
+        channel.Write(burst);
+        Requests::IRResponseReader reader(channel, TeskarZelIRRequest::ResponseHeader, ReadAttempts, clock_);
+        const Requests::IRResponse response(reader.ReadResponse());
+        return response.MessageType() == AwakeMessageType;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace Varnok::Communication::Teskar::Zel

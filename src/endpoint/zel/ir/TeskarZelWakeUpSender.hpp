@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/services/Clock.hpp"
+#include "transport/IWakeupSender.hpp"
+
+namespace Varnok::Communication::Teskar::Zel {
+
+// Wakes a Zel endpoint with a long run of zeros and 0x95; it is awake when
+// it answers with a short reply of type 0x00.
+class TeskarZelWakeUpSender final : public IWakeupSender {
+public:
+    static constexpr std::size_t ZeroCount = 1000;
+    static constexpr uint8_t WakeupByte = 0x95;
+    static constexpr uint8_t AwakeMessageType = 0x00;
+    static constexpr int32_t ReadAttempts = 3;
+
+    // A null clock means the system clock.
+    explicit TeskarZelWakeUpSender(std::shared_ptr<Services::IClock> clock = nullptr);
+
+    // Never throws: any failure to write or to read a good reply means "not awake".
+    bool Wakeup(IRawCommunications& channel) override;
+
+private:
+    std::shared_ptr<Services::IClock> clock_;
+};
+
+}  // namespace Varnok::Communication::Teskar::Zel
