@@ -160,6 +160,8 @@ void ConfiguredRawIRSerialCommunications::Write(std::span<const uint8_t> bytes,
 
 int32_t ConfiguredRawIRSerialCommunications::Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) {
     const int32_t read = serialCommunications_->Read(buffer, offset, count);
+    if (read > 0 && static_cast<std::size_t>(read) > count)
+        throw InvalidOperationException("The channel reported more bytes than were asked for.");
     if (read > 0) {
         UpdateLastKnowGoodOperation();
         log_->Debug(Varnok::Communication::BlockLog::Read(buffer.subspan(offset, static_cast<std::size_t>(read))));
