@@ -308,6 +308,7 @@ TEST_F(DateTextTest, ExactParseFollowsTheFormat) {
         {"2024-03-05 ", "yyyy-MM-dd", std::nullopt},
         {"2024-03-05", "", std::nullopt},
         {"2024-03-05", "yyyy-MM-dd'", std::nullopt},
+        {"123456789012", "yyyyyyyyyyyy", std::nullopt},
     };
     for (const auto& c : cases) {
         if (std::string(c.format) == "HH:mm:ss.fff") continue;

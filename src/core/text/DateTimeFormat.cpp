@@ -340,6 +340,7 @@ bool ParseFields(std::string_view text, std::string_view format, DateTimeStyles 
                 break;
             case 'y': {
                 const std::size_t digits = len == 1 ? in.DigitCount(2) : len;
+                if (digits > 9) return false;  // no calendar year has that many digits
                 auto v = in.Digits(std::max<std::size_t>(digits, 1), digits);
                 if (!v) return false;
                 int year = *v;
