@@ -16,7 +16,7 @@ inline void SafeDispose(std::nullptr_t) noexcept {}
 
 // Any object: disposed when it is disposable, left alone otherwise (null included).
 template <class T>
-requires(!std::is_same_v<std::remove_cv_t<T>, IDisposable>) void SafeDispose(T* obj) noexcept {
+requires(!std::is_same_v<T, IDisposable>) void SafeDispose(T* obj) noexcept {
     if constexpr (std::is_base_of_v<IDisposable, std::remove_cv_t<T>>) {
         SafeDispose(static_cast<IDisposable*>(const_cast<std::remove_cv_t<T>*>(obj)));
     } else if constexpr (std::is_polymorphic_v<T>) {
