@@ -1,5 +1,7 @@
 #include "endpoint/zel/ir/ZelExchange.hpp"
 
+#include <utility>
+
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/text/CompositeFormat.hpp"
@@ -44,6 +46,46 @@ void ZelExchange::RequireLength(const IO::Stream& body, int32_t code, std::size_
     if (remaining < static_cast<int64_t>(minimumLength))
         throw Exception(Text::Format("Response message {0:X2} too short: expected {1} bytes, received {2}",
                                      static_cast<uint8_t>(code), minimumLength, remaining));
+}
+
+ZelIRCommand::ZelIRCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
+    : comLayer(comLayer), clock(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+
+std::shared_ptr<IO::Stream> ZelIRCommand::Exchange(int32_t code, std::size_t minimumLength, const BodyWriter& body,
+                                                   const ZelExchangeSettings& settings) const {
+    return ZelExchange::Get(comLayer, clock, code, minimumLength, body, settings);
+}
+
+SetResponse ZelIRCommand::SetValue(int32_t code, const BodyWriter& body) const {
+    return ZelExchange::Set(comLayer, clock, code, body);
+}
+
+uint8_t ZelIRCommand::GetByte(int32_t code, const BodyWriter& body) const {
+    return static_cast<uint8_t>(Exchange(code, 1, body)->ReadByte());
+}
+
+uint16_t ZelIRCommand::GetUInt16(int32_t code, const BodyWriter& body) const {
+    auto reply = Exchange(code, 2, body);
+    return IO::LittleEndianStream(reply).ReadUInt16();
+}
+
+uint32_t ZelIRCommand::GetUInt32(int32_t code, const BodyWriter& body, const ZelExchangeSettings& settings) const {
+    auto reply = Exchange(code, 4, body, settings);
+    return IO::LittleEndianStream(reply).ReadUInt32();
+}
+
+BodyWriter ZelIRCommand::UnitBody(Unit unit) { return ByteBody(static_cast<uint8_t>(unit)); }
+
+BodyWriter ZelIRCommand::ByteBody(uint8_t value) {
+    return [value](IO::StreamBase& body) { body.WriteByte(value); };
+}
+
+BodyWriter ZelIRCommand::UInt16Body(uint16_t value) {
+    return [value](IO::StreamBase& body) { body.WriteUInt16(value); };
+}
+
+BodyWriter ZelIRCommand::UInt32Body(uint32_t value) {
+    return [value](IO::StreamBase& body) { body.WriteUInt32(value); };
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR

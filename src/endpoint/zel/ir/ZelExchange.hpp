@@ -10,6 +10,7 @@
 #include "core/io/StreamBase.hpp"
 #include "core/services/Clock.hpp"
 #include "endpoint/zel/ir/SetResponse.hpp"
+#include "endpoint/zel/ir/Unit.hpp"
 #include "transport/IRawCommunications.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::IR {
@@ -43,6 +44,31 @@ public:
 
     // Fails with a clear error when fewer than minimumLength bytes remain.
     static void RequireLength(const IO::Stream& body, int32_t code, std::size_t minimumLength);
+};
+
+// The base of the command classes: the channel and the clock of their exchanges.
+class ZelIRCommand {
+protected:
+    // The channel must outlive the command. A null clock means the system clock.
+    ZelIRCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock);
+    ~ZelIRCommand() = default;
+
+    std::shared_ptr<IO::Stream> Exchange(int32_t code, std::size_t minimumLength, const BodyWriter& body = nullptr,
+                                         const ZelExchangeSettings& settings = {}) const;
+    SetResponse SetValue(int32_t code, const BodyWriter& body = nullptr) const;
+    uint8_t GetByte(int32_t code, const BodyWriter& body = nullptr) const;
+    uint16_t GetUInt16(int32_t code, const BodyWriter& body = nullptr) const;
+    uint32_t GetUInt32(int32_t code, const BodyWriter& body = nullptr, const ZelExchangeSettings& settings = {}) const;
+
+    // The unit byte that opens the body of a per-meter command.
+    static BodyWriter UnitBody(Unit unit);
+    // One value alone as the body.
+    static BodyWriter ByteBody(uint8_t value);
+    static BodyWriter UInt16Body(uint16_t value);
+    static BodyWriter UInt32Body(uint32_t value);
+
+    IRawCommunications& comLayer;
+    std::shared_ptr<Services::IClock> clock;
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR
