@@ -13,11 +13,16 @@ std::uint32_t Flags(const TeskarProfileRead& read) {
            (read.ReverseFlow() ? 0x8u : 0u);
 }
 
+// An empty slot goes back as the empty marker, not as its value and flags:
+// under another status meaning its flags would not rebuild the marker, and
+// the slot would come back as a valid read.
 std::uint32_t FullWord(const TeskarProfileRead& read) {
+    if (!read.Valid) return 0xFFFFFFFF;
     return (static_cast<std::uint32_t>(read.RawReading) & 0x0FFFFFFF) | Flags(read) << 28;
 }
 
 std::uint32_t PartWord(const TeskarProfileRead& read) {
+    if (!read.Valid) return 0xFFFFFF;
     return (static_cast<std::uint32_t>(read.RawReading) & 0xFFFFF) | Flags(read) << 20;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Writers of a history block back into its stored layout; each is the
-// inverse of its parser for the reads that parser makes.
+// inverse of its parser for the reads that parser makes. A read that is not
+// valid is written as the layout's empty marker (all ones).
 #include "endpoint/zel/history/HistoryBlock.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
