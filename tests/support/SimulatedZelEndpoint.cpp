@@ -229,9 +229,14 @@ std::vector<uint8_t> SimulatedZelEndpoint::Answer(uint8_t type, std::vector<uint
     return {};
 }
 
-uint8_t SimulatedZelEndpoint::Outcome(uint8_t setType) const {
+uint8_t SimulatedZelEndpoint::Outcome(uint8_t setType) {
     const auto found = outcomes_.find(setType);
-    return found == outcomes_.end() ? 0 : found->second;
+    if (found == outcomes_.end()) return 0;
+    if (found->second.After > 0) {
+        --found->second.After;
+        return 0;
+    }
+    return found->second.Value;
 }
 
 void SimulatedZelEndpoint::ClearHistory() { blocks_.clear(); }
@@ -418,9 +423,9 @@ void SimulatedZelEndpoint::SetFlash(uint32_t address, std::span<const uint8_t> b
     for (std::size_t i = 0; i < bytes.size(); ++i) flash_[address + static_cast<uint32_t>(i)] = bytes[i];
 }
 
-void SimulatedZelEndpoint::SetOutcome(uint8_t setType, uint8_t outcome) {
+void SimulatedZelEndpoint::SetOutcome(uint8_t setType, uint8_t outcome, int after) {
     std::lock_guard<std::mutex> guard(mutex_);
-    outcomes_[setType] = outcome;
+    outcomes_[setType] = PendingOutcome{outcome, after};
 }
 
 void SimulatedZelEndpoint::SetAsleep(bool asleep) {

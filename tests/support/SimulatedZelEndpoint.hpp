@@ -98,9 +98,10 @@ public:
     // Flash reads 0xFF where nothing was put.
     void SetFlash(uint32_t address, std::span<const uint8_t> bytes);
 
-    // The answer byte of a set or action type (0 = Ok by default). State is
-    // changed only when it is 0.
-    void SetOutcome(uint8_t setType, uint8_t outcome);
+    // The answer byte of a set or action type (0 = Ok by default) from the
+    // next set of that type on, or after `after` more sets that succeed.
+    // State is changed only by a set answered 0.
+    void SetOutcome(uint8_t setType, uint8_t outcome, int after = 0);
     // Answers frames only after a wake-up burst (it falls asleep again only
     // when told to).
     void SetAsleep(bool asleep);
@@ -127,7 +128,8 @@ private:
 
     std::optional<std::vector<uint8_t>> Handle(uint8_t type, const std::vector<uint8_t>& body);
     std::vector<uint8_t> Answer(uint8_t type, std::vector<uint8_t> body);
-    uint8_t Outcome(uint8_t setType) const;
+    // The answer to one set of the type (counting it against `after`).
+    uint8_t Outcome(uint8_t setType);
     void ClearHistory();
 
     mutable std::mutex mutex_;
@@ -139,7 +141,11 @@ private:
     std::map<std::tuple<int, uint8_t, uint16_t>, std::vector<uint8_t>> blocks_;
     std::vector<uint8_t> ram_;
     std::map<uint32_t, uint8_t> flash_;
-    std::map<uint8_t, uint8_t> outcomes_;
+    struct PendingOutcome {
+        uint8_t Value;
+        int After;
+    };
+    std::map<uint8_t, PendingOutcome> outcomes_;
     bool asleep_ = false;
     std::optional<uint8_t> wakeupAnswer_ = 0x00;
     int faultSkip_ = 0;
