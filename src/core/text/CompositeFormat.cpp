@@ -225,8 +225,10 @@ std::string FormatDouble(double value, bool single, const Specifier& spec) {
         const char exponentChar = (letter == 'g' || letter == 'r') ? 'e' : 'E';
         if (letter == 'R' || letter == 'r' || spec.precision <= 0) {
             const Digits number = ShortestDigits(value, single);
-            // Never fewer than 15 positions before switching to the exponent form, so "-60" stays "-60".
-            return General(number, std::max(static_cast<int>(number.digits.size()), 15), exponentChar);
+            // The exponent form starts beyond the round-trip digit count of the type (17 for
+            // doubles, 9 for singles) or the value's own digits, whichever is more, so "-60" stays "-60".
+            const int roundTripDigits = single ? 9 : 17;
+            return General(number, std::max(static_cast<int>(number.digits.size()), roundTripDigits), exponentChar);
         }
         return General(PrecisionDigits(value, spec.precision), spec.precision, exponentChar);
     }
