@@ -1,5 +1,6 @@
 #include "core/DateTime.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -39,6 +40,9 @@ std::int64_t LocalOffsetAtUtc(std::int64_t unixSeconds) {
     localtime_r(&t, &local);
     return local.tm_gmtoff;
 }
+
+// A conversion that leaves the range stops at its ends rather than failing.
+std::int64_t ClampTicks(std::int64_t ticks) { return std::clamp<std::int64_t>(ticks, 0, DateTime::MaxTicks); }
 
 }  // namespace
 
@@ -131,13 +135,13 @@ DateTime DateTime::ToUniversalTime() const {
     const std::int64_t localSeconds = (ticks_ - UnixEpochTicks) / TimeSpan::TicksPerSecond;
     std::int64_t guess = localSeconds - LocalOffsetAtUtc(localSeconds);
     guess = localSeconds - LocalOffsetAtUtc(guess);
-    return DateTime(ticks_ - (localSeconds - guess) * TimeSpan::TicksPerSecond, DateTimeKind::Utc);
+    return DateTime(ClampTicks(ticks_ - (localSeconds - guess) * TimeSpan::TicksPerSecond), DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const {
     if (kind_ == DateTimeKind::Local) return *this;
     const std::int64_t utcSeconds = (ticks_ - UnixEpochTicks) / TimeSpan::TicksPerSecond;
-    return DateTime(ticks_ + LocalOffsetAtUtc(utcSeconds) * TimeSpan::TicksPerSecond, DateTimeKind::Local);
+    return DateTime(ClampTicks(ticks_ + LocalOffsetAtUtc(utcSeconds) * TimeSpan::TicksPerSecond), DateTimeKind::Local);
 }
 
 std::string DateTime::ToIsoString() const {

@@ -83,6 +83,7 @@ public:
     // Local <-> UTC through the machine's time zone. A UTC value is not
     // changed by ToUniversalTime, nor a local one by ToLocalTime; an
     // unspecified value counts as local for ToUniversalTime and as UTC for ToLocalTime.
+    // A result beyond the range is MinValue or MaxValue.
     DateTime ToUniversalTime() const;
     DateTime ToLocalTime() const;
 

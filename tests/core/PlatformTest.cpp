@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
 #include "core/DateTime.hpp"
 #include "core/Event.hpp"
 #include "core/Exceptions.hpp"
@@ -44,6 +49,49 @@ TEST(DateTimeTest, CalendarAndKinds) {
     EXPECT_EQ(d.ToLocalTime().ToUniversalTime(), d);
     EXPECT_THROW(DateTime(2021, 2, 29), ArgumentOutOfRangeException);
     EXPECT_EQ(DateTime().Year(), 1);
+}
+
+namespace {
+
+// Sets the process time zone for one test and puts the previous one back.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (old_)
+            setenv("TZ", old_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneScope(const ZoneScope&) = delete;
+    ZoneScope& operator=(const ZoneScope&) = delete;
+
+private:
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(DateTimeTest, ConversionsBeyondTheRangeStopAtItsEnds) {
+    {
+        ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+        const auto utc = DateTime::MinValue().ToUniversalTime();
+        EXPECT_EQ(utc.Ticks(), 0);
+        EXPECT_EQ(utc.Kind(), DateTimeKind::Utc);
+        const auto local = DateTime::SpecifyKind(DateTime::MaxValue(), DateTimeKind::Utc).ToLocalTime();
+        EXPECT_EQ(local.Ticks(), DateTime::MaxTicks);
+        EXPECT_EQ(local.Kind(), DateTimeKind::Local);
+    }
+    {
+        ZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
+        EXPECT_EQ(DateTime::MaxValue().ToUniversalTime().Ticks(), DateTime::MaxTicks);
+        EXPECT_EQ(DateTime::SpecifyKind(DateTime::MinValue(), DateTimeKind::Utc).ToLocalTime().Ticks(), 0);
+    }
 }
 
 TEST(EventTest, HandlersMayRemoveThemselves) {
