@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -33,12 +34,40 @@ std::int64_t RoundToTicks(double value, std::int64_t scale) {
     return static_cast<std::int64_t>(std::llround(value * static_cast<double>(scale)));
 }
 
-// Offset of local time from UTC at the given UTC instant, in seconds.
-std::int64_t LocalOffsetAtUtc(std::int64_t unixSeconds) {
+struct LocalZone {
+    std::int64_t offset;  // seconds east of UTC
+    bool daylight;
+};
+
+// The local zone in force at the given UTC instant.
+LocalZone LocalZoneAtUtc(std::int64_t unixSeconds) {
     std::time_t t = static_cast<std::time_t>(unixSeconds);
     std::tm local{};
     localtime_r(&t, &local);
-    return local.tm_gmtoff;
+    return {local.tm_gmtoff, local.tm_isdst > 0};
+}
+
+// Offset of local time from UTC at the given UTC instant, in seconds.
+std::int64_t LocalOffsetAtUtc(std::int64_t unixSeconds) { return LocalZoneAtUtc(unixSeconds).offset; }
+
+// The offset that turns a local reading into UTC. A reading the clock shows
+// twice (the hour repeated when daylight saving ends) is taken as standard
+// time, and so is one it skips (the hour lost when it starts), whichever way
+// the zone lies from UTC.
+std::int64_t OffsetOfLocalReading(std::int64_t localSeconds) {
+    constexpr std::int64_t Day = 86'400;
+    const std::int64_t candidates[] = {LocalOffsetAtUtc(localSeconds - Day), LocalOffsetAtUtc(localSeconds + Day),
+                                       LocalOffsetAtUtc(localSeconds - LocalOffsetAtUtc(localSeconds))};
+    std::optional<LocalZone> chosen;
+    std::optional<LocalZone> standard;
+    for (const std::int64_t offset : candidates) {
+        const LocalZone zone = LocalZoneAtUtc(localSeconds - offset);
+        if (!zone.daylight && !standard) standard = zone;
+        if (zone.offset != offset) continue;  // this offset does not give back the reading
+        if (!chosen || (chosen->daylight && !zone.daylight)) chosen = zone;
+    }
+    if (chosen) return chosen->offset;
+    return standard ? standard->offset : candidates[0];
 }
 
 // A conversion that leaves the range stops at its ends rather than failing.
@@ -131,11 +160,9 @@ DateTime DateTime::AddYears(int years) const { return AddMonths(years * 12); }
 
 DateTime DateTime::ToUniversalTime() const {
     if (kind_ == DateTimeKind::Utc) return *this;
-    // Find the UTC instant whose local reading is this value; two passes settle DST edges.
     const std::int64_t localSeconds = (ticks_ - UnixEpochTicks) / TimeSpan::TicksPerSecond;
-    std::int64_t guess = localSeconds - LocalOffsetAtUtc(localSeconds);
-    guess = localSeconds - LocalOffsetAtUtc(guess);
-    return DateTime(ClampTicks(ticks_ - (localSeconds - guess) * TimeSpan::TicksPerSecond), DateTimeKind::Utc);
+    const std::int64_t offset = OffsetOfLocalReading(localSeconds);
+    return DateTime(ClampTicks(ticks_ - offset * TimeSpan::TicksPerSecond), DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/DateTime.hpp"
 #include "core/Event.hpp"
@@ -91,6 +92,35 @@ TEST(DateTimeTest, ConversionsBeyondTheRangeStopAtItsEnds) {
         ZoneScope zone("EST5EDT,M3.2.0,M11.1.0");
         EXPECT_EQ(DateTime::MaxValue().ToUniversalTime().Ticks(), DateTime::MaxTicks);
         EXPECT_EQ(DateTime::SpecifyKind(DateTime::MinValue(), DateTimeKind::Utc).ToLocalTime().Ticks(), 0);
+    }
+}
+
+TEST(DateTimeTest, RepeatedAndSkippedLocalReadingsAreStandardTime) {
+    struct Case {
+        const char* zone;
+        DateTime local;
+        DateTime utc;
+    };
+    const auto Utc = [](int y, int mo, int d, int h, int mi) { return DateTime(y, mo, d, h, mi, 0, 0); };
+    const std::vector<Case> cases = {
+        // West of UTC: 01:30 comes twice on the first Sunday of November, 02:30 never on the second of March.
+        {"EST5EDT,M3.2.0,M11.1.0", Utc(2023, 11, 5, 1, 30), Utc(2023, 11, 5, 6, 30)},
+        {"EST5EDT,M3.2.0,M11.1.0", Utc(2023, 3, 12, 2, 30), Utc(2023, 3, 12, 7, 30)},
+        {"EST5EDT,M3.2.0,M11.1.0", Utc(2023, 11, 5, 0, 30), Utc(2023, 11, 5, 4, 30)},
+        {"EST5EDT,M3.2.0,M11.1.0", Utc(2023, 11, 5, 2, 30), Utc(2023, 11, 5, 7, 30)},
+        {"EST5EDT,M3.2.0,M11.1.0", Utc(2023, 7, 1, 12, 0), Utc(2023, 7, 1, 16, 0)},
+        // East of UTC: 02:30 comes twice on the last Sunday of October, never on the last of March.
+        {"CET-1CEST,M3.5.0,M10.5.0/3", Utc(2023, 10, 29, 2, 30), Utc(2023, 10, 29, 1, 30)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", Utc(2023, 3, 26, 2, 30), Utc(2023, 3, 26, 1, 30)},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", Utc(2023, 7, 1, 12, 0), Utc(2023, 7, 1, 10, 0)},
+    };
+    for (const auto& c : cases) {
+        ZoneScope zone(c.zone);
+        for (const auto kind : {DateTimeKind::Local, DateTimeKind::Unspecified}) {
+            const auto utc = DateTime::SpecifyKind(c.local, kind).ToUniversalTime();
+            EXPECT_EQ(utc.ToIsoString(), DateTime::SpecifyKind(c.utc, DateTimeKind::Utc).ToIsoString())
+                << c.zone << " " << c.local.ToIsoString();
+        }
     }
 }
 
