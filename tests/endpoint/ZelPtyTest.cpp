@@ -55,7 +55,7 @@ TEST_F(ZelOverPty, WakesTheEndpointAndReadsItsIdentityAndReading) {
     EXPECT_EQ(facade->GetSerialNumber(Unit::Second), 12345678u);
     EXPECT_EQ(facade->GetCurrentReading(Unit::Second), 5551212u);
     EXPECT_EQ(facade->GetFirmwareVersion().ToString(), "2.13");
-    // The 1001-byte burst arrives in pieces; it still counts once.
+    // However the 1001-byte burst is split on the way, it counts once.
     EXPECT_EQ(endpoint.WakeupCount(), 1);
 }
 
