@@ -31,7 +31,11 @@ year_month_day Civil(std::int64_t ticks) {
 }
 
 std::int64_t RoundToTicks(double value, std::int64_t scale) {
-    return static_cast<std::int64_t>(std::llround(value * static_cast<double>(scale)));
+    const double ticks = value * static_cast<double>(scale);
+    // Beyond 2^63 no tick count exists, and llround's result would be meaningless.
+    if (!(std::fabs(ticks) < 9.2233720368547758e18))
+        throw ArgumentOutOfRangeException("value", "Value to add was out of range.");
+    return static_cast<std::int64_t>(std::llround(ticks));
 }
 
 struct LocalZone {
@@ -124,6 +128,14 @@ int DateTime::DayOfYear() const {
     const auto ymd = Civil(ticks_);
     const auto first = sys_days(ymd.year() / January / 1);
     return static_cast<int>((sys_days(ymd) - first).count()) + 1;
+}
+
+DateTime DateTime::AddTicks(std::int64_t ticks) const {
+    // Compared before adding: the sum itself may not fit 64 bits.
+    if (ticks > MaxTicks - ticks_ || ticks < -ticks_)
+        throw ArgumentOutOfRangeException("value",
+                                          "The added or subtracted value results in an un-representable DateTime.");
+    return DateTime(ticks_ + ticks, kind_);
 }
 
 DateTime DateTime::AddMilliseconds(double ms) const {

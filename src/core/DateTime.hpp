@@ -69,8 +69,9 @@ public:
     TimeSpan TimeOfDay() const { return {ticks_ % TimeSpan::TicksPerDay}; }
     std::int64_t ToUnixSeconds() const;
 
-    DateTime Add(TimeSpan span) const { return DateTime(ticks_ + span.Ticks, kind_); }
-    DateTime AddTicks(std::int64_t ticks) const { return DateTime(ticks_ + ticks, kind_); }
+    // A result outside the range fails with an argument-out-of-range error ("value").
+    DateTime Add(TimeSpan span) const { return AddTicks(span.Ticks); }
+    DateTime AddTicks(std::int64_t ticks) const;
     DateTime AddMilliseconds(double ms) const;
     DateTime AddSeconds(double s) const;
     DateTime AddMinutes(double m) const;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -122,6 +123,28 @@ TEST(DateTimeTest, RepeatedAndSkippedLocalReadingsAreStandardTime) {
                 << c.zone << " " << c.local.ToIsoString();
         }
     }
+}
+
+TEST(DateTimeTest, ArithmeticBeyondTheRangeFailsOnTheAddedValue) {
+    const auto failure = [](auto&& add) -> std::string {
+        try {
+            add();
+        } catch (const ArgumentOutOfRangeException& e) {
+            return e.ParamName() + ": " + e.what();
+        }
+        return "no failure";
+    };
+    const std::string unrepresentable = "value: The added or subtracted value results in an un-representable DateTime.";
+    const std::string outOfRange = "value: Value to add was out of range.";
+    EXPECT_EQ(failure([] { DateTime::MaxValue().AddTicks(1); }), unrepresentable);
+    EXPECT_EQ(failure([] { DateTime::MaxValue().AddTicks(std::numeric_limits<std::int64_t>::max()); }),
+              unrepresentable);
+    EXPECT_EQ(failure([] { DateTime(5).AddTicks(std::numeric_limits<std::int64_t>::min()); }), unrepresentable);
+    EXPECT_EQ(failure([] { DateTime().Add(TimeSpan{-1}); }), unrepresentable);
+    EXPECT_EQ(failure([] { DateTime().AddMilliseconds(1e300); }), outOfRange);
+    EXPECT_EQ(failure([] { DateTime().AddSeconds(std::numeric_limits<double>::quiet_NaN()); }), outOfRange);
+    EXPECT_EQ(DateTime::MaxValue().AddTicks(-DateTime::MaxTicks).Ticks(), 0);
+    EXPECT_EQ(DateTime().AddTicks(DateTime::MaxTicks), DateTime::MaxValue());
 }
 
 TEST(EventTest, HandlersMayRemoveThemselves) {
