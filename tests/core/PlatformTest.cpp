@@ -41,6 +41,34 @@ TEST(EncodingTest, AsciiReplacesWhatItCannotCarry) {
     EXPECT_EQ(Text::CharacterCount("a\xC3\xA9z"), 3u);
 }
 
+TEST(EncodingTest, IllFormedUtf8ReadsAsOneReplacementPerIllFormedPart) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::vector<uint8_t> bytes;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{0x41, 0xE2, 0x82, 0x41}, "A" + r + "A"},  // a sequence cut short
+        {{0xE2, 0x82}, r},                          // cut short by the end
+        {{0xF0, 0x9F, 0x98}, r},
+        {{0xC0, 0x80}, r + r},  // overlong
+        {{0xE0, 0x80, 0x80}, r + r + r},
+        {{0xED, 0xA0, 0x80}, r + r + r},            // a surrogate
+        {{0xF4, 0x90, 0x80, 0x80}, r + r + r + r},  // above U+10FFFF
+        {{0xF5, 0x80}, r + r},
+        {{0x80, 0xBF}, r + r},                                                         // lone continuation bytes
+        {{0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}, "\xE2\x82\xAC\xF0\x9F\x98\x80"},  // well-formed
+        {{0xEF, 0xBF, 0xBF, 0xF4, 0x8F, 0xBF, 0xBF}, "\xEF\xBF\xBF\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::Encoding::UTF8().GetString(c.bytes), c.text) << c.bytes.size();
+    EXPECT_EQ(Text::CharacterCount("A\xE2\x82"
+                                   "B"),
+              3u);
+    EXPECT_EQ(Text::Encoding::ASCII().GetBytes("A\xE2\x82"
+                                               "B"),
+              (std::vector<uint8_t>{'A', '?', 'B'}));
+}
+
 TEST(DateTimeTest, CalendarAndKinds) {
     DateTime d(2000, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc);
     EXPECT_EQ(d.ToIsoString(), "2000-01-01T00:00:00.0000000Z");

@@ -4,23 +4,51 @@ namespace Varnok::Text {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when malformed.
-std::size_t SequenceLength(std::string_view s, std::size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = 0;
-    if (c < 0x80) return 1;
-    if ((c & 0xE0) == 0xC0)
-        n = 2;
-    else if ((c & 0xF0) == 0xE0)
-        n = 3;
-    else if ((c & 0xF8) == 0xF0)
-        n = 4;
-    else
-        return 0;
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k)
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-    return n;
+// Bytes of the sequence a lead byte starts (0: no sequence starts with it).
+std::size_t ExpectedLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// The second byte is narrower after some lead bytes: no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool SecondByteFits(unsigned char lead, unsigned char b) {
+    switch (lead) {
+        case 0xE0: return b >= 0xA0 && b <= 0xBF;
+        case 0xED: return b >= 0x80 && b <= 0x9F;
+        case 0xF0: return b >= 0x90 && b <= 0xBF;
+        case 0xF4: return b >= 0x80 && b <= 0x8F;
+        default: return (b & 0xC0) == 0x80;
+    }
+}
+
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is
+// ill-formed; then *illFormed is the length of its longest start that could
+// still have become a sequence, which stands for one replaced character.
+std::size_t SequenceLength(std::string_view s, std::size_t i, std::size_t* illFormed = nullptr) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const std::size_t n = ExpectedLength(lead);
+    if (n == 1) return 1;
+    std::size_t k = 1;
+    if (n != 0) {
+        for (; k < n && i + k < s.size(); ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (!(k == 1 ? SecondByteFits(lead, b) : (b & 0xC0) == 0x80)) break;
+        }
+        if (k == n) return n;
+    }
+    if (illFormed != nullptr) *illFormed = k;
+    return 0;
+}
+
+// Bytes to step over at s[i]: a whole sequence, or the ill-formed part that replaces one character.
+std::size_t CharacterLength(std::string_view s, std::size_t i) {
+    std::size_t illFormed = 1;
+    const std::size_t n = SequenceLength(s, i, &illFormed);
+    return n == 0 ? illFormed : n;
 }
 
 class AsciiEncoding final : public Encoding {
@@ -29,14 +57,10 @@ public:
         std::vector<std::uint8_t> out;
         out.reserve(text.size());
         for (std::size_t i = 0; i < text.size();) {
-            const auto n = SequenceLength(text, i);
-            if (n == 1) {
-                out.push_back(static_cast<std::uint8_t>(text[i]));
-                i += 1;
-            } else {
-                out.push_back('?');
-                i += n == 0 ? 1 : n;
-            }
+            const auto n = CharacterLength(text, i);
+            out.push_back(n == 1 && static_cast<unsigned char>(text[i]) < 0x80 ? static_cast<std::uint8_t>(text[i])
+                                                                               : std::uint8_t{'?'});
+            i += n;
         }
         return out;
     }
@@ -59,10 +83,11 @@ public:
         std::string out;
         out.reserve(raw.size());
         for (std::size_t i = 0; i < raw.size();) {
-            const auto n = SequenceLength(raw, i);
+            std::size_t illFormed = 1;
+            const auto n = SequenceLength(raw, i, &illFormed);
             if (n == 0) {
                 out += "\xEF\xBF\xBD";
-                i += 1;
+                i += illFormed;
             } else {
                 out.append(raw.substr(i, n));
                 i += n;
@@ -91,19 +116,13 @@ const Encoding& Encoding::UTF8() {
 
 std::size_t CharacterCount(std::string_view utf8) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++count) {
-        const auto n = SequenceLength(utf8, i);
-        i += n == 0 ? 1 : n;
-    }
+    for (std::size_t i = 0; i < utf8.size(); ++count) i += CharacterLength(utf8, i);
     return count;
 }
 
 std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {
     std::size_t i = 0;
-    for (std::size_t taken = 0; i < utf8.size() && taken < count; ++taken) {
-        const auto n = SequenceLength(utf8, i);
-        i += n == 0 ? 1 : n;
-    }
+    for (std::size_t taken = 0; i < utf8.size() && taken < count; ++taken) i += CharacterLength(utf8, i);
     return utf8.substr(0, i);
 }
 

@@ -19,7 +19,8 @@ public:
 
     // 7-bit ASCII: a character above 0x7F is written as '?', a byte above 0x7F reads as '?'.
     static const Encoding& ASCII();
-    // UTF-8: malformed input bytes read as U+FFFD.
+    // UTF-8: each ill-formed part of the input (the longest start of a sequence
+    // that cannot be completed, else a single byte) reads as one U+FFFD.
     static const Encoding& UTF8();
 };
 
