@@ -319,6 +319,13 @@ TEST(IntervalHistoryBlockReadings, DeviceValuesThatWouldOverflowGiveResultsOrCle
     block.FormatReadings(&zero, 0, nullptr);
     EXPECT_EQ(block.Reads()[1].ReadingDate, Utc(2024, 3, 10));
     ASSERT_TRUE(block.Reads()[1].Consumption.has_value());
+    // With no known wrap the consumption is the plain step between full readings.
+    for (std::size_t i = 1; i < block.Reads().size(); ++i) {
+        const auto& before = block.Reads()[i - 1];
+        const auto& read = block.Reads()[i];
+        if (!before.Valid || !read.Valid || !read.Consumption || !before.FullReading || !read.FullReading) continue;
+        EXPECT_EQ(*read.Consumption, static_cast<std::int32_t>(*read.FullReading - *before.FullReading)) << i;
+    }
 
     // The largest interval: the dates leave the calendar, which is refused.
     auto again = StreamOf(IntervalCapture());

@@ -82,7 +82,11 @@ void HistoryBlock::FormatReadings(const Status* extendedStatus, std::int32_t int
                                     static_cast<std::int32_t>(rollover), minutes));
         }
         if (!read.Consumption && read.FullReading && previousFullReading) {
-            read.Consumption = ConsumptionCalculator::Calculate(*previousFullReading, *read.FullReading, rollover - 1);
+            // A roll-over of 0 means the register's wrap is unknown; taking
+            // rollover - 1 as the maximum would make every step read one short.
+            read.Consumption =
+                rollover == 0 ? static_cast<std::int32_t>(*read.FullReading - *previousFullReading)
+                              : ConsumptionCalculator::Calculate(*previousFullReading, *read.FullReading, rollover - 1);
         }
         previousFullReading = read.FullReading;
         previousDate = read.ReadingDate;
