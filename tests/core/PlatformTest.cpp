@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/DateTime.hpp"
@@ -186,6 +190,50 @@ TEST(EventTest, HandlersMayRemoveThemselves) {
     ev(2);
     ev(2);
     EXPECT_EQ(calls, 2);
+}
+
+TEST(SystemClockTest, ATimerMayBeDestroyedFromItsOwnCallback) {
+    auto clock = Services::SystemClock::Instance();
+    std::promise<void> armed;
+    std::shared_future<void> armedSignal = armed.get_future().share();
+    std::promise<void> fired;
+    auto sentinel = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = sentinel;
+    std::unique_ptr<Services::ITimer> timer;
+    timer = clock->StartTimer(0, 0, [&, sentinel = std::move(sentinel)] {
+        armedSignal.wait();
+        timer.reset();
+        fired.set_value();
+    });
+    armed.set_value();
+    ASSERT_EQ(fired.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    // The timer's thread outlives the timer; it ends once the callback has returned.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!watch.expired() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST(SystemClockTest, StopMayBeCalledFromSeveralThreadsAtOnce) {
+    auto clock = Services::SystemClock::Instance();
+    std::promise<void> entered;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    int calls = 0;
+    auto timer = clock->StartTimer(0, 0, [&] {
+        ++calls;
+        entered.set_value();
+        released.wait();
+    });
+    entered.get_future().wait();
+    std::vector<std::thread> stoppers;
+    for (int i = 0; i < 4; ++i) stoppers.emplace_back([&] { timer->Stop(); });
+    // Let the stoppers reach the wait for the running callback.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release.set_value();
+    for (auto& t : stoppers) t.join();
+    timer->Stop();
+    timer.reset();
+    EXPECT_EQ(calls, 1);
 }
 
 TEST(ManualClockTest, SleepsAdvanceTimeAndFireTimersInOrder) {

@@ -1,7 +1,7 @@
 #include "core/services/Clock.hpp"
 
-#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace Varnok::Services {
@@ -11,40 +11,62 @@ namespace {
 class ThreadTimer final : public ITimer {
 public:
     ThreadTimer(std::int64_t due, std::int64_t period, std::function<void()> callback)
-        : thread_([this, due, period, cb = std::move(callback)] { Run(due, period, cb); }) {}
+        : state_(std::make_shared<State>()),
+          thread_([state = state_, due, period, cb = std::move(callback)] { Run(*state, due, period, cb); }),
+          threadId_(thread_.get_id()) {}
 
-    ~ThreadTimer() override { Stop(); }
+    ~ThreadTimer() override {
+        Signal();
+        std::lock_guard<std::mutex> guard(joinMutex_);
+        if (!thread_.joinable()) return;
+        // Destroyed by its own callback: the thread holds what it still needs and ends by itself.
+        if (threadId_ == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
 
     void Stop() override {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            stopped_ = true;
-        }
-        cv_.notify_all();
-        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
-            thread_.join();
-        else if (thread_.joinable())
-            thread_.detach();
+        Signal();
+        // From its own callback there is nothing to wait for: the thread ends when the callback returns.
+        if (threadId_ == std::this_thread::get_id()) return;
+        std::lock_guard<std::mutex> guard(joinMutex_);
+        if (thread_.joinable()) thread_.join();
     }
 
 private:
-    void Run(std::int64_t due, std::int64_t period, const std::function<void()>& callback) {
-        std::unique_lock<std::mutex> lock(mutex_);
+    // Shared with the thread, which may outlive the timer.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool stopped = false;
+    };
+
+    void Signal() {
+        {
+            std::lock_guard<std::mutex> guard(state_->mutex);
+            state_->stopped = true;
+        }
+        state_->cv.notify_all();
+    }
+
+    static void Run(State& state, std::int64_t due, std::int64_t period, const std::function<void()>& callback) {
+        std::unique_lock<std::mutex> lock(state.mutex);
         auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(due);
         for (;;) {
-            if (cv_.wait_until(lock, next, [this] { return stopped_; })) return;
+            if (state.cv.wait_until(lock, next, [&state] { return state.stopped; })) return;
             lock.unlock();
             callback();
             lock.lock();
-            if (period <= 0 || stopped_) return;
+            if (period <= 0 || state.stopped) return;
             next += std::chrono::milliseconds(period);
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool stopped_ = false;
+    std::shared_ptr<State> state_;
+    std::mutex joinMutex_;  // one thread joins; the others wait for it
     std::thread thread_;
+    std::thread::id threadId_;
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ public:
 class ITimer {
 public:
     virtual ~ITimer() = default;
-    // After Stop returns the callback is not started again.
+    // After Stop returns the callback is not started again. Any thread may
+    // stop a timer, its own callback included, and may destroy it there.
     virtual void Stop() = 0;
 };
 
