@@ -391,6 +391,42 @@ TEST(CacheTest, DisposalFollowsTheDisposeOrder) {
     EXPECT_THROW(c->Get(1), ObjectDisposedException);
 }
 
+namespace {
+
+// Holds its disposal until released, so another thread can act while the cache is being disposed.
+class SlowToDispose : public IDisposable {
+public:
+    void Dispose() override {
+        started.count_down();
+        release.wait();
+    }
+    std::latch started{1};
+    std::latch release{1};
+};
+
+}  // namespace
+
+TEST(CacheTest, ACacheBeingDisposedIsNoLongerUsable) {
+    auto slow = std::make_shared<SlowToDispose>();
+    int created = 0;
+    Cache<int, std::shared_ptr<IDisposable>> c([&](const int&) -> std::shared_ptr<IDisposable> {
+        ++created;
+        return std::make_shared<SlowToDispose>();
+    });
+    c.Set(1, slow);
+    std::thread disposer([&] { c.Dispose(); });
+    slow->started.wait();
+    // A value made now would be dropped with the cache, never disposed.
+    EXPECT_THROW(c.Get(2), ObjectDisposedException);
+    EXPECT_THROW(c.Set(3, nullptr), ObjectDisposedException);
+    EXPECT_THROW(c.Merge({{4, nullptr}}), ObjectDisposedException);
+    EXPECT_EQ(created, 0);
+    slow->release.count_down();
+    disposer.join();
+    EXPECT_TRUE(c.Disposed());
+    EXPECT_THROW(c.Get(1), ObjectDisposedException);
+}
+
 TEST(CacheTest, DisposalKeepsEnumerationOrderAmongEqualOrdersAndSurvivesFailures) {
     Log log;
     Cache<int, std::shared_ptr<IDisposable>> c(nullptr, true);

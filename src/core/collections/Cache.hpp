@@ -194,8 +194,11 @@ protected:
     }
 
 private:
+    // Refused from the moment disposal starts, not only once the entries are
+    // dropped: a value made while the cached ones are being disposed would be
+    // dropped with them without ever being disposed.
     Map& Live() {
-        if (!cache_) throw ObjectDisposedException("Cache");
+        if (disposed_ || !cache_) throw ObjectDisposedException("Cache");
         return *cache_;
     }
     static const Map& Empty() {
