@@ -159,7 +159,7 @@ DateTime ScaledTimeProvider::UtcNow() const {
     const std::int64_t scaled = ScaleTicks(elapsed, scale_);
     std::int64_t ticks = 0;
     if (__builtin_add_overflow(startTime_.Ticks(), scaled, &ticks)) ThrowOutOfRange();
-    return DateTime(ticks, startTime_.Kind());
+    return DateTime(ticks, DateTimeKind::Unspecified);
 }
 
 }  // namespace Varnok::Services

@@ -46,7 +46,8 @@ public:
 
     // The elapsed ticks times Scale, computed exactly and rounded to a whole
     // tick with halves to the even neighbour; a result outside the date range
-    // fails with ArgumentOutOfRangeException. The kind is the start's.
+    // fails with ArgumentOutOfRangeException. The result is made from its tick
+    // count alone, so its kind is unspecified, whatever the base clock's.
     DateTime UtcNow() const override;
 
     Decimal Scale() const { return scale_; }
