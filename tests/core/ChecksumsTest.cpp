@@ -209,6 +209,30 @@ TEST(CRC16Test, HashCoreNeverReadsPastTheArray) {
     EXPECT_EQ(crc->HashFinal(), (Bytes{0x00, 0x00}));
 }
 
+TEST(CRC16Test, ComputeHashChecksTheRangeItIsGiven) {
+    auto crc = CRC16::Create("Vor");
+    const auto failure = [&](std::int32_t offset, std::int32_t count) -> std::string {
+        try {
+            crc->ComputeHash(kCheckInput, offset, count);
+        } catch (const ArgumentOutOfRangeException& e) {
+            return e.ParamName() + ": " + e.what();
+        } catch (const ArgumentException& e) {
+            return e.what();
+        }
+        return "accepted";
+    };
+    const std::string outOfBounds =
+        "Offset and length were out of bounds for the array or count is greater than the number of elements from "
+        "index to the end of the source collection.";
+    EXPECT_EQ(failure(-1, 2), "offset: Non-negative number required.");
+    EXPECT_EQ(failure(0, -1), "Value was invalid.");
+    EXPECT_EQ(failure(0, 10), "Value was invalid.");
+    EXPECT_EQ(failure(5, 9), outOfBounds);
+    EXPECT_EQ(failure(9, 1), outOfBounds);
+    EXPECT_EQ(failure(9, 0), "accepted");
+    EXPECT_EQ(crc->ComputeHash(kCheckInput, 0, 9), (Bytes{0xB7, 0xC2}));
+}
+
 TEST(CRC16Test, HashFinalLeavesTheRegisterXoredUntilInitialize) {
     auto crc = CRC16::Create("Vor");
     crc->HashCore(kCheckInput, 0, 9);

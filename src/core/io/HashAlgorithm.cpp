@@ -20,8 +20,11 @@ std::vector<std::uint8_t> HashAlgorithm::ComputeHash(std::span<const std::uint8_
 std::vector<std::uint8_t> HashAlgorithm::ComputeHash(std::span<const std::uint8_t> buffer, std::int32_t offset,
                                                      std::int32_t count) {
     if (offset < 0) throw ArgumentOutOfRangeException("offset", "Non-negative number required.");
-    if (count < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(count) > buffer.size())
-        throw ArgumentException("Value was invalid.");
+    if (count < 0 || static_cast<std::size_t>(count) > buffer.size()) throw ArgumentException("Value was invalid.");
+    if (buffer.size() - static_cast<std::size_t>(count) < static_cast<std::size_t>(offset))
+        throw ArgumentException(
+            "Offset and length were out of bounds for the array or count is greater than the number of elements "
+            "from index to the end of the source collection.");
     HashCore(buffer, offset, count);
     return Finish();
 }
