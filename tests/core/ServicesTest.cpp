@@ -113,6 +113,51 @@ TEST(ProgressReporterTest, StoresWhatItIsToldFromAFreshStart) {
     EXPECT_EQ(progress.ProgressText(), std::nullopt);
 }
 
+namespace {
+
+// What a host would give an operation: every contract of the reporters at once.
+class HostReporter final : public ICancelableProgressReporterOf<int> {
+public:
+    bool Canceled() const override { return inner.Canceled() || stop.stop_requested(); }
+    void SetCanceled(bool value) override { inner.SetCanceled(value); }
+    std::int32_t Progress() const override { return inner.Progress(); }
+    void SetProgress(std::int32_t value) override { inner.SetProgress(value); }
+    std::int32_t MaxProgress() const override { return inner.MaxProgress(); }
+    void SetMaxProgress(std::int32_t value) override { inner.SetMaxProgress(value); }
+    std::optional<std::string> ProgressText() const override { return inner.ProgressText(); }
+    void SetProgressText(std::optional<std::string> value) override { inner.SetProgressText(std::move(value)); }
+    ProgressStyle Style() const override { return inner.Style(); }
+    void SetStyle(ProgressStyle value) override { inner.SetStyle(value); }
+    void Report(const int& value) override { reported.push_back(value); }
+    std::stop_token CancellationToken() const override { return stop.get_token(); }
+    void Dispose() override { disposed = true; }
+
+    EmptyProgressReporter inner;
+    std::stop_source stop;
+    std::vector<int> reported;
+    bool disposed = false;
+};
+
+}  // namespace
+
+TEST(ProgressReporterTest, HostReportersAreProgressReportersWithValuesAndCancellation) {
+    HostReporter host;
+    IProgressReporter& progress = host;
+    IProgress<int>& values = host;
+    ICancelableProgressReporter& cancelable = host;
+    progress.SetProgress(3);
+    values.Report(42);
+    EXPECT_EQ(host.Progress(), 3);
+    EXPECT_EQ(host.reported, std::vector<int>{42});
+    const std::stop_token token = cancelable.CancellationToken();
+    EXPECT_FALSE(token.stop_requested());
+    host.stop.request_stop();
+    EXPECT_TRUE(token.stop_requested());
+    EXPECT_TRUE(progress.Canceled());
+    cancelable.Dispose();
+    EXPECT_TRUE(host.disposed);
+}
+
 TEST(TimeProviderTest, FixedTimeReportsItsCurrentValue) {
     FixedTimeProvider fixed(DateTime(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc));
     EXPECT_EQ(fixed.UtcNow(), DateTime(2024, 1, 1));

@@ -5,7 +5,10 @@
 // between blocks.
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
+
+#include "core/IDisposable.hpp"
 
 #include "core/services/ProgressStyle.hpp"
 
@@ -26,5 +29,30 @@ public:
     virtual ProgressStyle Style() const = 0;
     virtual void SetStyle(ProgressStyle value) = 0;
 };
+
+// The platform's progress callback for values of T.
+template <class T>
+class IProgress {
+public:
+    virtual ~IProgress() = default;
+    virtual void Report(const T& value) = 0;
+};
+
+// The reporters below are declared for hosts that show progress to a user;
+// nothing in the library implements them. A class template cannot share the
+// name of a class, hence the "Of" of the forms over a value type.
+
+// A progress reporter that also takes progress values of T.
+template <class T>
+class IProgressReporterOf : public virtual IProgressReporter, public virtual IProgress<T> {};
+
+// A progress reporter whose host stops the operation through a cancellation token.
+class ICancelableProgressReporter : public virtual IProgressReporter, public IDisposable {
+public:
+    virtual std::stop_token CancellationToken() const = 0;
+};
+
+template <class T>
+class ICancelableProgressReporterOf : public ICancelableProgressReporter, public IProgressReporterOf<T> {};
 
 }  // namespace Varnok::Services
