@@ -155,6 +155,9 @@ DateTime DateTime::AddDays(double d) const {
 }
 
 DateTime DateTime::AddMonths(int months) const {
+    // Bounded first so that the month arithmetic below cannot overflow.
+    if (months < -120'000 || months > 120'000)
+        throw ArgumentOutOfRangeException("months", "Months value must be between +/-120000.");
     const auto ymd = Civil(ticks_);
     int y = static_cast<int>(ymd.year());
     int m = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1 + months;
@@ -168,7 +171,11 @@ DateTime DateTime::AddMonths(int months) const {
                     kind_);
 }
 
-DateTime DateTime::AddYears(int years) const { return AddMonths(years * 12); }
+DateTime DateTime::AddYears(int years) const {
+    if (years < -10'000 || years > 10'000)
+        throw ArgumentOutOfRangeException("years", "Years value must be between +/-10000.");
+    return AddMonths(years * 12);
+}
 
 DateTime DateTime::ToUniversalTime() const {
     if (kind_ == DateTimeKind::Utc) return *this;

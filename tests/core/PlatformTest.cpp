@@ -175,6 +175,14 @@ TEST(DateTimeTest, ArithmeticBeyondTheRangeFailsOnTheAddedValue) {
     EXPECT_EQ(failure([] { DateTime().Add(TimeSpan{-1}); }), unrepresentable);
     EXPECT_EQ(failure([] { DateTime().AddMilliseconds(1e300); }), outOfRange);
     EXPECT_EQ(failure([] { DateTime().AddSeconds(std::numeric_limits<double>::quiet_NaN()); }), outOfRange);
+    EXPECT_EQ(failure([] { DateTime().AddMonths(std::numeric_limits<int>::max()); }),
+              "months: Months value must be between +/-120000.");
+    EXPECT_EQ(failure([] { DateTime().AddMonths(-120'001); }), "months: Months value must be between +/-120000.");
+    EXPECT_EQ(failure([] { DateTime().AddYears(std::numeric_limits<int>::min()); }),
+              "years: Years value must be between +/-10000.");
+    EXPECT_EQ(failure([] { DateTime().AddYears(10'000); }),
+              "months: The added or subtracted value results in an un-representable DateTime.");
+    EXPECT_EQ(DateTime(2000, 2, 29).AddYears(-1999).ToIsoString(), "0001-02-28T00:00:00.0000000");
     EXPECT_EQ(DateTime::MaxValue().AddTicks(-DateTime::MaxTicks).Ticks(), 0);
     EXPECT_EQ(DateTime().AddTicks(DateTime::MaxTicks), DateTime::MaxValue());
 }
