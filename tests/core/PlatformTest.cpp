@@ -33,6 +33,17 @@ TEST(MemoryStreamTest, WritesPastEndZeroFillAndReadsStopAtEnd) {
     EXPECT_THROW(s.Read(buf, 4, 8), ArgumentException);
     IO::MemoryStream ro(std::vector<uint8_t>{1}, false);
     EXPECT_THROW(ro.WriteByte(1), NotSupportedException);
+    EXPECT_THROW(ro.SetLength(0), NotSupportedException);
+    // The length is checked before the stream's writability, with the length message.
+    for (const std::int64_t bad : {std::int64_t{-1}, std::int64_t{1} << 31}) {
+        try {
+            ro.SetLength(bad);
+            ADD_FAILURE() << bad;
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_EQ(e.ParamName(), "value");
+            EXPECT_STREQ(e.what(), "Stream length must be non-negative and less than 2^31 - 1 - origin.");
+        }
+    }
 }
 
 TEST(EncodingTest, AsciiReplacesWhatItCannotCarry) {

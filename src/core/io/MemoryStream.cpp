@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "core/Exceptions.hpp"
 
@@ -36,8 +37,10 @@ void MemoryStream::CheckWritable() const {
 }
 
 void MemoryStream::SetLength(std::int64_t length) {
+    if (length < 0 || length > std::numeric_limits<std::int32_t>::max())
+        throw ArgumentOutOfRangeException("value",
+                                          "Stream length must be non-negative and less than 2^31 - 1 - origin.");
     CheckWritable();
-    if (length < 0) throw ArgumentOutOfRangeException("value", "Non-negative number required.");
     data_.resize(static_cast<std::size_t>(length));
     position_ = std::min(position_, length);
 }
