@@ -11,7 +11,8 @@ FirmwareVersionCommand::FirmwareVersionCommand(IRawCommunications& comLayer, std
     : ZelIRCommand(comLayer, std::move(clock)) {}
 
 Model::FirmwareVersion FirmwareVersionCommand::Get() {
-    return Model::FirmwareVersion(*Exchange(GetFirmwareVersionCommand, 3));
+    // Endpoints that leave out the type byte are expected: the record reads it as 0xFF.
+    return Model::FirmwareVersion(*Exchange(GetFirmwareVersionCommand, 2));
 }
 
 BootLoaderFirmwareVersionCommand::BootLoaderFirmwareVersionCommand(IRawCommunications& comLayer,
