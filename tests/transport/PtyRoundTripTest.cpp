@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <numeric>
 #include <thread>
@@ -222,6 +223,57 @@ TEST(PtyPort, APseudoTerminalHasNoModemLinesAndThatIsNoError) {
     EXPECT_THROW(port.Open(), InvalidOperationException);
     port.Close();
     EXPECT_THROW(port.ReadByte(), InvalidOperationException);
+}
+
+TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
+    // Held by the threads too, so that a hang leaves them nothing freed to use.
+    struct State {
+        Pty pty;
+        std::shared_ptr<SerialPort> port;
+        std::atomic<bool> first{true};
+        std::promise<void> entered;
+        std::promise<std::string> outcome;
+        std::promise<void> closed;
+    };
+    auto state = std::make_shared<State>();
+    state->port = std::make_shared<SerialPort>(state->pty.SlaveName(), 9600, Parity::None, 8, StopBits::One,
+                                               std::make_shared<ManualClock>());
+    state->port->Open();
+    state->port->AddDataReceived([state, raw = state->port.get()] {
+        if (!state->first.exchange(false)) return;
+        state->entered.set_value();
+        // Once the port reports itself closed, the closing thread waits for this one.
+        for (;;) {
+            try {
+                raw->BytesToRead();
+            } catch (const InvalidOperationException&) {
+                break;
+            }
+            std::this_thread::yield();
+        }
+        try {
+            raw->Write(Bytes{0x06});
+            state->outcome.set_value("written");
+        } catch (const InvalidOperationException&) {
+            state->outcome.set_value("closed");
+        }
+    });
+    state->pty.Write({0x7E});
+    ASSERT_EQ(state->entered.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+
+    auto closed = state->closed.get_future();
+    std::thread closer([state] {
+        state->port->Close();
+        state->closed.set_value();
+    });
+    if (closed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        closer.detach();
+        FAIL() << "Close() hung while a data-received handler was using the port";
+    }
+    closer.join();
+    EXPECT_EQ(state->outcome.get_future().get(), "closed");
+    EXPECT_FALSE(state->port->IsOpen());
+    state->port.reset();  // its handler holds the state
 }
 
 }  // namespace

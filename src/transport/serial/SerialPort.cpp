@@ -222,32 +222,44 @@ bool SerialPort::IsOpen() const {
 }
 
 void SerialPort::Close() {
-    std::lock_guard<std::mutex> guard(controlMutex_);
-    if (fd_ < 0) return;
+    std::thread reader;
+    std::thread events;
+    int fd;
+    int stopPipe[2];
     {
-        std::lock_guard<std::mutex> state(shared_->mutex);
-        shared_->open = false;
-        ++shared_->generation;
-        shared_->input.clear();
+        std::lock_guard<std::mutex> guard(controlMutex_);
+        if (fd_ < 0) return;
+        {
+            std::lock_guard<std::mutex> state(shared_->mutex);
+            shared_->open = false;
+            ++shared_->generation;
+            shared_->input.clear();
+        }
+        shared_->cv.notify_all();
+        shared_->eventCv.notify_all();
+        const char stop = 1;
+        [[maybe_unused]] const auto ignored = ::write(stopPipe_[1], &stop, 1);
+        reader = std::move(reader_);
+        events = std::move(events_);
+        fd = std::exchange(fd_, -1);
+        stopPipe[0] = std::exchange(stopPipe_[0], -1);
+        stopPipe[1] = std::exchange(stopPipe_[1], -1);
     }
-    shared_->cv.notify_all();
-    shared_->eventCv.notify_all();
-    const char stop = 1;
-    [[maybe_unused]] const auto ignored = ::write(stopPipe_[1], &stop, 1);
-    if (reader_.joinable()) reader_.join();
+    // The threads are awaited without the control lock: a data-received
+    // handler that still writes to the port must find it closed, not wait for
+    // this call to end.
+    if (reader.joinable()) reader.join();
     // A handler that closes the port runs on the event thread; that thread
     // ends by itself once the handler returns.
-    if (events_.joinable()) {
-        if (events_.get_id() == std::this_thread::get_id())
-            events_.detach();
+    if (events.joinable()) {
+        if (events.get_id() == std::this_thread::get_id())
+            events.detach();
         else
-            events_.join();
+            events.join();
     }
-    ::close(fd_);
-    ::close(stopPipe_[0]);
-    ::close(stopPipe_[1]);
-    fd_ = -1;
-    stopPipe_[0] = stopPipe_[1] = -1;
+    ::close(fd);
+    ::close(stopPipe[0]);
+    ::close(stopPipe[1]);
 }
 
 void SerialPort::ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t generation, int fd, int stopFd) {
