@@ -278,19 +278,26 @@ void SerialPort::ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t genera
         }
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) != 0) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n > 0) {
-                {
-                    std::lock_guard<std::mutex> lock(shared->mutex);
-                    if (shared->generation != generation) return;
+            ssize_t n;
+            int error;
+            {
+                // Read and queued in one step, so that a discard of the input
+                // finds these bytes either still in the kernel or queued.
+                std::lock_guard<std::mutex> lock(shared->mutex);
+                if (shared->generation != generation) return;
+                n = ::read(fd, chunk, sizeof chunk);
+                error = errno;
+                if (n > 0) {
                     shared->input.insert(shared->input.end(), chunk, chunk + n);
                     shared->eventPending = true;
                 }
+            }
+            if (n > 0) {
                 shared->cv.notify_all();
                 shared->eventCv.notify_all();
                 continue;
             }
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (n < 0 && (error == EAGAIN || error == EINTR)) continue;
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
             continue;
         }
@@ -390,9 +397,9 @@ void SerialPort::Write(std::span<const uint8_t> bytes) {
 void SerialPort::DiscardInBuffer() {
     std::lock_guard<std::mutex> guard(controlMutex_);
     if (fd_ < 0) throw InvalidOperationException("The port is closed.");
-    ::tcflush(fd_, TCIFLUSH);
     {
         std::lock_guard<std::mutex> state(shared_->mutex);
+        ::tcflush(fd_, TCIFLUSH);
         shared_->input.clear();
     }
     shared_->cv.notify_all();
