@@ -192,16 +192,20 @@ void SerialPort::Open() {
             throw IOException("The port '" + portName_ + "' could not be reserved: " + ErrnoText(errno));
         ConfigureTermios(fd);
         if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw IOException("No pipe for the port's reader thread.");
+        fd_ = fd;
+        modemLines_ = true;
+        ApplyModemLine(TIOCM_DTR, dtr_);
+        ApplyModemLine(TIOCM_RTS, rts_);
     } catch (...) {
+        // Left closed, so that another attempt can open it afresh.
+        fd_ = -1;
+        for (const int end : pipeFds)
+            if (end >= 0) ::close(end);
         ::close(fd);
         throw;
     }
-    fd_ = fd;
     stopPipe_[0] = pipeFds[0];
     stopPipe_[1] = pipeFds[1];
-    modemLines_ = true;
-    ApplyModemLine(TIOCM_DTR, dtr_);
-    ApplyModemLine(TIOCM_RTS, rts_);
 
     std::uint64_t generation;
     {
