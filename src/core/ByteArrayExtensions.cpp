@@ -125,12 +125,14 @@ void SetFlag(std::span<std::uint8_t> data, std::int32_t index, std::uint8_t posi
     data[at] = value ? static_cast<std::uint8_t>(data[at] | bit) : static_cast<std::uint8_t>(data[at] & ~bit);
 }
 
-std::string ToHexString(std::span<const std::uint8_t> data) {
+std::string ToHexString(std::span<const std::uint8_t> data) { return ToHexString(data, ' '); }
+
+std::string ToHexString(std::span<const std::uint8_t> data, char separator) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(data.size() * 3);
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (i != 0) text += ' ';
+        if (i != 0) text += separator;
         text += digits[data[i] >> 4];
         text += digits[data[i] & 0x0F];
     }

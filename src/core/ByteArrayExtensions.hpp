@@ -41,5 +41,7 @@ void SetFlag(std::span<std::uint8_t> data, std::int32_t index, std::uint8_t posi
 
 // Two upper-case digits per byte, separated by one blank: "01 AB FF".
 std::string ToHexString(std::span<const std::uint8_t> data);
+// The same with another separator, e.g. '-' for "01-AB-FF".
+std::string ToHexString(std::span<const std::uint8_t> data, char separator);
 
 }  // namespace Varnok::ByteArrayExtensions

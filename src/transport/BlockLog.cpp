@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
 
 namespace Varnok::Communication::BlockLog {
@@ -36,15 +37,7 @@ std::string Written(std::span<const uint8_t> bytes, std::span<const RedactedRang
     return text;
 }
 
-std::string Read(std::span<const uint8_t> bytes) {
-    std::string text = "Reading ";
-    text.reserve(text.size() + bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) text.push_back('-');
-        AppendPair(text, bytes[i]);
-    }
-    return text;
-}
+std::string Read(std::span<const uint8_t> bytes) { return "Reading " + ByteArrayExtensions::ToHexString(bytes, '-'); }
 
 std::string ReadByte(int32_t value) { return fmt::format("Reading {:02X}", static_cast<uint32_t>(value)); }
 

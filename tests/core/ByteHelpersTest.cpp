@@ -141,6 +141,8 @@ TEST(ByteArrayExtensionsTest, HexTextIsUpperCasePairsSeparatedByBlanks) {
     EXPECT_EQ(ByteArrayExtensions::ToHexString(Bytes{0x00, 0x0A, 0xFF}), "00 0A FF");
     EXPECT_EQ(ByteArrayExtensions::ToHexString(Bytes{0x01, 0xAB, 0xFF}), "01 AB FF");
     EXPECT_EQ(ByteArrayExtensions::ToHexString(Bytes{}), "");
+    EXPECT_EQ(ByteArrayExtensions::ToHexString(Bytes{0x0A, 0x1B, 0xFF}, '-'), "0A-1B-FF");
+    EXPECT_EQ(ByteArrayExtensions::ToHexString(Bytes{}, '-'), "");
 }
 
 TEST(ByteExtensionsTest, TestsAndChangesOneBit) {

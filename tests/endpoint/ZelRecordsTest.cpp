@@ -17,7 +17,6 @@
 #include "endpoint/zel/model/FirmwareVersion.hpp"
 #include "endpoint/zel/model/FixedConfiguration.hpp"
 #include "endpoint/zel/model/FlowRateResults.hpp"
-#include "endpoint/zel/model/HexText.hpp"
 #include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "endpoint/zel/model/MobileScheduleData.hpp"
 #include "endpoint/zel/model/NetworkPingDetail.hpp"
@@ -279,11 +278,6 @@ TEST(ZelRecords, NetworkPingDetailReadsNineBytesWithASignedGatewayRssi) {
     const NetworkPingDetail bare(42, received);
     EXPECT_EQ(bare.GatewaySerialNumber(), 42u);
     EXPECT_EQ(bare.EndpointRSSI(), 0);
-}
-
-TEST(ZelRecords, DashedHexText) {
-    EXPECT_EQ(DashedHex(Bytes{0x0A, 0x1B, 0xFF}), "0A-1B-FF");
-    EXPECT_EQ(DashedHex(Bytes{}), "");
 }
 
 }  // namespace

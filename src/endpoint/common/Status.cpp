@@ -130,17 +130,7 @@ void Status::CollectStatusIncators(std::vector<StatusIndicator>& indicators) con
 
 void Status::Format() {}
 
-std::string Status::ToString() const {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(RawData.size() * 3);
-    for (std::size_t i = 0; i < RawData.size(); ++i) {
-        if (i != 0) text += '-';
-        text += digits[RawData[i] >> 4];
-        text += digits[RawData[i] & 0x0F];
-    }
-    return text;
-}
+std::string Status::ToString() const { return ByteArrayExtensions::ToHexString(RawData, '-'); }
 
 std::vector<StatusIndicator> Status::GetIndicators() const {
     std::vector<StatusIndicator> indicators;

@@ -1,8 +1,8 @@
 #include "endpoint/zel/model/FixedConfiguration.hpp"
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
-#include "endpoint/zel/model/HexText.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
@@ -36,6 +36,6 @@ std::vector<std::uint8_t> FixedConfiguration::ToArray() const {
     return stream.ToArray();
 }
 
-std::string FixedConfiguration::ToString() const { return DashedHex(ToArray()); }
+std::string FixedConfiguration::ToString() const { return ByteArrayExtensions::ToHexString(ToArray(), '-'); }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

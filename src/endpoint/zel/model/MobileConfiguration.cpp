@@ -1,9 +1,9 @@
 #include "endpoint/zel/model/MobileConfiguration.hpp"
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/DateTimeExtensions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
-#include "endpoint/zel/model/HexText.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
@@ -38,6 +38,6 @@ std::vector<std::uint8_t> MobileConfiguration::ToArray() const {
     return stream.ToArray();
 }
 
-std::string MobileConfiguration::ToString() const { return DashedHex(ToArray()); }
+std::string MobileConfiguration::ToString() const { return ByteArrayExtensions::ToHexString(ToArray(), '-'); }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model
