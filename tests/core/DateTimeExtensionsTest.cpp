@@ -9,6 +9,7 @@
 #include "core/DateTime.hpp"
 #include "core/DateTimeExtensions.hpp"
 #include "core/Exceptions.hpp"
+#include "support/TimeZone.hpp"
 
 using namespace Varnok;
 namespace DTE = Varnok::DateTimeExtensions;
@@ -20,25 +21,7 @@ DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
 }
 
 // Local time is that of a zone with summer time, whatever the machine's.
-class DeviceTimeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TZ")) oldTz_ = old;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (oldTz_) {
-            setenv("TZ", oldTz_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> oldTz_;
-};
+class DeviceTimeTest : public Varnok::Testing::CentralEuropeanTimeTest {};
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "core/services/Clock.hpp"
 #include "core/text/Encoding.hpp"
 #include "support/ManualClock.hpp"
+#include "support/TimeZone.hpp"
 
 using namespace Varnok;
 
@@ -98,27 +99,7 @@ TEST(DateTimeTest, CalendarAndKinds) {
 
 namespace {
 
-// Sets the process time zone for one test and puts the previous one back.
-class ZoneScope {
-public:
-    explicit ZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneScope() {
-        if (old_)
-            setenv("TZ", old_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    ZoneScope(const ZoneScope&) = delete;
-    ZoneScope& operator=(const ZoneScope&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
+using ZoneScope = Varnok::Testing::ScopedTimeZone;
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/StringExtensions.hpp"
+#include "support/TimeZone.hpp"
 
 using namespace Varnok;
 namespace SE = Varnok::StringExtensions;
@@ -211,26 +212,7 @@ TEST(StringUtilityTest, ChunkCutsCharactersLazily) {
     EXPECT_EQ(collect(chunks), (std::vector<std::string>{"ab", "cd"}));
 }
 
-class DateTextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* old = std::getenv("TZ");
-        if (old) oldTz_ = old;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (oldTz_) {
-            setenv("TZ", oldTz_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> oldTz_;
-};
+class DateTextTest : public Varnok::Testing::CentralEuropeanTimeTest {};
 
 TEST_F(DateTextTest, ParsesTheUsualWrittenForms) {
     struct Case {

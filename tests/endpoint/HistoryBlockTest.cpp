@@ -23,6 +23,7 @@
 #include "endpoint/zel/history/HistoryBlockFormatters.hpp"
 #include "endpoint/zel/history/HistoryBlockParsers.hpp"
 #include "endpoint/zel/history/TeskarProfileRead.hpp"
+#include "support/TimeZone.hpp"
 
 namespace {
 
@@ -556,25 +557,7 @@ TEST(TeskarProfileRead, EachIndicatorAtMostOnce) {
     EXPECT_EQ(read.Statuses, (std::vector<StatusIndicator>{StatusIndicator::Tamper}));
 }
 
-class ProfileReadText : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const char* old = std::getenv("TZ")) oldTz_ = old;
-        setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (oldTz_) {
-            setenv("TZ", oldTz_->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::optional<std::string> oldTz_;
-};
+class ProfileReadText : public Varnok::Testing::CentralEuropeanTimeTest {};
 
 TEST_F(ProfileReadText, CsvLine) {
     TeskarProfileRead read;

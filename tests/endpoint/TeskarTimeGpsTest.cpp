@@ -14,6 +14,7 @@
 #include "core/text/StringExtensions.hpp"
 #include "endpoint/common/GPSCoordinates.hpp"
 #include "endpoint/common/TeskarTime.hpp"
+#include "support/TimeZone.hpp"
 
 namespace {
 
@@ -80,18 +81,9 @@ TEST(TeskarTime, RefusesATimeBeforeTheEpoch) {
 }
 
 TEST(TeskarTime, LocalTimeIsTakenToUtcFirst) {
-    const char* old = std::getenv("TZ");
-    const std::optional<std::string> oldTz = old ? std::optional<std::string>(old) : std::nullopt;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    Varnok::Testing::ScopedTimeZone zone(Varnok::Testing::CentralEuropeanTime);
     const auto local = TeskarTime::ToRawTeskarTime(DateTime(2000, 1, 1, 1, 0, 1, 0, DateTimeKind::Local));
     const auto unspecified = TeskarTime::ToRawTeskarCellularTime(DateTime(2010, 7, 1, 2, 0, 0, 0));
-    if (oldTz) {
-        setenv("TZ", oldTz->c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
     EXPECT_EQ(local, 1u);
     EXPECT_EQ(unspecified, 181u * 86'400);  // 2010-07-01 00:00 UTC in summer time
 }
