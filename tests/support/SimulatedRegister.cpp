@@ -1,4 +1,5 @@
 #include "support/SimulatedRegister.hpp"
+#include "support/ShortFrame.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -33,10 +34,6 @@ bool IsWakeupBurst(std::span<const uint8_t> written) {
            std::all_of(written.begin(), written.end() - 1, [](uint8_t b) { return b == 0x00; });
 }
 
-uint8_t Sum(std::span<const uint8_t> bytes) {
-    return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
-}
-
 }  // namespace
 
 SimulatedRegister::SimulatedRegister() {
@@ -57,11 +54,7 @@ void SimulatedRegister::AttachTo(FakeChannel& channel) {
 }
 
 std::vector<uint8_t> SimulatedRegister::Frame(uint8_t type, std::span<const uint8_t> body) {
-    if (body.size() > 253) throw std::invalid_argument("body too long for a short frame");
-    std::vector<uint8_t> frame{ReplyStart, static_cast<uint8_t>(body.size() + 2), type};
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(Sum(frame));
-    return frame;
+    return ShortFrame(ReplyStart, type, body);
 }
 
 std::vector<uint8_t> SimulatedRegister::Respond(std::span<const uint8_t> written) {
@@ -78,7 +71,7 @@ std::vector<uint8_t> SimulatedRegister::Respond(std::span<const uint8_t> written
         return {};
     const uint8_t type = written[2];
     std::vector<uint8_t> body(written.begin() + 3, written.end() - 1);
-    const bool checksumOk = Sum(written.first(written.size() - 1)) == written.back();
+    const bool checksumOk = FrameSum(written.first(written.size() - 1)) == written.back();
     requests_.push_back(Request{type, body});
 
     if (type >= 0x11 && type <= 0x18) {

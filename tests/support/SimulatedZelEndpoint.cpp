@@ -1,4 +1,5 @@
 #include "support/SimulatedZelEndpoint.hpp"
+#include "support/ShortFrame.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -10,10 +11,6 @@ namespace Varnok::Testing {
 namespace {
 
 constexpr int NoUnit = -1;
-
-uint8_t Sum(std::span<const uint8_t> bytes) {
-    return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
-}
 
 std::vector<uint8_t> U32(uint32_t value) {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
@@ -193,7 +190,7 @@ std::vector<uint8_t> SimulatedZelEndpoint::Feed(std::span<const uint8_t> bytes) 
         if (at + 2 + length > pending_.size()) break;  // the rest is on its way
         const std::span<const uint8_t> frame(pending_.data() + at, 2 + length);
         at += 2 + length;
-        if (Sum(frame.first(frame.size() - 1)) != frame.back()) continue;
+        if (FrameSum(frame.first(frame.size() - 1)) != frame.back()) continue;
         if (asleep_) continue;
         const uint8_t type = frame[2];
         const std::vector<uint8_t> body(frame.begin() + 3, frame.end() - 1);
@@ -475,18 +472,11 @@ std::vector<uint8_t> SimulatedZelEndpoint::ModeChanges() const {
 }
 
 std::vector<uint8_t> SimulatedZelEndpoint::Frame(uint8_t type, std::span<const uint8_t> body) {
-    if (body.size() > 253) throw std::invalid_argument("body too long for a short frame");
-    std::vector<uint8_t> frame{ReplyStart, static_cast<uint8_t>(body.size() + 2), type};
-    frame.insert(frame.end(), body.begin(), body.end());
-    frame.push_back(Sum(frame));
-    return frame;
+    return ShortFrame(ReplyStart, type, body);
 }
 
 std::vector<uint8_t> SimulatedZelEndpoint::RequestFrame(uint8_t type, std::span<const uint8_t> body) {
-    auto frame = Frame(type, body);
-    frame[0] = RequestStart;
-    frame.back() = Sum(std::span<const uint8_t>(frame).first(frame.size() - 1));
-    return frame;
+    return ShortFrame(RequestStart, type, body);
 }
 
 }  // namespace Varnok::Testing
