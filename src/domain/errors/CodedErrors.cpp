@@ -32,8 +32,8 @@ CodedError WithSettingsLink(CodedError error) {
     return error;
 }
 
-// Hexadecimal of a 32-bit value as the original wrote it: negative values as
-// their two's complement.
+// Two lower-case hexadecimal digits at least; a negative value shows as its
+// 32-bit two's complement.
 std::string LowerHex2(std::int32_t value) { return fmt::format("{:02x}", static_cast<std::uint32_t>(value)); }
 
 std::string OperatingModeActionName(std::int32_t value) {
