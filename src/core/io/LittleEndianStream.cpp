@@ -1,45 +1,17 @@
 #include "core/io/LittleEndianStream.hpp"
 
-#include <array>
 #include <bit>
+
+#include "core/io/ByteOrderCodec.hpp"
 
 namespace Varnok::IO {
 
 namespace {
-// Each byte of the single-byte read (-1 at the end of data) is taken as a
-// signed integer of the working width, shifted to its place and OR-ed, so a
-// missing byte sets every bit from its own place upwards.
-template <class Work>
-Work Assemble(Stream& s, int count) {
-    Work value = 0;
-    for (int i = 0; i < count; ++i) {
-        const auto b = static_cast<Work>(static_cast<std::make_signed_t<Work>>(s.ReadByte()));
-        value |= static_cast<Work>(b << (8 * i));
-    }
-    return value;
-}
-
-template <class Bits>
-Bits FloatBits(Stream& s) {
-    Bits bits = 0;
-    for (std::size_t i = 0; i < sizeof(Bits); ++i) {
-        const auto b = static_cast<std::uint8_t>(s.ReadByte() & 0xFF);  // a missing byte is 0xFF
-        bits |= static_cast<Bits>(static_cast<Bits>(b) << (8 * i));
-    }
-    return bits;
-}
-
-template <class Bits>
-void WriteFloatBits(Stream& s, Bits bits) {
-    std::array<std::uint8_t, sizeof(Bits)> bytes{};
-    for (std::size_t i = 0; i < sizeof(Bits); ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    s.Write(std::span<const std::uint8_t>(bytes));
-}
-
-template <class T>
-void WriteBytes(Stream& s, T value, int count) {
-    for (int i = 0; i < count; ++i) s.WriteByte(static_cast<std::uint8_t>(value >> (8 * i)));
-}
+constexpr auto O = ByteOrderCodec::Order::LittleEndian;
+using ByteOrderCodec::Assemble;
+using ByteOrderCodec::FloatBits;
+using ByteOrderCodec::WriteBytes;
+using ByteOrderCodec::WriteFloatBits;
 }  // namespace
 
 LittleEndianStream::LittleEndianStream(std::shared_ptr<Stream> stream)
@@ -56,47 +28,47 @@ std::shared_ptr<StreamBase> LittleEndianStream::Create(std::shared_ptr<Stream> s
 
 std::int16_t LittleEndianStream::ReadInt16() { return static_cast<std::int16_t>(ReadUInt16()); }
 std::uint16_t LittleEndianStream::ReadUInt16() {
-    return static_cast<std::uint16_t>(Assemble<std::uint32_t>(BaseStream(), 2));
+    return static_cast<std::uint16_t>(Assemble<O, std::uint32_t>(BaseStream(), 2));
 }
-std::uint32_t LittleEndianStream::ReadUInt24() { return Assemble<std::uint32_t>(BaseStream(), 3); }
+std::uint32_t LittleEndianStream::ReadUInt24() { return Assemble<O, std::uint32_t>(BaseStream(), 3); }
 std::int32_t LittleEndianStream::ReadInt32() { return static_cast<std::int32_t>(ReadUInt32()); }
-std::uint32_t LittleEndianStream::ReadUInt32() { return Assemble<std::uint32_t>(BaseStream(), 4); }
+std::uint32_t LittleEndianStream::ReadUInt32() { return Assemble<O, std::uint32_t>(BaseStream(), 4); }
 std::int64_t LittleEndianStream::ReadInt64() { return static_cast<std::int64_t>(ReadUInt64()); }
-std::uint64_t LittleEndianStream::ReadUInt64() { return Assemble<std::uint64_t>(BaseStream(), 8); }
-double LittleEndianStream::ReadDouble() { return std::bit_cast<double>(FloatBits<std::uint64_t>(BaseStream())); }
-float LittleEndianStream::ReadSingle() { return std::bit_cast<float>(FloatBits<std::uint32_t>(BaseStream())); }
+std::uint64_t LittleEndianStream::ReadUInt64() { return Assemble<O, std::uint64_t>(BaseStream(), 8); }
+double LittleEndianStream::ReadDouble() { return std::bit_cast<double>(FloatBits<O, std::uint64_t>(BaseStream())); }
+float LittleEndianStream::ReadSingle() { return std::bit_cast<float>(FloatBits<O, std::uint32_t>(BaseStream())); }
 
 StreamBase& LittleEndianStream::WriteInt16(std::int16_t value) {
     return WriteUInt16(static_cast<std::uint16_t>(value));
 }
 StreamBase& LittleEndianStream::WriteUInt16(std::uint16_t value) {
-    WriteBytes(BaseStream(), value, 2);
+    WriteBytes<O>(BaseStream(), value, 2);
     return *this;
 }
 StreamBase& LittleEndianStream::WriteUInt24(std::uint32_t value) {
-    WriteBytes(BaseStream(), value, 3);
+    WriteBytes<O>(BaseStream(), value, 3);
     return *this;
 }
 StreamBase& LittleEndianStream::WriteInt32(std::int32_t value) {
     return WriteUInt32(static_cast<std::uint32_t>(value));
 }
 StreamBase& LittleEndianStream::WriteUInt32(std::uint32_t value) {
-    WriteBytes(BaseStream(), value, 4);
+    WriteBytes<O>(BaseStream(), value, 4);
     return *this;
 }
 StreamBase& LittleEndianStream::WriteInt64(std::int64_t value) {
     return WriteUInt64(static_cast<std::uint64_t>(value));
 }
 StreamBase& LittleEndianStream::WriteUInt64(std::uint64_t value) {
-    WriteBytes(BaseStream(), value, 8);
+    WriteBytes<O>(BaseStream(), value, 8);
     return *this;
 }
 StreamBase& LittleEndianStream::WriteSingle(float value) {
-    WriteFloatBits(BaseStream(), std::bit_cast<std::uint32_t>(value));
+    WriteFloatBits<O>(BaseStream(), std::bit_cast<std::uint32_t>(value));
     return *this;
 }
 StreamBase& LittleEndianStream::WriteDouble(double value) {
-    WriteFloatBits(BaseStream(), std::bit_cast<std::uint64_t>(value));
+    WriteFloatBits<O>(BaseStream(), std::bit_cast<std::uint64_t>(value));
     return *this;
 }
 
