@@ -3,6 +3,7 @@
 // where the layout is fully determined by the reads.
 // Byte 0 picks the layout, bytes 1..10 are the endpoint's extended status
 // (byte 3 doubling as the profile interval); the rest is consecutive blocks.
+#include <nlohmann/json.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <memory>

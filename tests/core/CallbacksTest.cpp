@@ -10,7 +10,7 @@
 #include "core/ActionReference.hpp"
 #include "core/Exceptions.hpp"
 #include "core/TimeoutActionReference.hpp"
-#include "support/ManualClock.hpp"
+#include "support/core/ManualClock.hpp"
 
 using namespace Varnok;
 

@@ -9,7 +9,7 @@
 #include "core/DateTime.hpp"
 #include "core/DateTimeExtensions.hpp"
 #include "core/Exceptions.hpp"
-#include "support/TimeZone.hpp"
+#include "support/core/TimeZone.hpp"
 
 using namespace Varnok;
 namespace DTE = Varnok::DateTimeExtensions;

@@ -17,8 +17,8 @@
 #include "core/io/MemoryStream.hpp"
 #include "core/services/Clock.hpp"
 #include "core/text/Encoding.hpp"
-#include "support/ManualClock.hpp"
-#include "support/TimeZone.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/core/TimeZone.hpp"
 
 using namespace Varnok;
 

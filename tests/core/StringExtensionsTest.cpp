@@ -14,7 +14,7 @@
 #include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/StringExtensions.hpp"
-#include "support/TimeZone.hpp"
+#include "support/core/TimeZone.hpp"
 
 using namespace Varnok;
 namespace SE = Varnok::StringExtensions;

@@ -1,6 +1,7 @@
 // History blocks: the stored layouts read into profile reads and written back
 // byte for byte, the completion of truncated interval reads, and the
 // consumption and full-reading arithmetic behind it.
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,7 +24,7 @@
 #include "endpoint/zel/history/HistoryBlockFormatters.hpp"
 #include "endpoint/zel/history/HistoryBlockParsers.hpp"
 #include "endpoint/zel/history/TeskarProfileRead.hpp"
-#include "support/TimeZone.hpp"
+#include "support/core/TimeZone.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/text/StringExtensions.hpp"
 #include "endpoint/common/GPSCoordinates.hpp"
 #include "endpoint/common/TeskarTime.hpp"
-#include "support/TimeZone.hpp"
+#include "support/core/TimeZone.hpp"
 
 namespace {
 

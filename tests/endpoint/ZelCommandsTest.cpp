@@ -32,8 +32,8 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/ir/TestCommands.hpp"
 #include "endpoint/zel/ir/ValveCommands.hpp"
-#include "support/FakeChannel.hpp"
-#include "support/ManualClock.hpp"
+#include "support/transport/FakeChannel.hpp"
+#include "support/core/ManualClock.hpp"
 
 namespace {
 

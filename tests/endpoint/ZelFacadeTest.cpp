@@ -18,9 +18,9 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/status/GasExtendedStatus.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
-#include "support/FakeChannel.hpp"
-#include "support/ManualClock.hpp"
-#include "support/SimulatedZelEndpoint.hpp"
+#include "support/transport/FakeChannel.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/endpoint/SimulatedZelEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

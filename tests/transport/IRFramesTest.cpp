@@ -13,8 +13,8 @@
 
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
-#include "support/FakeChannel.hpp"
-#include "support/ManualClock.hpp"
+#include "support/transport/FakeChannel.hpp"
+#include "support/core/ManualClock.hpp"
 #include "transport/ExtendedIRReqeust.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"

@@ -15,9 +15,9 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
-#include "support/ManualClock.hpp"
-#include "support/Pty.hpp"
-#include "support/RecordingLog.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/core/Pty.hpp"
+#include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/serial/SerialPort.hpp"
 

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "core/EnumNames.hpp"
+#include <nlohmann/json.hpp>
+
 #include "core/text/DateTimeFormat.hpp"
 
 namespace Varnok::Communication::Teskar {

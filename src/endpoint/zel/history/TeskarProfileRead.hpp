@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/DateTime.hpp"
 #include "endpoint/common/StatusIndicator.hpp"

@@ -1,4 +1,4 @@
-#include "support/ManualClock.hpp"
+#include "support/core/ManualClock.hpp"
 
 #include <chrono>
 

@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/FakeChannel.hpp"
-#include "support/Pty.hpp"
+#include "support/transport/FakeChannel.hpp"
+#include "support/core/Pty.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 namespace Varnok::Testing {

@@ -1,4 +1,4 @@
-#include "support/FakeChannel.hpp"
+#include "support/transport/FakeChannel.hpp"
 
 #include <utility>
 

@@ -1,5 +1,5 @@
-#include "support/SimulatedZelEndpoint.hpp"
-#include "support/ShortFrame.hpp"
+#include "support/endpoint/SimulatedZelEndpoint.hpp"
+#include "support/transport/ShortFrame.hpp"
 
 #include <algorithm>
 #include <iterator>

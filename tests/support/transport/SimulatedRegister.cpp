@@ -1,5 +1,5 @@
-#include "support/SimulatedRegister.hpp"
-#include "support/ShortFrame.hpp"
+#include "support/transport/SimulatedRegister.hpp"
+#include "support/transport/ShortFrame.hpp"
 
 #include <algorithm>
 #include <memory>

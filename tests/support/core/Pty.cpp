@@ -1,4 +1,4 @@
-#include "support/Pty.hpp"
+#include "support/core/Pty.hpp"
 
 #include <fcntl.h>
 #include <poll.h>

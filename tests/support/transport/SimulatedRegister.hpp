@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "support/FakeChannel.hpp"
+#include "support/transport/FakeChannel.hpp"
 #include "transport/register/AlarmConfiguration.hpp"
 #include "transport/register/MagneticTamperSet.hpp"
 #include "transport/register/ManufacturingInformation.hpp"
