@@ -25,17 +25,20 @@ using namespace Varnok::Communication;
 // Pauses cost nothing; every reading of the clock moves it on a little.
 class FuzzClock final : public Services::IClock {
 public:
-    int64_t NowMilliseconds() const override { return now_ += 7; }
-    void Sleep(int64_t milliseconds) override { now_ += milliseconds; }
-    bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, int64_t milliseconds,
+    Services::Milliseconds Now() const override { return now_ += Services::Milliseconds(7); }
+    void Sleep(Services::Milliseconds duration) override { now_ += duration; }
+    bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, Services::Milliseconds timeout,
                  const std::function<bool()>& pred) override {
-        now_ += milliseconds;
+        now_ += timeout;
         return pred();
     }
-    std::unique_ptr<Services::ITimer> StartTimer(int64_t, int64_t, std::function<void()>) override { return nullptr; }
+    std::unique_ptr<Services::ITimer> StartTimer(Services::Milliseconds, Services::Milliseconds,
+                                                 std::function<void()>) override {
+        return nullptr;
+    }
 
 private:
-    mutable int64_t now_ = 0;
+    mutable Services::Milliseconds now_{0};
 };
 
 // A length byte (or word) after the start bytes, then that many bytes.
@@ -99,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     const uint8_t header = data[1];
     const std::span<const uint8_t> device(data + 2, size - 2);
-    auto clock = std::make_shared<FuzzClock>();
+    FuzzClock clock;
 
     CrossOverRawCommunications host;
     host.CrossCommunications().Write(device);

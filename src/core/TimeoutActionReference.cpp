@@ -5,9 +5,8 @@
 namespace Varnok::detail {
 
 TimeoutWindow::TimeoutWindow(std::int32_t timeout, std::function<void()> onTimeout,
-                             std::shared_ptr<Services::IMonotonicClock> clock)
-    : clock_(std::move(clock)), onTimeout_(std::move(onTimeout)), timeout_(timeout) {
-    if (!clock_) throw ArgumentNullException("clock");
+                             const Services::IMonotonicClock& clock)
+    : clock_(&clock), onTimeout_(std::move(onTimeout)), timeout_(timeout) {
     startTime_ = clock_->NowMilliseconds();
 }
 

@@ -17,8 +17,7 @@ namespace detail {
 
 class TimeoutWindow {
 public:
-    TimeoutWindow(std::int32_t timeout, std::function<void()> onTimeout,
-                  std::shared_ptr<Services::IMonotonicClock> clock);
+    TimeoutWindow(std::int32_t timeout, std::function<void()> onTimeout, const Services::IMonotonicClock& clock);
 
     bool IsStale();
     void Reset();
@@ -26,7 +25,7 @@ public:
     std::int32_t Timeout() const { return timeout_; }
 
 private:
-    std::shared_ptr<Services::IMonotonicClock> clock_;
+    const Services::IMonotonicClock* clock_;
     std::function<void()> onTimeout_;
     std::int64_t startTime_;
     std::int32_t timeout_;
@@ -42,8 +41,8 @@ public:
     // the reference itself, to remove it). The clock measures the window: by
     // default the system's monotonic clock.
     TimeoutActionReference(std::int32_t timeout, std::function<void()> onTimeout,
-                           std::shared_ptr<Services::IMonotonicClock> clock = Services::SystemClock::Instance())
-        : window_(timeout, std::move(onTimeout), std::move(clock)) {}
+                           const Services::IMonotonicClock& clock = Services::SystemClock::Instance())
+        : window_(timeout, std::move(onTimeout), clock) {}
 
     // True once more than `timeout` ms have passed since the window opened;
     // the first such read runs onTimeout, whose failure reaches the reader

@@ -29,11 +29,6 @@ std::shared_ptr<Services::ILog> OrNoLog(std::shared_ptr<Services::ILog> log) {
     return log ? std::move(log) : std::make_shared<Services::NoLog>();
 }
 
-std::shared_ptr<Services::IClock> Checked(std::shared_ptr<Services::IClock> clock) {
-    if (!clock) throw ArgumentNullException("clock");
-    return clock;
-}
-
 [[noreturn]] void ThrowInvalidSerialPort() {
     throw Domain::Communication::ForwardErrorException(Model::CodedErrors::InvalidSerialPort());
 }
@@ -41,26 +36,25 @@ std::shared_ptr<Services::IClock> Checked(std::shared_ptr<Services::IClock> cloc
 }  // namespace
 
 ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(const CommConfiguration& config,
-                                                                         std::shared_ptr<Services::IClock> clock)
+                                                                         Services::IClock& clock)
     : ConfiguredRawIRSerialCommunications(config.PortName.value_or(std::string()), config.BaudRate, config.Parity,
-                                          config.DataBits, config.StopBits, false, nullptr, std::move(clock)) {}
+                                          config.DataBits, config.StopBits, false, nullptr, clock) {}
 
 ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
                                                                          Parity parity, int32_t dataBits,
-                                                                         StopBits stopBits,
-                                                                         std::shared_ptr<Services::IClock> clock)
+                                                                         StopBits stopBits, Services::IClock& clock)
     : ConfiguredRawIRSerialCommunications(std::move(portName), baudRate, parity, dataBits, stopBits, false, nullptr,
-                                          std::move(clock)) {}
+                                          clock) {}
 
 ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
                                                                          Parity parity, int32_t dataBits,
                                                                          StopBits stopBits, bool clearOnWrite,
                                                                          std::shared_ptr<Services::ILog> log,
-                                                                         std::shared_ptr<Services::IClock> clock)
-    : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(Checked(clock)) {
+                                                                         Services::IClock& clock)
+    : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(&clock) {
     // Bad settings (an empty name, 9 data bits, ...) are argument errors and
     // pass unchanged; only a port that will not open is "DI-140".
-    auto port = std::make_shared<SerialPort>(std::move(portName), baudRate, parity, dataBits, stopBits, clock_);
+    auto port = std::make_shared<SerialPort>(std::move(portName), baudRate, parity, dataBits, stopBits, *clock_);
     port->SetHandshake(Varnok::Communication::Serial::Handshake::None);
     port->SetReadBufferSize(BufferSize);
     port->SetWriteBufferSize(BufferSize);
@@ -72,19 +66,19 @@ ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::st
 ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::shared_ptr<ISerialPort> serialPort,
                                                                          bool clearOnWrite,
                                                                          std::shared_ptr<Services::ILog> log,
-                                                                         std::shared_ptr<Services::IClock> clock)
-    : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(Checked(clock)) {
+                                                                         Services::IClock& clock)
+    : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(&clock) {
     if (!serialPort) throw ArgumentNullException("serialPort");
     OpenPort(std::move(serialPort), clearOnWrite);
 }
 
 ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
     std::shared_ptr<IRawCommunications> serialCommunications, std::shared_ptr<Services::ILog> log,
-    std::shared_ptr<Services::IClock> clock)
+    Services::IClock& clock)
     : serialCommunications_(std::move(serialCommunications)),
       wakeupSender_(std::make_shared<NullWakeupSender>()),
       log_(OrNoLog(std::move(log))),
-      clock_(Checked(clock)) {
+      clock_(&clock) {
     if (!serialCommunications_) throw ArgumentNullException("serialCommunications");
 }
 
@@ -95,7 +89,7 @@ ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
 void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite) {
     std::shared_ptr<RawSerialPortCommunications> inner;
     try {
-        inner = std::make_shared<RawSerialPortCommunications>(serialPort, clearOnWrite, OpenAttempts, clock_);
+        inner = std::make_shared<RawSerialPortCommunications>(serialPort, clearOnWrite, OpenAttempts, *clock_);
     } catch (const IOException&) {
         ObjectExtensions::SafeDispose(serialPort);
         ThrowInvalidSerialPort();
@@ -109,7 +103,7 @@ void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> 
         for (const bool dtr : {true, false, true}) {
             serialPort->SetRtsEnable(true);
             serialPort->SetDtrEnable(dtr);
-            clock_->Sleep(ControlLinePauseMilliseconds);
+            clock_->Sleep(ControlLinePause);
         }
     } catch (const IOException&) {
         ObjectExtensions::SafeDispose(inner);
@@ -133,7 +127,7 @@ bool ConfiguredRawIRSerialCommunications::NeedsWakeup() const {
 
 void ConfiguredRawIRSerialCommunications::UpdateLastKnowGoodOperation() {
     if (!stopwatch_) {
-        stopwatch_ = Services::Stopwatch::StartNew(clock_);
+        stopwatch_ = Services::Stopwatch::StartNew(*clock_);
         return;
     }
     lastKnownGoodOperation_ = stopwatch_->ElapsedMilliseconds();

@@ -23,30 +23,30 @@ public:
     static constexpr int32_t ReadTimeoutMilliseconds = 15000;
     static constexpr int32_t WriteTimeoutMilliseconds = 5000;
     static constexpr int32_t OpenAttempts = 5;
-    static constexpr int32_t ControlLinePauseMilliseconds = 100;
+    static constexpr Services::Milliseconds ControlLinePause{100};
 
     // A port that cannot be opened (an I/O error on the last of 5 attempts)
     // raises ForwardErrorException carrying InvalidSerialPort ("DI-140"); any
     // other error passes unchanged.
-    explicit ConfiguredRawIRSerialCommunications(
-        const CommConfiguration& config, std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+    explicit ConfiguredRawIRSerialCommunications(const CommConfiguration& config,
+                                                 Services::IClock& clock = Services::SystemClock::Instance());
     ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
                                         Varnok::Communication::Serial::Parity parity, int32_t dataBits,
                                         Varnok::Communication::Serial::StopBits stopBits,
-                                        std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+                                        Services::IClock& clock = Services::SystemClock::Instance());
     ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
                                         Varnok::Communication::Serial::Parity parity, int32_t dataBits,
                                         Varnok::Communication::Serial::StopBits stopBits, bool clearOnWrite,
                                         std::shared_ptr<Services::ILog> log,
-                                        std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+                                        Services::IClock& clock = Services::SystemClock::Instance());
     // Opens and sets up a port that has been created but not opened.
     ConfiguredRawIRSerialCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort,
                                         bool clearOnWrite, std::shared_ptr<Services::ILog> log,
-                                        std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+                                        Services::IClock& clock = Services::SystemClock::Instance());
     // Wraps an existing channel without touching any port.
     ConfiguredRawIRSerialCommunications(std::shared_ptr<Varnok::Communication::IRawCommunications> serialCommunications,
                                         std::shared_ptr<Services::ILog> log,
-                                        std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+                                        Services::IClock& clock = Services::SystemClock::Instance());
     explicit ConfiguredRawIRSerialCommunications(
         std::shared_ptr<Varnok::Communication::IRawCommunications> serialCommunications);
 
@@ -82,7 +82,7 @@ private:
     std::shared_ptr<Varnok::Communication::IRawCommunications> serialCommunications_;
     std::shared_ptr<Varnok::Communication::IWakeupSender> wakeupSender_;
     std::shared_ptr<Services::ILog> log_;
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
     std::optional<Services::Stopwatch> stopwatch_;
     std::int64_t lastKnownGoodOperation_ = 0;
     int32_t wakeupDelay_ = 0;

@@ -11,8 +11,8 @@
 namespace Varnok::Communication::Requests {
 
 ExtendedIRReqeust::ExtendedIRReqeust(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader,
-                                     int32_t attempts, int32_t readAttempts, std::shared_ptr<Services::IClock> clock)
-    : IRRequest(comLayer, requestHeader, responseHeader, attempts, readAttempts, std::move(clock)) {}
+                                     int32_t attempts, int32_t readAttempts, Services::IClock& clock)
+    : IRRequest(comLayer, requestHeader, responseHeader, attempts, readAttempts, clock) {}
 
 std::vector<uint8_t> ExtendedIRReqeust::BuildPacket() {
     const auto body = RequestBody();

@@ -16,7 +16,7 @@ public:
     static constexpr std::size_t MaxBodyLength = 0xFFFF - 3;
 
     ExtendedIRReqeust(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts = 1,
-                      int32_t readAttempts = 1, std::shared_ptr<Services::IClock> clock = nullptr);
+                      int32_t readAttempts = 1, Services::IClock& clock = Services::SystemClock::Instance());
 
     std::vector<uint8_t> BuildPacket() override;
 

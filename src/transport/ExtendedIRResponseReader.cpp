@@ -9,18 +9,15 @@
 namespace Varnok::Communication::Requests {
 
 ExtendedIRResponseReader::ExtendedIRResponseReader(IRawCommunications& comLayer, uint8_t responseHeader,
-                                                   int32_t readAttempts, std::shared_ptr<Services::IClock> clock)
-    : comLayer(comLayer),
-      responseHeader(responseHeader),
-      readAttempts(readAttempts),
-      clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+                                                   int32_t readAttempts, Services::IClock& clock)
+    : comLayer(comLayer), responseHeader(responseHeader), readAttempts(readAttempts), clock_(&clock) {}
 
 std::vector<uint8_t> ExtendedIRResponseReader::ReadResponse() {
     return detail::RetryOnTimeout(readAttempts, [this] { return ReadResponseCore(); });
 }
 
 std::vector<uint8_t> ExtendedIRResponseReader::ReadResponseCore() {
-    detail::FindStartByte(comLayer, responseHeader, clock_, StartByteSearchMilliseconds);
+    detail::FindStartByte(comLayer, responseHeader, *clock_, StartByteSearch);
     const uint8_t low = detail::ReadLengthByte(comLayer);
     const uint8_t high = detail::ReadLengthByte(comLayer);
     const uint16_t length = static_cast<uint16_t>(low | (high << 8));

@@ -14,12 +14,12 @@ namespace Varnok::Communication::Requests {
 class ExtendedIRResponseReader : public IResponseReader {
 public:
     static constexpr int32_t DefaultReadAttempts = 3;
-    static constexpr int64_t StartByteSearchMilliseconds = 2000;
+    static constexpr Services::Milliseconds StartByteSearch{2000};
 
-    // The channel must outlive the reader. A null clock means the system clock.
+    // The channel must outlive the reader.
     ExtendedIRResponseReader(IRawCommunications& comLayer, uint8_t responseHeader,
                              int32_t readAttempts = DefaultReadAttempts,
-                             std::shared_ptr<Services::IClock> clock = nullptr);
+                             Services::IClock& clock = Services::SystemClock::Instance());
 
     // Up to readAttempts reads; only a time-out starts another one.
     std::vector<uint8_t> ReadResponse() override;
@@ -32,7 +32,7 @@ protected:
     int32_t readAttempts;
 
 private:
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 };
 
 }  // namespace Varnok::Communication::Requests

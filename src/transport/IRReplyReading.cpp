@@ -18,8 +18,8 @@ std::vector<uint8_t> RetryOnTimeout(int32_t attempts, const std::function<std::v
     throw TimeoutException();
 }
 
-void FindStartByte(IRawCommunications& channel, uint8_t startByte, const std::shared_ptr<Services::IClock>& clock,
-                   int64_t searchMilliseconds) {
+void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
+                   Services::Milliseconds search) {
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     int32_t value;
     for (;;) {
@@ -27,7 +27,7 @@ void FindStartByte(IRawCommunications& channel, uint8_t startByte, const std::sh
         if (value == startByte) return;
         // A carrier that does not wait reports -1 for good; polling it would spin.
         if (value < 0) break;
-        if (stopwatch.ElapsedMilliseconds() >= searchMilliseconds) break;
+        if (stopwatch.Elapsed() >= search) break;
     }
     throw Exception(
         "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");

@@ -17,9 +17,9 @@ namespace Varnok::Communication::Requests::detail {
 std::vector<uint8_t> RetryOnTimeout(int32_t attempts, const std::function<std::vector<uint8_t>()>& read);
 
 // Skips bytes until the start byte; gives up (general error) when bytes keep
-// coming without it for searchMilliseconds, or at the end of the stream.
-void FindStartByte(IRawCommunications& channel, uint8_t startByte, const std::shared_ptr<Services::IClock>& clock,
-                   int64_t searchMilliseconds);
+// coming without it for `search`, or at the end of the stream.
+void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
+                   Services::Milliseconds search);
 
 // The length byte; the end of the stream is a general error.
 uint8_t ReadLengthByte(IRawCommunications& channel);

@@ -13,18 +13,16 @@
 namespace Varnok::Communication::Requests {
 
 IRRequest::IRRequest(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts,
-                     int32_t readAttempts, std::shared_ptr<Services::IClock> clock)
+                     int32_t readAttempts, Services::IClock& clock)
     : comLayer(comLayer),
       requestHeader(requestHeader),
       requestStream(std::make_shared<IO::MemoryStream>()),
       responseHeader(responseHeader),
       attempts(attempts),
       readAttempts(readAttempts),
-      clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+      clock_(&clock) {}
 
-void IRRequest::SetClock(std::shared_ptr<Services::IClock> clock) {
-    clock_ = clock ? std::move(clock) : Services::SystemClock::Instance();
-}
+void IRRequest::SetClock(Services::IClock& clock) { clock_ = &clock; }
 
 std::vector<uint8_t> IRRequest::BuildPacket() {
     const auto body = RequestBody();
@@ -48,7 +46,7 @@ std::unique_ptr<IResponse> IRRequest::CreateResponse(std::vector<uint8_t> payloa
 }
 
 std::unique_ptr<IResponseReader> IRRequest::CreateResponseReader() {
-    return std::make_unique<IRResponseReader>(comLayer, responseHeader, readAttempts, clock_);
+    return std::make_unique<IRResponseReader>(comLayer, responseHeader, readAttempts, *clock_);
 }
 
 std::unique_ptr<IResponse> IRRequest::GetResponse() {
@@ -57,7 +55,7 @@ std::unique_ptr<IResponse> IRRequest::GetResponse() {
 
     std::lock_guard<Varnok::Locker> guard(comLayer.Locker());
     for (int32_t attempt = 0; attempt < attempts; ++attempt) {
-        clock_->Sleep(AttemptPauseMilliseconds);
+        clock_->Sleep(AttemptPause);
         try {
             return GetResponseCore(frame, redacted);
         } catch (const TimeoutException&) {
@@ -75,7 +73,7 @@ std::unique_ptr<IResponse> IRRequest::GetResponseCore(std::span<const uint8_t> f
     if (response->MessageType() != BreakMessageType) return response;
 
     // The device declined for now; it gets one more chance.
-    clock_->Sleep(BreakPauseMilliseconds);
+    clock_->Sleep(BreakPause);
     comLayer.Write(frame, redacted);
     response = CreateResponse(reader->ReadResponse());
     if (response->MessageType() == BreakMessageType)

@@ -21,14 +21,14 @@ namespace Varnok::Communication::Requests {
 class IRRequest : public IRequest {
 public:
     static constexpr uint8_t BreakMessageType = 0xFF;
-    static constexpr int64_t AttemptPauseMilliseconds = 10;
-    static constexpr int64_t BreakPauseMilliseconds = 3000;
+    static constexpr Services::Milliseconds AttemptPause{10};
+    static constexpr Services::Milliseconds BreakPause{3000};
     // The length byte counts type + body + checksum.
     static constexpr std::size_t MaxBodyLength = 253;
 
-    // The channel must outlive the request. A null clock means the system clock.
+    // The channel must outlive the request.
     IRRequest(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts = 1,
-              int32_t readAttempts = 1, std::shared_ptr<Services::IClock> clock = nullptr);
+              int32_t readAttempts = 1, Services::IClock& clock = Services::SystemClock::Instance());
     ~IRRequest() override = default;
     IRRequest(const IRRequest&) = delete;
     IRRequest& operator=(const IRRequest&) = delete;
@@ -45,8 +45,8 @@ public:
     virtual std::vector<uint8_t> BuildPacket();
 
     // Pauses and read waits run on this clock.
-    const std::shared_ptr<Services::IClock>& Clock() const { return clock_; }
-    void SetClock(std::shared_ptr<Services::IClock> clock);
+    Services::IClock& Clock() const { return *clock_; }
+    void SetClock(Services::IClock& clock);
 
 protected:
     virtual std::unique_ptr<IResponse> CreateResponse(std::vector<uint8_t> payload);
@@ -75,7 +75,7 @@ protected:
 
 private:
     uint8_t messageType_ = 0;
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
     std::vector<RedactedRange> secretBody_;
 };
 

@@ -9,18 +9,15 @@
 namespace Varnok::Communication::Requests {
 
 IRResponseReader::IRResponseReader(IRawCommunications& comLayer, uint8_t responseHeader, int32_t readAttempts,
-                                   std::shared_ptr<Services::IClock> clock)
-    : comLayer(comLayer),
-      responseHeader(responseHeader),
-      readAttempts(readAttempts),
-      clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+                                   Services::IClock& clock)
+    : comLayer(comLayer), responseHeader(responseHeader), readAttempts(readAttempts), clock_(&clock) {}
 
 std::vector<uint8_t> IRResponseReader::ReadResponse() {
     return detail::RetryOnTimeout(readAttempts, [this] { return ReadResponseCore(); });
 }
 
 std::vector<uint8_t> IRResponseReader::ReadResponseCore() {
-    detail::FindStartByte(comLayer, responseHeader, clock_, StartByteSearchMilliseconds);
+    detail::FindStartByte(comLayer, responseHeader, *clock_, StartByteSearch);
     const uint8_t length = detail::ReadLengthByte(comLayer);
     // The payload must hold at least the type and the checksum.
     if (length < 2) throw Exception("Invalid IR reply length " + std::to_string(length));

@@ -15,11 +15,11 @@ class IRResponseReader : public IResponseReader {
 public:
     static constexpr int32_t DefaultReadAttempts = 3;
     // How long a read looks for the start byte while other bytes keep coming.
-    static constexpr int64_t StartByteSearchMilliseconds = 20000;
+    static constexpr Services::Milliseconds StartByteSearch{20000};
 
-    // The channel must outlive the reader. A null clock means the system clock.
+    // The channel must outlive the reader.
     IRResponseReader(IRawCommunications& comLayer, uint8_t responseHeader, int32_t readAttempts = DefaultReadAttempts,
-                     std::shared_ptr<Services::IClock> clock = nullptr);
+                     Services::IClock& clock = Services::SystemClock::Instance());
 
     // Up to readAttempts reads; only a time-out starts another one.
     std::vector<uint8_t> ReadResponse() override;
@@ -32,7 +32,7 @@ protected:
     int32_t readAttempts;
 
 private:
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 };
 
 }  // namespace Varnok::Communication::Requests

@@ -15,10 +15,9 @@ using Varnok::Communication::RedactedRange;
 using Varnok::Communication::Serial::ISerialPort;
 
 RawSerialPortCommunications::RawSerialPortCommunications(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite,
-                                                         int32_t retries, std::shared_ptr<Services::IClock> clock)
+                                                         int32_t retries, Services::IClock& clock)
     : clearOnWrite_(clearOnWrite), serialPort_(std::move(serialPort)) {
     if (!serialPort_) throw ArgumentNullException("serialPort");
-    if (!clock) throw ArgumentNullException("clock");
     address_ = serialPort_->PortName();
     for (int32_t attempt = 1; attempt <= retries; ++attempt) {
         try {
@@ -27,7 +26,7 @@ RawSerialPortCommunications::RawSerialPortCommunications(std::shared_ptr<ISerial
         } catch (...) {
             if (attempt == retries) throw;
         }
-        clock->Sleep(RetryPauseMilliseconds);
+        clock.Sleep(RetryPause);
     }
 }
 

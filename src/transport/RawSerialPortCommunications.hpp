@@ -16,13 +16,13 @@ namespace Varnok::Ostrel::Communication {
 class RawSerialPortCommunications final : public Varnok::Communication::IRawCommunications {
 public:
     static constexpr int32_t DefaultRetries = 5;
-    static constexpr int32_t RetryPauseMilliseconds = 500;
+    static constexpr Services::Milliseconds RetryPause{500};
 
     // Opens the port with up to `retries` attempts, 500 ms apart; the last
     // attempt's error propagates. With 0 retries the port is not opened.
     RawSerialPortCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort,
                                 bool clearOnWrite, int32_t retries,
-                                std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+                                Services::IClock& clock = Services::SystemClock::Instance());
     explicit RawSerialPortCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort);
     ~RawSerialPortCommunications() override;
 

@@ -33,7 +33,7 @@ void OtherFreeHandler(const int&) {}
 
 class TimeoutReferenceTest : public ::testing::Test {
 protected:
-    std::shared_ptr<Testing::ManualClock> clock = std::make_shared<Testing::ManualClock>();
+    Testing::ManualClock clock;
     int timeouts = 0;
 
     TimeoutActionReference<PacketPtr> Make(std::int32_t timeout) {
@@ -46,27 +46,27 @@ protected:
 
 TEST_F(TimeoutReferenceTest, StaleStrictlyAfterTheWindowAndExpiresOncePerWindow) {
     auto reference = Make(100);
-    clock->Advance(100);
+    clock.Advance(100);
     EXPECT_FALSE(reference.IsStale());
-    clock->Advance(1);
+    clock.Advance(1);
     EXPECT_TRUE(reference.IsStale());
     EXPECT_EQ(timeouts, 1);
-    clock->Advance(1000);
+    clock.Advance(1000);
     EXPECT_TRUE(reference.IsStale());
     EXPECT_TRUE(reference.IsStale());
     EXPECT_EQ(timeouts, 1);
 
     reference.Reset();
-    clock->Advance(50);
+    clock.Advance(50);
     EXPECT_FALSE(reference.IsStale());
-    clock->Advance(51);
+    clock.Advance(51);
     EXPECT_TRUE(reference.IsStale());
     EXPECT_EQ(timeouts, 2);
 }
 
 TEST_F(TimeoutReferenceTest, NobodyAskingMeansNoExpiry) {
     auto reference = Make(100);
-    clock->Advance(10'000);
+    clock.Advance(10'000);
     EXPECT_EQ(timeouts, 0);
     reference.SetStale();
     EXPECT_TRUE(reference.IsStale());
@@ -77,7 +77,7 @@ TEST_F(TimeoutReferenceTest, CallRunsTheActionEvenWhenStale) {
     Listener listener;
     auto reference = Make(10);
     reference.Value = Action<PacketPtr>::Bind(&listener, &Listener::OnPacket);
-    clock->Advance(11);
+    clock.Advance(11);
     ASSERT_TRUE(reference.IsStale());
     reference.Call(std::make_shared<Packet>(Packet{4}));
     EXPECT_EQ(listener.seen, std::vector<int>{4});
@@ -92,7 +92,7 @@ TEST_F(TimeoutReferenceTest, FailingExpiryReachesTheReaderOnceAndLeavesItStale) 
             throw std::runtime_error("expiry failed");
         },
         clock);
-    clock->Advance(6);
+    clock.Advance(6);
     EXPECT_THROW(reference.IsStale(), std::runtime_error);
     EXPECT_TRUE(reference.IsStale());
     EXPECT_EQ(runs, 1);
@@ -139,8 +139,8 @@ TEST(ActionReferenceTest, EqualWhenTheSameClassWrapsTheSameBoundFunction) {
     EXPECT_FALSE(first->Equals(*bind(&a, &Listener::OnOther)));
 
     // Same action, other class: not equal either way.
-    auto timed =
-        std::make_shared<TimeoutActionReference<PacketPtr>>(100, nullptr, std::make_shared<Testing::ManualClock>());
+    Testing::ManualClock clock;
+    auto timed = std::make_shared<TimeoutActionReference<PacketPtr>>(100, nullptr, clock);
     timed->Value = Action<PacketPtr>::Bind(&a, &Listener::OnPacket);
     EXPECT_FALSE(first->Equals(*timed));
     EXPECT_FALSE(timed->Equals(*first));

@@ -99,6 +99,8 @@ TEST(DateTimeTest, CalendarAndKinds) {
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using ZoneScope = Varnok::Testing::ScopedTimeZone;
 
 }  // namespace
@@ -193,14 +195,14 @@ TEST(EventTest, HandlersMayRemoveThemselves) {
 }
 
 TEST(SystemClockTest, ATimerMayBeDestroyedFromItsOwnCallback) {
-    auto clock = Services::SystemClock::Instance();
+    auto& clock = Services::SystemClock::Instance();
     std::promise<void> armed;
     std::shared_future<void> armedSignal = armed.get_future().share();
     std::promise<void> fired;
     auto sentinel = std::make_shared<int>(0);
     std::weak_ptr<int> watch = sentinel;
     std::unique_ptr<Services::ITimer> timer;
-    timer = clock->StartTimer(0, 0, [&, sentinel = std::move(sentinel)] {
+    timer = clock.StartTimer(0ms, 0ms, [&, sentinel = std::move(sentinel)] {
         armedSignal.wait();
         timer.reset();
         fired.set_value();
@@ -214,12 +216,12 @@ TEST(SystemClockTest, ATimerMayBeDestroyedFromItsOwnCallback) {
 }
 
 TEST(SystemClockTest, StopMayBeCalledFromSeveralThreadsAtOnce) {
-    auto clock = Services::SystemClock::Instance();
+    auto& clock = Services::SystemClock::Instance();
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     int calls = 0;
-    auto timer = clock->StartTimer(0, 0, [&] {
+    auto timer = clock.StartTimer(0ms, 0ms, [&] {
         ++calls;
         entered.set_value();
         released.wait();
@@ -237,27 +239,27 @@ TEST(SystemClockTest, StopMayBeCalledFromSeveralThreadsAtOnce) {
 }
 
 TEST(ManualClockTest, SleepsAdvanceTimeAndFireTimersInOrder) {
-    auto clock = std::make_shared<Testing::ManualClock>(0);
+    Testing::ManualClock clock{0};
     std::vector<int> fired;
-    auto periodic = clock->StartTimer(100, 100, [&] { fired.push_back(static_cast<int>(clock->NowMilliseconds())); });
-    auto once = clock->StartTimer(150, 0, [&] { fired.push_back(-1); });
-    clock->Sleep(250);
+    auto periodic = clock.StartTimer(100ms, 100ms, [&] { fired.push_back(static_cast<int>(clock.NowMilliseconds())); });
+    auto once = clock.StartTimer(150ms, 0ms, [&] { fired.push_back(-1); });
+    clock.Sleep(250ms);
     EXPECT_EQ(fired, (std::vector<int>{100, -1, 200}));
     periodic->Stop();
-    clock->Advance(1000);
+    clock.Advance(1000);
     EXPECT_EQ(fired.size(), 3u);
     Services::Stopwatch sw = Services::Stopwatch::StartNew(clock);
-    clock->Advance(42);
+    clock.Advance(42);
     EXPECT_EQ(sw.ElapsedMilliseconds(), 42);
 }
 
 TEST(ManualClockTest, UnsatisfiedWaitTakesItsWholeTimeoutAtOnce) {
-    auto clock = std::make_shared<Testing::ManualClock>(0);
+    Testing::ManualClock clock{0};
     std::mutex m;
     std::condition_variable cv;
     std::unique_lock<std::mutex> lock(m);
-    EXPECT_FALSE(clock->WaitFor(lock, cv, 15000, [] { return false; }));
-    EXPECT_EQ(clock->NowMilliseconds(), 15000);
-    EXPECT_TRUE(clock->WaitFor(lock, cv, 15000, [] { return true; }));
-    EXPECT_EQ(clock->NowMilliseconds(), 15000);
+    EXPECT_FALSE(clock.WaitFor(lock, cv, 15000ms, [] { return false; }));
+    EXPECT_EQ(clock.NowMilliseconds(), 15000);
+    EXPECT_TRUE(clock.WaitFor(lock, cv, 15000ms, [] { return true; }));
+    EXPECT_EQ(clock.NowMilliseconds(), 15000);
 }

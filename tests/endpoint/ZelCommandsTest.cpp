@@ -32,8 +32,8 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/ir/TestCommands.hpp"
 #include "endpoint/zel/ir/ValveCommands.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/transport/FakeChannel.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ using Varnok::Communication::IRawCommunications;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::ManualClock;
 using Bytes = std::vector<uint8_t>;
-using Clock = std::shared_ptr<Varnok::Services::IClock>;
+using Clock = Varnok::Services::IClock&;
 
 uint8_t Sum(std::span<const uint8_t> bytes) {
     uint32_t sum = 0;
@@ -81,7 +81,7 @@ public:
     void Reply(Bytes body, std::optional<uint8_t> type = std::nullopt) { replies_.push_back({type, std::move(body)}); }
 
     FakeChannel channel;
-    Clock clock = std::make_shared<ManualClock>();
+    ManualClock clock;
 
 private:
     std::deque<std::pair<std::optional<uint8_t>, Bytes>> replies_;
@@ -134,7 +134,7 @@ Bytes IntervalBlock() {
 
 struct Exchange {
     const char* name;
-    std::function<std::string(IRawCommunications&, const Clock&)> call;
+    std::function<std::string(IRawCommunications&, Clock)> call;
     uint8_t type;
     Bytes body;
     Bytes reply;
@@ -155,7 +155,7 @@ std::vector<Exchange> Exchanges() {
     const auto S = [](auto v) { return std::to_string(v); };
     return {
         {"firmware version",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              auto v = FirmwareVersionCommand(c, k).Get();
              return v.ToString() + " " + Name(v.Type);
          },
@@ -164,7 +164,7 @@ std::vector<Exchange> Exchanges() {
          {0x02, 0x0D, 0x02},
          "2.13 MBus868Radio"},
         {"firmware version without its type byte",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              auto v = FirmwareVersionCommand(c, k).Get();
              return v.ToString() + " " + Name(v.Type);
          },
@@ -173,13 +173,13 @@ std::vector<Exchange> Exchanges() {
          {0x02, 0x0D},
          "2.13 TeskarMoxTest"},
         {"clock read",
-         [](C& c, const Clock& k) { return CurrentTimeCommand(c, k).Get().ToIsoString(); },
+         [](C& c, Clock k) { return CurrentTimeCommand(c, k).Get().ToIsoString(); },
          0x03,
          {},
          {0x3C, 0, 0, 0},
          "2000-01-01T00:01:00.0000000Z"},
         {"clock set",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              return Name(CurrentTimeCommand(c, k).Set(DateTime(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)));
          },
          0x04,
@@ -187,61 +187,61 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"serial number, second unit",
-         [=](C& c, const Clock& k) { return S(SerialNumberCommand(c, k).Get(Unit::Second)); },
+         [=](C& c, Clock k) { return S(SerialNumberCommand(c, k).Get(Unit::Second)); },
          0x05,
          {0x01},
          {0x4E, 0x61, 0xBC, 0x00},
          "12345678"},
         {"serial number set",
-         [](C& c, const Clock& k) { return Name(SerialNumberCommand(c, k).Set(Unit::First, 12345678)); },
+         [](C& c, Clock k) { return Name(SerialNumberCommand(c, k).Set(Unit::First, 12345678)); },
          0x06,
          {0x00, 0x4E, 0x61, 0xBC, 0x00},
          {0xFE},
          "ChecksumError"},
         {"time slot",
-         [=](C& c, const Clock& k) { return S(TransmitTimeSlotCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(TransmitTimeSlotCommand(c, k).Get()); },
          0x07,
          {},
          {0x7F, 0x70},
          "28799"},
         {"time slot set at the limit",
-         [](C& c, const Clock& k) { return Name(TransmitTimeSlotCommand(c, k).Set(28799)); },
+         [](C& c, Clock k) { return Name(TransmitTimeSlotCommand(c, k).Set(28799)); },
          0x08,
          {0x7F, 0x70},
          {0x00},
          "Ok"},
         {"time slot set to 0",
-         [](C& c, const Clock& k) { return Name(TransmitTimeSlotCommand(c, k).Set(0)); },
+         [](C& c, Clock k) { return Name(TransmitTimeSlotCommand(c, k).Set(0)); },
          0x08,
          {0x00, 0x00},
          {0x00},
          "Ok"},
         {"profile interval",
-         [=](C& c, const Clock& k) { return S(ProfileIntervalCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(ProfileIntervalCommand(c, k).Get()); },
          0x09,
          {},
          {0x0F},
          "15"},
         {"profile interval set",
-         [](C& c, const Clock& k) { return Name(ProfileIntervalCommand(c, k).Set(60)); },
+         [](C& c, Clock k) { return Name(ProfileIntervalCommand(c, k).Set(60)); },
          0x0A,
          {0x3C},
          {0x00},
          "Ok"},
         {"scan interval",
-         [=](C& c, const Clock& k) { return S(KPXScanIntervalCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(KPXScanIntervalCommand(c, k).Get()); },
          0x0B,
          {},
          {0x10, 0x0E},
          "3600"},
         {"scan interval set",
-         [](C& c, const Clock& k) { return Name(KPXScanIntervalCommand(c, k).Set(900)); },
+         [](C& c, Clock k) { return Name(KPXScanIntervalCommand(c, k).Set(900)); },
          0x0C,
          {0x84, 0x03},
          {0x00},
          "Ok"},
         {"mobile schedule",
-         [=](C& c, const Clock& k) {
+         [=](C& c, Clock k) {
              auto d = MobileScheduleCommand(c, k).Get();
              return S(d.MobileInterval) + "/" + S(d.MobileStart);
          },
@@ -250,31 +250,31 @@ std::vector<Exchange> Exchanges() {
          {0x05, 0x00, 0x2C, 0x01},
          "5/300"},
         {"mobile schedule set",
-         [](C& c, const Clock& k) { return Name(MobileScheduleCommand(c, k).Set(Model::MobileScheduleData(10, 300))); },
+         [](C& c, Clock k) { return Name(MobileScheduleCommand(c, k).Set(Model::MobileScheduleData(10, 300))); },
          0x0E,
          {0x0A, 0x00, 0x2C, 0x01},
          {0x00},
          "Ok"},
         {"reading",
-         [=](C& c, const Clock& k) { return S(CurrentReadingCommand(c, k).Get(Unit::First)); },
+         [=](C& c, Clock k) { return S(CurrentReadingCommand(c, k).Get(Unit::First)); },
          0x0F,
          {0x00},
          {0x78, 0x56, 0x34, 0x12},
          "305419896"},
         {"reading set",
-         [](C& c, const Clock& k) { return Name(CurrentReadingCommand(c, k).Set(Unit::Second, 1000)); },
+         [](C& c, Clock k) { return Name(CurrentReadingCommand(c, k).Set(Unit::Second, 1000)); },
          0x10,
          {0x01, 0xE8, 0x03, 0x00, 0x00},
          {0x00},
          "Ok"},
         {"time-synced reading",
-         [=](C& c, const Clock& k) { return S(MobileTimeSyncedReadingCommand(c, k).Get(Unit::Second)); },
+         [=](C& c, Clock k) { return S(MobileTimeSyncedReadingCommand(c, k).Get(Unit::Second)); },
          0x11,
          {0x01},
          {0x01, 0x00, 0x00, 0x00},
          "1"},
         {"extended status",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              auto status = ExtendedStatusCommand(c, k).Get(Unit::Second);
              return Name(status->EndpointType) + " " + status->ToString();
          },
@@ -283,63 +283,51 @@ std::vector<Exchange> Exchanges() {
          {0x01, 0x01, 2, 3, 4, 5, 6, 7, 8, 9},
          "KPX 01-01-02-03-04-05-06-07-08-09"},
         {"extended status of a short reply keeps zeros",
-         [](C& c, const Clock& k) { return ExtendedStatusCommand(c, k).Get()->ToString(); },
+         [](C& c, Clock k) { return ExtendedStatusCommand(c, k).Get()->ToString(); },
          0x13,
          {0x00},
          {0x05, 0x03},
          "05-03-00-00-00-00-00-00-00-00"},
-        {"mobile power",
-         [=](C& c, const Clock& k) { return S(MobilePowerLevelCommand(c, k).Get()); },
-         0x15,
-         {},
-         {0x07},
-         "7"},
+        {"mobile power", [=](C& c, Clock k) { return S(MobilePowerLevelCommand(c, k).Get()); }, 0x15, {}, {0x07}, "7"},
         {"mobile power set",
-         [](C& c, const Clock& k) { return Name(MobilePowerLevelCommand(c, k).Set(9)); },
+         [](C& c, Clock k) { return Name(MobilePowerLevelCommand(c, k).Set(9)); },
          0x16,
          {0x09},
          {0x00},
          "Ok"},
-        {"fixed power",
-         [=](C& c, const Clock& k) { return S(FixedPowerLevelCommand(c, k).Get()); },
-         0x17,
-         {},
-         {0x03},
-         "3"},
+        {"fixed power", [=](C& c, Clock k) { return S(FixedPowerLevelCommand(c, k).Get()); }, 0x17, {}, {0x03}, "3"},
         {"fixed power set",
-         [](C& c, const Clock& k) { return Name(FixedPowerLevelCommand(c, k).Set(4)); },
+         [](C& c, Clock k) { return Name(FixedPowerLevelCommand(c, k).Set(4)); },
          0x18,
          {0x04},
          {0x00},
          "Ok"},
         {"coordinates",
-         [](C& c, const Clock& k) { return GPSCoordinatesCommand(c, k).Get().ToString(); },
+         [](C& c, Clock k) { return GPSCoordinatesCommand(c, k).Get().ToString(); },
          0x19,
          {},
          Gps,
          "43.123456/-123.456789"},
         {"coordinates set",
-         [](C& c, const Clock& k) {
-             return Name(GPSCoordinatesCommand(c, k).Set(GPSCoordinates(43.123456, -123.456789)));
-         },
+         [](C& c, Clock k) { return Name(GPSCoordinatesCommand(c, k).Set(GPSCoordinates(43.123456, -123.456789))); },
          0x1A,
          Gps,
          {0x00},
          "Ok"},
         {"operating mode",
-         [](C& c, const Clock& k) { return Name(OperatingModeCommand(c, k).Get()); },
+         [](C& c, Clock k) { return Name(OperatingModeCommand(c, k).Get()); },
          0x1B,
          {},
          {0x03},
          "FixedMode"},
         {"operating mode set (a valve's storage mode)",
-         [](C& c, const Clock& k) { return Name(OperatingModeCommand(c, k).Set(OperatingMode::SleepMode)); },
+         [](C& c, Clock k) { return Name(OperatingModeCommand(c, k).Set(OperatingMode::SleepMode)); },
          0x1C,
          {0x00},
          {0x00},
          "Ok"},
         {"radio counters",
-         [=](C& c, const Clock& k) {
+         [=](C& c, Clock k) {
              auto s = RFStatsCommand(c, k).Get();
              return S(s.TXCounter) + " " + S(s.TXRetryCnt) + " " + S(s.RXCounter) + " " + S(s.SyncErrCnt) + " " +
                     S(s.CrcErrCnt) + " " + S(s.FalseLkCnt);
@@ -349,7 +337,7 @@ std::vector<Exchange> Exchanges() {
          Stats,
          "1 2 3 4 5 4294967295"},
         {"radio counters set",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              Model::RFStats s;
              s.TXCounter = 1;
              s.TXRetryCnt = 2;
@@ -364,13 +352,13 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"config registers, undecoded",
-         [](C& c, const Clock& k) { return Hex(StreamBytes(RFConfigRegistersCommand(c, k).Get())); },
+         [](C& c, Clock k) { return Hex(StreamBytes(RFConfigRegistersCommand(c, k).Get())); },
          0x21,
          {},
          {0xAB, 0xCD, 0xEF},
          "AB CD EF"},
         {"config registers set from the stream's position",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              auto stream = std::make_shared<Varnok::IO::MemoryStream>(Range(0, 45));
              stream->SetPosition(2);
              auto result = Name(RFConfigRegistersCommand(c, k).Set(stream));
@@ -381,31 +369,31 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok at 43"},
         {"volatile registers",
-         [](C& c, const Clock& k) { return Hex(StreamBytes(RFVolatileConfigRegistersCommand(c, k).Get())); },
+         [](C& c, Clock k) { return Hex(StreamBytes(RFVolatileConfigRegistersCommand(c, k).Get())); },
          0x23,
          {},
          {0x01, 0x02},
          "01 02"},
         {"volatile registers set, whole array",
-         [](C& c, const Clock& k) { return Name(RFVolatileConfigRegistersCommand(c, k).Set(Range(9, 50))); },
+         [](C& c, Clock k) { return Name(RFVolatileConfigRegistersCommand(c, k).Set(Range(9, 50))); },
          0x24,
          Range(9, 50),
          {0x00},
          "Ok"},
         {"amplifier table",
-         [](C& c, const Clock& k) { return Hex(StreamBytes(RFPATableCommand(c, k).Get())); },
+         [](C& c, Clock k) { return Hex(StreamBytes(RFPATableCommand(c, k).Get())); },
          0x27,
          {},
          Range(1, 8),
          "01 02 03 04 05 06 07 08"},
         {"amplifier table set sends the first 8 of 10",
-         [](C& c, const Clock& k) { return Name(RFPATableCommand(c, k).Set(Range(0x10, 10))); },
+         [](C& c, Clock k) { return Name(RFPATableCommand(c, k).Set(Range(0x10, 10))); },
          0x28,
          Range(0x10, 8),
          {0x00},
          "Ok"},
         {"assigned endpoints",
-         [=](C& c, const Clock& k) {
+         [=](C& c, Clock k) {
              std::string text;
              for (auto e : AssignedEndpointsCommand(c, k).Get()) text += S(e) + ";";
              return text;
@@ -415,13 +403,13 @@ std::vector<Exchange> Exchanges() {
          {0x01, 0, 0, 0, 0x4E, 0x61, 0xBC, 0x00},
          "1;12345678;"},
         {"no assigned endpoints",
-         [](C& c, const Clock& k) { return std::to_string(AssignedEndpointsCommand(c, k).Get().size()); },
+         [](C& c, Clock k) { return std::to_string(AssignedEndpointsCommand(c, k).Get().size()); },
          0x2A,
          {},
          {},
          "0"},
         {"assigned endpoints set, no count",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              const std::vector<uint32_t> list{1, 12345678};
              return Name(AssignedEndpointsCommand(c, k).Set(list));
          },
@@ -430,25 +418,25 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"frequency calibration",
-         [=](C& c, const Clock& k) { return S(FrequencyCalibrationCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(FrequencyCalibrationCommand(c, k).Get()); },
          0x2E,
          {},
          {0x80},
          "128"},
         {"frequency calibration set",
-         [](C& c, const Clock& k) { return Name(FrequencyCalibrationCommand(c, k).Set(0x7F)); },
+         [](C& c, Clock k) { return Name(FrequencyCalibrationCommand(c, k).Set(0x7F)); },
          0x2F,
          {0x7F},
          {0x00},
          "Ok"},
         {"repeater mode",
-         [](C& c, const Clock& k) { return Name(RepeaterOperationalModeCommand(c, k).Get()); },
+         [](C& c, Clock k) { return Name(RepeaterOperationalModeCommand(c, k).Get()); },
          0x3B,
          {},
          {0x02},
          "ZeltoZelMobileMode"},
         {"repeater mode set",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              return Name(RepeaterOperationalModeCommand(c, k).Set(Model::RepeaterOperationalMode::ErrorMode));
          },
          0x3C,
@@ -456,31 +444,26 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"fuel gauge",
-         [=](C& c, const Clock& k) { return S(BatteryFuelGaugeCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(BatteryFuelGaugeCommand(c, k).Get()); },
          0x51,
          {},
          {0x10, 0x27, 0, 0},
          "10000"},
         {"fuel gauge set",
-         [](C& c, const Clock& k) { return Name(BatteryFuelGaugeCommand(c, k).Set(0x01020304)); },
+         [](C& c, Clock k) { return Name(BatteryFuelGaugeCommand(c, k).Set(0x01020304)); },
          0x52,
          {0x04, 0x03, 0x02, 0x01},
          {0x00},
          "Ok"},
-        {"temperature",
-         [=](C& c, const Clock& k) { return S(TemperatureCommand(c, k).Get()); },
-         0x53,
-         {},
-         {0x15},
-         "21"},
+        {"temperature", [=](C& c, Clock k) { return S(TemperatureCommand(c, k).Get()); }, 0x53, {}, {0x15}, "21"},
         {"flow-rate study start",
-         [](C& c, const Clock& k) { return Name(FlowRateStudyResultsCommand(c, k).Start()); },
+         [](C& c, Clock k) { return Name(FlowRateStudyResultsCommand(c, k).Start()); },
          0x54,
          {},
          {0x00},
          "Ok"},
         {"flow-rate study results",
-         [=](C& c, const Clock& k) {
+         [=](C& c, Clock k) {
              auto r = FlowRateStudyResultsCommand(c, k).Get(Unit::Second);
              return S(r.Intervals) + " " + S(r.MinimumRead) + " " + S(r.MaximumRead) + " " + S(r.TotalRead) + " " +
                     r.StartTime.ToIsoString() + " " + r.EndTime.ToIsoString() + (r.IsDone() ? " done" : "") +
@@ -491,85 +474,80 @@ std::vector<Exchange> Exchanges() {
          {0xE0, 0x07, 0x01, 0x00, 0x09, 0x00, 0x10, 0x27, 0x00, 0x00, 0x00, 0xBD, 0x24, 0x2D},
          "2016 1 9 10000 2024-01-01T00:00:00.0000000Z 2024-01-08T00:00:00.0000000Z done"},
         {"next transmit time",
-         [=](C& c, const Clock& k) { return S(NextScheduledTransmitTimeCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(NextScheduledTransmitTimeCommand(c, k).Get()); },
          0x57,
          {},
          {0x2A, 0, 0, 0},
          "42"},
-        {"cover tamper",
-         [=](C& c, const Clock& k) { return S(CoverTamperCommand(c, k).Get()); },
-         0x59,
-         {},
-         {0x01},
-         "1"},
+        {"cover tamper", [=](C& c, Clock k) { return S(CoverTamperCommand(c, k).Get()); }, 0x59, {}, {0x01}, "1"},
         {"cover tamper set",
-         [](C& c, const Clock& k) { return Name(CoverTamperCommand(c, k).Set(0)); },
+         [](C& c, Clock k) { return Name(CoverTamperCommand(c, k).Set(0)); },
          0x5A,
          {0x00},
          {0x00},
          "Ok"},
         {"sleep time",
-         [=](C& c, const Clock& k) { return S(MobileTimeSleepCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(MobileTimeSleepCommand(c, k).Get()); },
          0x5B,
          {},
          {0x00, 0x01, 0, 0},
          "256"},
         {"forced meter read",
-         [=](C& c, const Clock& k) { return S(ForceMeterReadCommand(c, k).Get(Unit::Second)); },
+         [=](C& c, Clock k) { return S(ForceMeterReadCommand(c, k).Get(Unit::Second)); },
          0x60,
          {0x01},
          {0x05, 0, 0, 0},
          "5"},
         {"force network transmit",
-         [](C& c, const Clock& k) { return Name(ForceNetworkTransmitCommand(c, k).ForceNetworkTransmit()); },
+         [](C& c, Clock k) { return Name(ForceNetworkTransmitCommand(c, k).ForceNetworkTransmit()); },
          0x62,
          {},
          {0x00},
          "Ok"},
         {"discovery mode",
-         [](C& c, const Clock& k) { return Name(EnterDiscoveryModeCommand(c, k).Go()); },
+         [](C& c, Clock k) { return Name(EnterDiscoveryModeCommand(c, k).Go()); },
          0x64,
          {},
          {0x00},
          "Ok"},
         {"force tamper",
-         [](C& c, const Clock& k) { return Name(ForceTamperCommand(c, k).ForceTamper()); },
+         [](C& c, Clock k) { return Name(ForceTamperCommand(c, k).ForceTamper()); },
          0x66,
          {},
          {0xFF},
          "CommandFailed"},
         {"boot loader version",
-         [](C& c, const Clock& k) { return BootLoaderFirmwareVersionCommand(c, k).Get().ToString(); },
+         [](C& c, Clock k) { return BootLoaderFirmwareVersionCommand(c, k).Get().ToString(); },
          0x70,
          {},
          {0x02, 0x0D, 0x01},
          "2.13-1"},
         {"RAM byte",
-         [=](C& c, const Clock& k) { return S(RAMCommand(c, k).GetByte(0x1234)); },
+         [=](C& c, Clock k) { return S(RAMCommand(c, k).GetByte(0x1234)); },
          0x73,
          {0x00, 0x34, 0x12},
          {0xAB},
          "171"},
         {"RAM word",
-         [=](C& c, const Clock& k) { return S(RAMCommand(c, k).GetWord(0x1234)); },
+         [=](C& c, Clock k) { return S(RAMCommand(c, k).GetWord(0x1234)); },
          0x73,
          {0x01, 0x34, 0x12},
          {0xEF, 0xBE},
          "48879"},
         {"RAM byte set",
-         [](C& c, const Clock& k) { return Name(RAMCommand(c, k).SetByte(0x1234, 0xAB)); },
+         [](C& c, Clock k) { return Name(RAMCommand(c, k).SetByte(0x1234, 0xAB)); },
          0x74,
          {0x34, 0x12, 0x00, 0xAB},
          {0x00},
          "Ok"},
         {"RAM word set",
-         [](C& c, const Clock& k) { return Name(RAMCommand(c, k).SetWord(0x1234, 0xBEEF)); },
+         [](C& c, Clock k) { return Name(RAMCommand(c, k).SetWord(0x1234, 0xBEEF)); },
          0x74,
          {0x34, 0x12, 0x01, 0xEF, 0xBE},
          {0x00},
          "Ok"},
         {"flash at the limits",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              auto data = FlashCommand(c, k).Get(0xFFFFFF, 250);
              return std::to_string(data.size()) + " " + Hex(std::span(data).first(3));
          },
@@ -578,13 +556,13 @@ std::vector<Exchange> Exchanges() {
          Range(1, 250),
          "250 01 02 03"},
         {"flash of a short reply keeps zeros",
-         [](C& c, const Clock& k) { return Hex(FlashCommand(c, k).Get(0x010203, 4)); },
+         [](C& c, Clock k) { return Hex(FlashCommand(c, k).Get(0x010203, 4)); },
          0x75,
          {0x03, 0x02, 0x01, 0x04},
          {0xAA, 0xBB},
          "AA BB 00 00"},
         {"transmission test",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              Model::TransmissionTest t;
              t.TransmitTest = Model::TXTest::GatewayOverload;
              t.Channel = 12;
@@ -597,7 +575,7 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"receive test",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              Model::ReceiveTestData t;
              t.RxTest = Model::ReceiveTestData::RXTest::GatewayMessageFixedDataRate;
              t.Channel = 3;
@@ -610,13 +588,13 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"low power test",
-         [](C& c, const Clock& k) { return Name(LowPowerTestCommand(c, k).Set(30)); },
+         [](C& c, Clock k) { return Name(LowPowerTestCommand(c, k).Set(30)); },
          0x84,
          {0x00, 0x1E},
          {0x00},
          "Ok"},
         {"FCC test sends its type alone",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              Model::FCCTestData t(Model::FCCTestData::FCCTestType::DutyCycle, 9, 0x1234);
              return Name(FCCTestCommand(c, k).Set(t));
          },
@@ -625,7 +603,7 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"RSSI",
-         [=](C& c, const Clock& k) {
+         [=](C& c, Clock k) {
              auto r = RSSICommand(c, k).Get();
              return S(r.RSSI) + "/" + S(r.LinkQual);
          },
@@ -634,19 +612,19 @@ std::vector<Exchange> Exchanges() {
          {0xC8, 0x2D},
          "200/45"},
         {"narrowband power",
-         [=](C& c, const Clock& k) { return S(NarrowbandPowerLevelCommand(c, k).Get()); },
+         [=](C& c, Clock k) { return S(NarrowbandPowerLevelCommand(c, k).Get()); },
          0x88,
          {},
          {0x02},
          "2"},
         {"narrowband power set",
-         [](C& c, const Clock& k) { return Name(NarrowbandPowerLevelCommand(c, k).Set(5)); },
+         [](C& c, Clock k) { return Name(NarrowbandPowerLevelCommand(c, k).Set(5)); },
          0x89,
          {0x05},
          {0x00},
          "Ok"},
         {"transmit mode",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              auto d = MobileTransmitModeCommand(c, k).Get();
              return Name(d.PreambleType) + "/" + Name(d.TransmitMode);
          },
@@ -655,7 +633,7 @@ std::vector<Exchange> Exchanges() {
          {0x01, 0x03},
          "Long/Mode4"},
         {"transmit mode set",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              Model::TransmitModeData d;
              d.PreambleType = Model::PreambleType::Long;
              d.TransmitMode = Model::TransmitMode::FHSS;
@@ -666,31 +644,31 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"data profile on",
-         [](C& c, const Clock& k) { return std::string(DataProfileModeCommand(c, k).Get() ? "on" : "off"); },
+         [](C& c, Clock k) { return std::string(DataProfileModeCommand(c, k).Get() ? "on" : "off"); },
          0x8C,
          {},
          {0x01},
          "on"},
         {"data profile of a reply byte 2 is off",
-         [](C& c, const Clock& k) { return std::string(DataProfileModeCommand(c, k).Get() ? "on" : "off"); },
+         [](C& c, Clock k) { return std::string(DataProfileModeCommand(c, k).Get() ? "on" : "off"); },
          0x8C,
          {},
          {0x02},
          "off"},
         {"data profile set",
-         [](C& c, const Clock& k) { return Name(DataProfileModeCommand(c, k).Set(true)); },
+         [](C& c, Clock k) { return Name(DataProfileModeCommand(c, k).Set(true)); },
          0x8D,
          {0x01},
          {0x00},
          "Ok"},
         {"data profile clear",
-         [](C& c, const Clock& k) { return Name(DataProfileModeCommand(c, k).Set(false)); },
+         [](C& c, Clock k) { return Name(DataProfileModeCommand(c, k).Set(false)); },
          0x8D,
          {0x00},
          {0x00},
          "Ok"},
         {"bootload enter",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              return Name(BootloadEndpointCommand(c, k).Enter(0x1000, 0xA1B2C3D4, 0x0102, 0x11223344));
          },
          0x90,
@@ -698,13 +676,13 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"bootload block, whole",
-         [](C& c, const Clock& k) { return Name(BootloadEndpointCommand(c, k).ProgramBlock(Range(0x20, 64))); },
+         [](C& c, Clock k) { return Name(BootloadEndpointCommand(c, k).ProgramBlock(Range(0x20, 64))); },
          0x93,
          Range(0x20, 64),
          {0x00},
          "Ok"},
         {"communications test mode",
-         [](C& c, const Clock& k) {
+         [](C& c, Clock k) {
              Model::CommunicationTestModeData d;
              d.Destination = Model::CommunicationTestModeData::Destinations::Gateway;
              d.GatewayAddress = 0x01020304;
@@ -720,7 +698,7 @@ std::vector<Exchange> Exchanges() {
          {0x00},
          "Ok"},
         {"communications test record",
-         [=](C& c, const Clock& k) {
+         [=](C& c, Clock k) {
              auto b = CommunicationTestDataCommand(c, k).Get(0x0105);
              return b.BlockDateTime.ToIsoString() + " " + S(b.Channel) + " " + S(b.GwRSSI) + " " + S(b.EndpointRSSI) +
                     (b.Complete ? " complete" : "");
@@ -729,26 +707,21 @@ std::vector<Exchange> Exchanges() {
          {0x05, 0x01},
          {0x3C, 0, 0, 0, 7, 0x50, 0x60},
          "2000-01-01T00:01:00.0000000Z 7 80 96 complete"},
-        {"valve position",
-         [=](C& c, const Clock& k) { return S(ValvePositionCommand(c, k).Get()); },
-         0xA0,
-         {},
-         {0x64},
-         "100"},
+        {"valve position", [=](C& c, Clock k) { return S(ValvePositionCommand(c, k).Get()); }, 0xA0, {}, {0x64}, "100"},
         {"valve move",
-         [](C& c, const Clock& k) { return Name(ValvePositionCommand(c, k).Set(18)); },
+         [](C& c, Clock k) { return Name(ValvePositionCommand(c, k).Set(18)); },
          0xA1,
          {0x12},
          {0x00},
          "Ok"},
         {"valve move refused, code passed on",
-         [](C& c, const Clock& k) { return Name(ValvePositionCommand(c, k).Set(0)); },
+         [](C& c, Clock k) { return Name(ValvePositionCommand(c, k).Set(0)); },
          0xA1,
          {0x00},
          {0xF0},
          "240"},
         {"valve re-home",
-         [](C& c, const Clock& k) { return Name(ValveHomingCommand(c, k).ReHome()); },
+         [](C& c, Clock k) { return Name(ValveHomingCommand(c, k).ReHome()); },
          0xA3,
          {},
          {0xF1},
@@ -786,7 +759,7 @@ TEST(ZelCommands, SetResultsPassTheReplyByteThroughUnchecked) {
 TEST(ZelCommands, AReplyOfAnotherTypeFailsNamingTheExpectedCode) {
     struct Case {
         const char* name;
-        std::function<void(IRawCommunications&, const Clock&)> call;
+        std::function<void(IRawCommunications&, Clock)> call;
         const char* message;
     };
     const std::vector<Case> cases{
@@ -823,7 +796,7 @@ TEST(ZelCommands, AReplyOfAnotherTypeFailsNamingTheExpectedCode) {
 TEST(ZelCommands, ArgumentChecksFailBeforeAnythingIsSent) {
     struct Case {
         const char* name;
-        std::function<void(IRawCommunications&, const Clock&)> call;
+        std::function<void(IRawCommunications&, Clock)> call;
         const char* message;  // null: any argument error
     };
     const std::vector<Case> cases{
@@ -885,7 +858,7 @@ TEST(ZelCommands, ConfigRegisterArgumentErrorsNameTheStream) {
 TEST(ZelCommands, ShortRepliesFailClearlyInsteadOfReadingPastTheBody) {
     struct Case {
         const char* name;
-        std::function<void(IRawCommunications&, const Clock&)> call;
+        std::function<void(IRawCommunications&, Clock)> call;
         Bytes reply;
         const char* message;
     };
@@ -952,7 +925,7 @@ public:
 TEST(ZelCommands, RequestSettingsDecideHowLongASilentEndpointIsTried) {
     struct Case {
         const char* name;
-        std::function<void(IRawCommunications&, const Clock&)> call;
+        std::function<void(IRawCommunications&, Clock)> call;
         std::size_t writes;
         int reads;
     };
@@ -974,7 +947,7 @@ TEST(ZelCommands, RequestSettingsDecideHowLongASilentEndpointIsTried) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         SilentChannel channel;
-        Clock clock = std::make_shared<ManualClock>();
+        ManualClock clock;
         EXPECT_THROW(row.call(channel, clock), Varnok::TimeoutException);
         EXPECT_EQ(channel.Writes().size(), row.writes);
         EXPECT_EQ(channel.timeouts, row.reads);
@@ -1007,7 +980,7 @@ TEST(ZelCommands, ExtendedStatusSetSendsTheStatusAsItsFieldsNowSay) {
 TEST(ZelCommands, HistoryBlockIndexBoundsAndBodies) {
     struct Case {
         const char* name;
-        std::function<Model::HistoryBlock(IRawCommunications&, const Clock&)> call;
+        std::function<Model::HistoryBlock(IRawCommunications&, Clock)> call;
         uint8_t type;
         Bytes body;
     };
@@ -1093,7 +1066,7 @@ TEST(ZelCommands, HistoryBlockWriteSendsTheBlockBackUnderItsNumber) {
 
 TEST(ZelCommands, ReceiveTestReportArrivesUnasked) {
     FakeChannel channel;
-    Clock clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     const auto report = ReplyFrame(0x82, {0xC8, 0x2D});
     channel.QueueRead(report);
     const auto message = ReceiveTestCommand(channel, clock).GetAsyncReply();
@@ -1132,7 +1105,8 @@ TEST(ZelWakeUpSender, SendsOneBurstAndIsAwakeOnlyOnAReplyOfTypeZero) {
         FakeChannel channel;
         const Bytes answer = row.answer;
         channel.SetResponder([answer](std::span<const uint8_t>) { return answer; });
-        TeskarZelWakeUpSender sender(std::make_shared<ManualClock>());
+        ManualClock clock;
+        TeskarZelWakeUpSender sender(clock);
         EXPECT_EQ(sender.Wakeup(channel), row.awake);
         const auto writes = channel.Writes();
         ASSERT_EQ(writes.size(), 1u);
@@ -1151,12 +1125,14 @@ public:
 
 TEST(ZelWakeUpSender, AFailedWriteMeansNotAwake) {
     FailingChannel channel;
-    EXPECT_FALSE(TeskarZelWakeUpSender(std::make_shared<ManualClock>()).Wakeup(channel));
+    ManualClock clock;
+    EXPECT_FALSE(TeskarZelWakeUpSender(clock).Wakeup(channel));
 }
 
 TEST(ZelWakeUpSender, ASilentEndpointIsReadThreeTimes) {
     SilentChannel channel;
-    EXPECT_FALSE(TeskarZelWakeUpSender(std::make_shared<ManualClock>()).Wakeup(channel));
+    ManualClock clock;
+    EXPECT_FALSE(TeskarZelWakeUpSender(clock).Wakeup(channel));
     EXPECT_EQ(channel.timeouts, 3);
 }
 

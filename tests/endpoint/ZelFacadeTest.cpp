@@ -18,9 +18,9 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/status/GasExtendedStatus.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/endpoint/SimulatedZelEndpoint.hpp"
+#include "support/transport/FakeChannel.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
@@ -105,7 +105,7 @@ protected:
         return bodies;
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<CrossOverRawCommunications> host = std::make_shared<CrossOverRawCommunications>();
     SimulatedZelEndpoint endpoint;
     std::shared_ptr<ConfiguredRawIRSerialCommunications> channel =
@@ -121,11 +121,11 @@ TEST_F(ZelFacade, WakesASleepingEndpointBeforeTheFirstExchangeAndAgainAfterHalfA
     EXPECT_EQ(facade->GetSerialNumber(Unit::First), 12345678u);
     EXPECT_EQ(endpoint.WakeupCount(), 1);
 
-    clock->Advance(400);
+    clock.Advance(400);
     facade->GetSerialNumber(Unit::First);
     EXPECT_EQ(endpoint.WakeupCount(), 1);
 
-    clock->Advance(600);
+    clock.Advance(600);
     facade->GetSerialNumber(Unit::First);
     EXPECT_EQ(endpoint.WakeupCount(), 2);
 }
@@ -630,10 +630,10 @@ TEST_F(ZelFacade, TheExtendedStatusIsDecodedByTypeAndWrittenBackWithItsEdits) {
 TEST_F(ZelFacade, ABreakIsAnsweredByOneResendAfterThreeSeconds) {
     endpoint.SetSerialNumber(0, 42);
     endpoint.FailNext(Fault::Break);
-    clock->ClearSleeps();
+    clock.ClearSleeps();
     EXPECT_EQ(facade->GetSerialNumber(Unit::First), 42u);
     EXPECT_EQ(endpoint.RequestsOf(0x05).size(), 2u);
-    const auto sleeps = clock->Sleeps();
+    const auto sleeps = clock.Sleeps();
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 3000), sleeps.end());
 }
 
@@ -867,7 +867,7 @@ protected:
         facade = std::make_unique<TeskarZelIRCommunications>(fake, clock);
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<FakeChannel> fake = std::make_shared<FakeChannel>();
     SimulatedZelEndpoint endpoint;
     std::unique_ptr<TeskarZelIRCommunications> facade;

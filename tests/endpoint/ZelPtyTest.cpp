@@ -30,7 +30,7 @@ class ZelOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
         // Reads may wait for the device thread; every pause is on the clock.
-        clock->SetRealGrace(2000);
+        clock.SetRealGrace(2000);
         endpoint.SetAsleep(true);
         endpoint.Serve(pty);
         auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,
@@ -43,7 +43,7 @@ protected:
     }
 
     Pty pty;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     SimulatedZelEndpoint endpoint;
     std::unique_ptr<TeskarZelIRCommunications> facade;
 };

@@ -23,8 +23,7 @@ public:
         std::int64_t At;
     };
 
-    FakeSerialPort(std::string name, std::shared_ptr<Services::IClock> clock)
-        : name_(std::move(name)), clock_(std::move(clock)) {}
+    FakeSerialPort(std::string name, Services::IClock& clock) : name_(std::move(name)), clock_(&clock) {}
 
     // The next opens throw these, in order; then opens succeed.
     std::vector<std::exception_ptr> OpenFailures;
@@ -123,7 +122,7 @@ private:
     }
 
     std::string name_;
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
     mutable std::mutex mutex_;
     bool open_ = false;
     std::deque<uint8_t> input_;

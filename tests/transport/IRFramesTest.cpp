@@ -13,8 +13,8 @@
 
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/transport/FakeChannel.hpp"
 #include "transport/ExtendedIRReqeust.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"
@@ -41,7 +41,7 @@ class ScriptedChannel : public FakeChannel {
 public:
     int timeoutsBeforeData = 0;
     std::size_t maxPerRead = SIZE_MAX;
-    std::shared_ptr<ManualClock> clock;
+    ManualClock* clock = nullptr;
     int64_t millisecondsPerByte = 0;
 
     int32_t ReadByte() override {
@@ -62,9 +62,9 @@ template <class Base>
 class TestRequest : public Base {
 public:
     TestRequest(Varnok::Communication::IRawCommunications& channel, uint8_t requestHeader, uint8_t responseHeader,
-                int32_t attempts, int32_t readAttempts, std::shared_ptr<Varnok::Services::IClock> clock, uint8_t type,
+                int32_t attempts, int32_t readAttempts, Varnok::Services::IClock& clock, uint8_t type,
                 const Bytes& body)
-        : Base(channel, requestHeader, responseHeader, attempts, readAttempts, std::move(clock)) {
+        : Base(channel, requestHeader, responseHeader, attempts, readAttempts, clock) {
         this->SetMessageType(type);
         Varnok::IO::LittleEndianStream writer(this->GetRequestStream());
         writer.Write(body);
@@ -114,7 +114,7 @@ std::string ErrorOf(F&& f) {
 
 class IRFramesTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     ScriptedChannel channel;
 
     // Answers the n-th write with replies[n] (silence past the end).
@@ -224,7 +224,7 @@ TEST_F(IRFramesTest, OnlyTimeoutsAreRetried) {
     ShortRequest silent(channel, 0xB4, 0x4B, 2, 3, clock, 0x01, {});
     EXPECT_EQ(ErrorOf([&] { silent.GetResponse(); }), "<timeout>");
     EXPECT_EQ(channel.Writes().size(), 2u);
-    EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{10, 10}));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{10, 10}));
 
     // A read that times out starts a fresh search without writing again; the
     // last read of the last attempt still counts.
@@ -308,15 +308,15 @@ TEST_F(IRFramesTest, StartByteSearchGivesUpAfterItsTimeOnTheClock) {
     for (const Case c : {Case{false, 20000}, Case{true, 2000}}) {
         SCOPED_TRACE(c.limit);
         ScriptedChannel noisy;
-        noisy.clock = clock;
+        noisy.clock = &clock;
         noisy.millisecondsPerByte = 100;
         noisy.QueueRead(Bytes(static_cast<std::size_t>(c.limit / 100 + 50), 0x00));
-        const auto start = clock->NowMilliseconds();
+        const auto start = clock.NowMilliseconds();
         const auto error = c.extended ? ErrorOf([&] { ExtendedIRResponseReader(noisy, 0x4B, 3, clock).ReadResponse(); })
                                       : ErrorOf([&] { IRResponseReader(noisy, 0x4B, 3, clock).ReadResponse(); });
         EXPECT_EQ(error,
                   "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");
-        EXPECT_EQ(clock->NowMilliseconds() - start, c.limit) << "not retried, and not given up early";
+        EXPECT_EQ(clock.NowMilliseconds() - start, c.limit) << "not retried, and not given up early";
     }
 }
 
@@ -324,22 +324,22 @@ TEST_F(IRFramesTest, BreakEarnsOneResendAfterThreeSeconds) {
     const auto breakReply = ShortReply(0x4B, 0xFF, {});
     Answer({breakReply, ShortReply(0x4B, 0x02, {0x42})});
     ShortRequest request(channel, 0xB4, 0x4B, 3, 1, clock, 0x01, {0x07});
-    const auto start = clock->NowMilliseconds();
+    const auto start = clock.NowMilliseconds();
     auto reply = request.GetResponse();
     EXPECT_EQ(reply->MessageType(), 0x02);
-    EXPECT_EQ(clock->NowMilliseconds() - start, 3010);
-    EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{10, 3000}));
+    EXPECT_EQ(clock.NowMilliseconds() - start, 3010);
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{10, 3000}));
     ASSERT_EQ(channel.Writes().size(), 2u);
     EXPECT_EQ(channel.Writes()[0], channel.Writes()[1]);
 
     // A second break is final, whatever attempts remain.
     channel.ClearWrites();
-    clock->ClearSleeps();
+    clock.ClearSleeps();
     Answer({breakReply, breakReply, breakReply, breakReply});
     EXPECT_EQ(ErrorOf([&] { request.GetResponse(); }),
               "Backing off IR communication because device has sent two breaks in a row.");
     EXPECT_EQ(channel.Writes().size(), 2u);
-    EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{10, 3000}));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{10, 3000}));
 
     // The extended reply's break is its type byte, after the flags.
     channel.ClearWrites();
@@ -353,13 +353,12 @@ TEST_F(IRFramesTest, BreakEarnsOneResendAfterThreeSeconds) {
 // whether the channel's lock is free.
 class LockProbeClock : public Varnok::Services::IClock {
 public:
-    LockProbeClock(std::shared_ptr<ManualClock> inner, Varnok::Locker& locker)
-        : inner_(std::move(inner)), locker_(locker) {}
+    LockProbeClock(ManualClock& inner, Varnok::Locker& locker) : inner_(inner), locker_(locker) {}
     std::atomic<int> pausesWithLockFree{0};
     std::atomic<int> pauses{0};
 
-    int64_t NowMilliseconds() const override { return inner_->NowMilliseconds(); }
-    void Sleep(int64_t milliseconds) override {
+    Varnok::Services::Milliseconds Now() const override { return inner_.Now(); }
+    void Sleep(Varnok::Services::Milliseconds duration) override {
         ++pauses;
         std::thread([this] {
             if (locker_.try_lock()) {
@@ -367,29 +366,30 @@ public:
                 locker_.unlock();
             }
         }).join();
-        inner_->Sleep(milliseconds);
+        inner_.Sleep(duration);
     }
-    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, int64_t milliseconds,
-                 const std::function<bool()>& pred) override {
-        return inner_->WaitFor(lock, cv, milliseconds, pred);
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 Varnok::Services::Milliseconds timeout, const std::function<bool()>& pred) override {
+        return inner_.WaitFor(lock, cv, timeout, pred);
     }
-    std::unique_ptr<Varnok::Services::ITimer> StartTimer(int64_t due, int64_t period,
+    std::unique_ptr<Varnok::Services::ITimer> StartTimer(Varnok::Services::Milliseconds due,
+                                                         Varnok::Services::Milliseconds period,
                                                          std::function<void()> callback) override {
-        return inner_->StartTimer(due, period, std::move(callback));
+        return inner_.StartTimer(due, period, std::move(callback));
     }
 
 private:
-    std::shared_ptr<ManualClock> inner_;
+    ManualClock& inner_;
     Varnok::Locker& locker_;
 };
 
 TEST_F(IRFramesTest, ChannelLockIsHeldThroughPausesAndReleasedAfterwards) {
-    auto probe = std::make_shared<LockProbeClock>(clock, channel.Locker());
+    LockProbeClock probe(clock, channel.Locker());
     Answer({ShortReply(0x4B, 0xFF, {})});  // a break, then silence
     ShortRequest request(channel, 0xB4, 0x4B, 2, 1, probe, 0x01, {});
     EXPECT_THROW(request.GetResponse(), Varnok::TimeoutException);
-    EXPECT_EQ(probe->pauses.load(), 3);  // 10, 3000, 10
-    EXPECT_EQ(probe->pausesWithLockFree.load(), 0);
+    EXPECT_EQ(probe.pauses.load(), 3);  // 10, 3000, 10
+    EXPECT_EQ(probe.pausesWithLockFree.load(), 0);
 
     std::atomic<bool> freeAfter{false};
     std::thread([&] {

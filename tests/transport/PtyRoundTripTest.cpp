@@ -51,13 +51,13 @@ class PtyChannel : public ::testing::Test {
 protected:
     void SetUp() override {
         // Reads may wait for the device thread; every pause is on the clock.
-        clock->SetRealGrace(2000);
+        clock.SetRealGrace(2000);
         channel = std::make_unique<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,
                                                                         StopBits::One, false, log, clock);
     }
 
     Pty pty;
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
     std::unique_ptr<ConfiguredRawIRSerialCommunications> channel;
 };
@@ -70,8 +70,8 @@ Bytes Reply() {
 }
 
 TEST_F(PtyChannel, ExchangesFramesWakingTheDeviceOnlyAfterItsDelay) {
-    EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{100, 100, 100}));
-    clock->ClearSleeps();
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{100, 100, 100}));
+    clock.ClearSleeps();
     channel->SetWakeupSender(std::make_shared<AckWakeupSender>());
     channel->SetWakeupDelay(1000);
 
@@ -104,14 +104,14 @@ TEST_F(PtyChannel, ExchangesFramesWakingTheDeviceOnlyAfterItsDelay) {
         return answer;
     };
     EXPECT_EQ(exchange(), reply);
-    clock->Advance(1000);
+    clock.Advance(1000);
     EXPECT_EQ(exchange(), reply);
-    clock->Advance(1001);
+    clock.Advance(1001);
     EXPECT_EQ(exchange(), reply);
     device.join();
 
     EXPECT_EQ(heard, (std::vector<Bytes>{{kWake}, request, request, {kWake}, request}));
-    EXPECT_TRUE(clock->Sleeps().empty());
+    EXPECT_TRUE(clock.Sleeps().empty());
 
     // Per exchange: the request, the two single bytes, then the rest in as
     // many blocks as it arrived in. The wake-up traffic is not logged.
@@ -151,13 +151,13 @@ TEST_F(PtyChannel, EveryByteValuePassesUnchangedBothWays) {
 }
 
 TEST_F(PtyChannel, AReadTimesOutAfterFifteenSecondsOnTheClock) {
-    clock->SetRealGrace(0);
-    const int64_t before = clock->NowMilliseconds();
+    clock.SetRealGrace(0);
+    const int64_t before = clock.NowMilliseconds();
     EXPECT_THROW(channel->ReadByte(), TimeoutException);
-    EXPECT_EQ(clock->NowMilliseconds() - before, 15000);
+    EXPECT_EQ(clock.NowMilliseconds() - before, 15000);
     Bytes buffer(4);
     EXPECT_THROW(channel->Read(buffer, 0, 4), TimeoutException);
-    EXPECT_EQ(clock->NowMilliseconds() - before, 30000);
+    EXPECT_EQ(clock.NowMilliseconds() - before, 30000);
 }
 
 TEST_F(PtyChannel, ADeviceThatHangsUpIsAnInputOutputErrorNotATimeOut) {
@@ -201,7 +201,7 @@ TEST_F(PtyChannel, HoldsThePortExclusively) {
         return;
     }
     EXPECT_EQ(errno, EBUSY);
-    auto otherClock = std::make_shared<ManualClock>();
+    ManualClock otherClock;
     try {
         ConfiguredRawIRSerialCommunications second(pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, false,
                                                    nullptr, otherClock);
@@ -209,12 +209,13 @@ TEST_F(PtyChannel, HoldsThePortExclusively) {
     } catch (const ForwardErrorException& e) {
         EXPECT_EQ(e.Error.Code, "DI-140");
     }
-    EXPECT_EQ(otherClock->Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
+    EXPECT_EQ(otherClock.Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
 }
 
 TEST(PtyPort, APseudoTerminalHasNoModemLinesAndThatIsNoError) {
     Pty pty;
-    SerialPort port(pty.SlaveName(), 115200, Parity::Even, 7, StopBits::Two, std::make_shared<ManualClock>());
+    ManualClock clock;
+    SerialPort port(pty.SlaveName(), 115200, Parity::Even, 7, StopBits::Two, clock);
     port.Open();
     EXPECT_NO_THROW(port.SetDtrEnable(true));
     EXPECT_NO_THROW(port.SetRtsEnable(true));
@@ -228,6 +229,7 @@ TEST(PtyPort, APseudoTerminalHasNoModemLinesAndThatIsNoError) {
 TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
     // Held by the threads too, so that a hang leaves them nothing freed to use.
     struct State {
+        ManualClock clock;
         Pty pty;
         std::shared_ptr<SerialPort> port;
         std::atomic<bool> first{true};
@@ -236,8 +238,8 @@ TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
         std::promise<void> closed;
     };
     auto state = std::make_shared<State>();
-    state->port = std::make_shared<SerialPort>(state->pty.SlaveName(), 9600, Parity::None, 8, StopBits::One,
-                                               std::make_shared<ManualClock>());
+    state->port =
+        std::make_shared<SerialPort>(state->pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, state->clock);
     state->port->Open();
     state->port->AddDataReceived([state, raw = state->port.get()] {
         if (!state->first.exchange(false)) return;

@@ -13,8 +13,8 @@
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/NoLog.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/transport/FakeChannel.hpp"
 #include "support/transport/SimulatedRegister.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/AlarmConfigurationCommand.hpp"
@@ -446,7 +446,7 @@ protected:
         };
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<FakeChannel> channel = std::make_shared<FakeChannel>();
     SimulatedRegister device;
     std::unique_ptr<LCDRegisterCommunications> lcd;
@@ -582,11 +582,11 @@ TEST_F(RegisterProtocolTest, AGarbledReplyFailsAtOnceWithItsOwnError) {
 
 TEST_F(RegisterProtocolTest, ABreakIsAnsweredByOneResendThreeSecondsLater) {
     device.FailNext(Fault::Break);
-    clock->ClearSleeps();
+    clock.ClearSleeps();
     EXPECT_EQ(Encode(lcd->GetMagneticTamperSet()), kTamperWire);
     ASSERT_EQ(channel->Writes().size(), 2u);
     EXPECT_EQ(channel->Writes()[0], channel->Writes()[1]);
-    EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{10, 3000}));
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{10, 3000}));
 
     device.FailNext(Fault::Break, 2);
     try {
@@ -669,7 +669,7 @@ protected:
         lcd = std::make_unique<LCDRegisterCommunications>(coms, clock);
     }
 
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<FakeChannel> inner = std::make_shared<FakeChannel>();
     SimulatedRegister device;
     std::unique_ptr<LCDRegisterCommunications> lcd;
@@ -681,11 +681,11 @@ TEST_F(RegisterOverInfraredChannelTest, TheRegisterIsWokenOnceAndAgainAfterASeco
     EXPECT_EQ(inner->Writes().size(), 2u);
 
     // Each exchange pauses 10 ms before it writes: 990 + 10 is still within the second.
-    clock->Advance(990);
+    clock.Advance(990);
     lcd->GetMeterReading();
     EXPECT_EQ(device.WakeupCount(), 1);
 
-    clock->Advance(991);
+    clock.Advance(991);
     lcd->GetMeterReading();
     EXPECT_EQ(device.WakeupCount(), 2);
     EXPECT_EQ(device.Requests().size(), 3u);
@@ -713,7 +713,7 @@ TEST_F(RegisterOverInfraredChannelTest, ARegisterThatDoesNotWakeFailsAfterTwoBur
 
 class LCDWakeUpSenderTest : public ::testing::Test {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     FakeChannel channel;
     LCDWakeUpSender sender{clock};
 };

@@ -10,9 +10,9 @@
 #include "app/settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
+#include "support/transport/FakeChannel.hpp"
 #include "transport/CommConfiguration.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/NullWakeupSender.hpp"
@@ -68,7 +68,7 @@ public:
 
 class ConfiguredChannel : public ::testing::Test {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<FakeChannel> inner = std::make_shared<FakeChannel>("COM7");
     std::shared_ptr<RecordingLog> log = std::make_shared<RecordingLog>();
     ConfiguredRawIRSerialCommunications channel{inner, log, clock};
@@ -153,9 +153,9 @@ TEST_F(ConfiguredChannel, WakesOnlyWhenTheDeviceWasSilentLongerThanTheDelay) {
         // The first byte starts the watch, the second sets the last good read.
         fake->QueueRead({0x06, 0x06});
         ir.ReadByte();
-        clock->Advance(250);
+        clock.Advance(250);
         ir.ReadByte();
-        clock->Advance(c.silence);
+        clock.Advance(c.silence);
         ir.Write(Bytes{0x01});
         EXPECT_EQ(sender->calls, c.wakes ? 1u : 0u);
     }
@@ -194,9 +194,9 @@ TEST_F(ConfiguredChannel, ANewSenderForgetsTheLastGoodReadButNotTheFirst) {
         ir.SetWakeupDelay(c.delay);
         fake->QueueRead({0x06, 0x06});
         ir.ReadByte();
-        clock->Advance(3000);
+        clock.Advance(3000);
         ir.ReadByte();
-        clock->Advance(100);
+        clock.Advance(100);
         auto sender = std::make_shared<ScriptedSender>(std::vector<bool>{true});
         ir.SetWakeupSender(sender);
         ir.Write(Bytes{0x01});
@@ -267,7 +267,7 @@ TEST_F(ConfiguredChannel, SharesTheInnerChannelsIdentityEventsAndDisposal) {
 
 class RawSerialChannel : public ::testing::Test {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     std::shared_ptr<FakeSerialPort> port = std::make_shared<FakeSerialPort>("COM3", clock);
 };
 
@@ -281,7 +281,7 @@ TEST_F(RawSerialChannel, OpensWithUpToTheGivenAttemptsHalfASecondApart) {
     for (const Case c :
          {Case{0, 5, 1, true}, Case{1, 5, 2, true}, Case{4, 5, 5, true}, Case{5, 5, 5, false}, Case{0, 0, 0, false}}) {
         SCOPED_TRACE(::testing::Message() << c.failures << " failures, " << c.retries << " retries");
-        auto clk = std::make_shared<ManualClock>();
+        ManualClock clk;
         auto p = std::make_shared<FakeSerialPort>("COM3", clk);
         for (int i = 1; i <= c.failures; ++i)
             p->OpenFailures.push_back(std::make_exception_ptr(IOException("attempt " + std::to_string(i))));
@@ -301,7 +301,7 @@ TEST_F(RawSerialChannel, OpensWithUpToTheGivenAttemptsHalfASecondApart) {
         for (const auto& name : p->CallNames()) opens += name == "Open";
         EXPECT_EQ(opens, c.opens);
         EXPECT_FALSE(p->IsOpen());
-        EXPECT_EQ(clk->Sleeps(), std::vector<int64_t>(c.opens > 0 ? c.opens - 1 : 0, 500));
+        EXPECT_EQ(clk.Sleeps(), std::vector<int64_t>(c.opens > 0 ? c.opens - 1 : 0, 500));
     }
     EXPECT_THROW(RawSerialPortCommunications(nullptr), ArgumentNullException);
 }
@@ -387,7 +387,7 @@ TEST_F(RawSerialChannel, DisposalUnsubscribesAndClosesThePortOnce) {
 // Opening the configured channel on a recording port.
 
 TEST(ConfiguredChannelOpening, PulsesRtsThenDtrWithAPauseAfterEachStep) {
-    auto clock = std::make_shared<ManualClock>(0);
+    ManualClock clock{0};
     auto port = std::make_shared<FakeSerialPort>("COM3", clock);
     ConfiguredRawIRSerialCommunications channel(port, false, nullptr, clock);
 
@@ -399,7 +399,7 @@ TEST(ConfiguredChannelOpening, PulsesRtsThenDtrWithAPauseAfterEachStep) {
         EXPECT_EQ(calls[i].What, expected[i].first);
         EXPECT_EQ(calls[i].At, expected[i].second);
     }
-    EXPECT_EQ(clock->NowMilliseconds(), 300);
+    EXPECT_EQ(clock.NowMilliseconds(), 300);
 }
 
 void ExpectInvalidSerialPort(const ForwardErrorException& e) {
@@ -411,7 +411,7 @@ void ExpectInvalidSerialPort(const ForwardErrorException& e) {
 }
 
 TEST(ConfiguredChannelOpening, OnlyAnInputOutputErrorOfTheLastAttemptBecomesInvalidSerialPort) {
-    auto clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     {
         auto port = std::make_shared<FakeSerialPort>("COM9", clock);
         for (int i = 0; i < 5; ++i) port->OpenFailures.push_back(std::make_exception_ptr(IOException()));
@@ -442,7 +442,7 @@ TEST(ConfiguredChannelOpening, OnlyAnInputOutputErrorOfTheLastAttemptBecomesInva
 TEST(ConfiguredChannelOpening, APortThatCannotBeOpenedGivesInvalidSerialPortAfterFiveAttempts) {
     for (const char* name : {"/dev/ostrel-no-such-port", "/dev/null"}) {
         SCOPED_TRACE(name);
-        auto clock = std::make_shared<ManualClock>();
+        ManualClock clock;
         try {
             ConfiguredRawIRSerialCommunications channel(name, 9600, Parity::None, 8, StopBits::One, false, nullptr,
                                                         clock);
@@ -450,12 +450,12 @@ TEST(ConfiguredChannelOpening, APortThatCannotBeOpenedGivesInvalidSerialPortAfte
         } catch (const ForwardErrorException& e) {
             ExpectInvalidSerialPort(e);
         }
-        EXPECT_EQ(clock->Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
+        EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
     }
 }
 
 TEST(ConfiguredChannelOpening, BadPortSettingsAreArgumentErrorsNotCodedErrors) {
-    auto clock = std::make_shared<ManualClock>();
+    ManualClock clock;
     EXPECT_THROW(ConfiguredRawIRSerialCommunications(CommConfiguration(), clock), ArgumentException);
     CommConfiguration config("/dev/ostrel-no-such-port");
     config.DataBits = 9;
@@ -466,7 +466,7 @@ TEST(ConfiguredChannelOpening, BadPortSettingsAreArgumentErrorsNotCodedErrors) {
     config.Parity = Parity::None;
     config.BaudRate = 0;
     EXPECT_THROW(ConfiguredRawIRSerialCommunications(config, clock), ArgumentOutOfRangeException);
-    EXPECT_TRUE(clock->Sleeps().empty());
+    EXPECT_TRUE(clock.Sleeps().empty());
 }
 
 // Port settings.

@@ -10,7 +10,7 @@ namespace {
 
 class ThreadTimer final : public ITimer {
 public:
-    ThreadTimer(std::int64_t due, std::int64_t period, std::function<void()> callback)
+    ThreadTimer(Milliseconds due, Milliseconds period, std::function<void()> callback)
         : state_(std::make_shared<State>()),
           thread_([state = state_, due, period, cb = std::move(callback)] { Run(*state, due, period, cb); }),
           threadId_(thread_.get_id()) {}
@@ -50,16 +50,16 @@ private:
         state_->cv.notify_all();
     }
 
-    static void Run(State& state, std::int64_t due, std::int64_t period, const std::function<void()>& callback) {
+    static void Run(State& state, Milliseconds due, Milliseconds period, const std::function<void()>& callback) {
         std::unique_lock<std::mutex> lock(state.mutex);
-        auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(due);
+        auto next = std::chrono::steady_clock::now() + due;
         for (;;) {
             if (state.cv.wait_until(lock, next, [&state] { return state.stopped; })) return;
             lock.unlock();
             callback();
             lock.lock();
-            if (period <= 0 || state.stopped) return;
-            next += std::chrono::milliseconds(period);
+            if (period <= Milliseconds::zero() || state.stopped) return;
+            next += period;
         }
     }
 
@@ -71,67 +71,64 @@ private:
 
 }  // namespace
 
-std::shared_ptr<IClock> SystemClock::Instance() {
-    static const std::shared_ptr<IClock> instance = std::make_shared<SystemClock>();
-    return instance;
+IClock& SystemClock::Instance() {
+    // Never destroyed: timers and channels may still use it while statics go.
+    static SystemClock* const instance = new SystemClock();
+    return *instance;
 }
 
-std::int64_t SystemClock::NowMilliseconds() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+Milliseconds SystemClock::Now() const {
+    return std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-void SystemClock::Sleep(std::int64_t milliseconds) {
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+void SystemClock::Sleep(Milliseconds duration) {
+    if (duration > Milliseconds::zero()) std::this_thread::sleep_for(duration);
 }
 
-bool SystemClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t milliseconds,
+bool SystemClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Milliseconds timeout,
                           const std::function<bool()>& pred) {
-    if (milliseconds < 0) {
+    if (timeout < Milliseconds::zero()) {
         cv.wait(lock, pred);
         return true;
     }
-    return cv.wait_for(lock, std::chrono::milliseconds(milliseconds), pred);
+    return cv.wait_for(lock, timeout, pred);
 }
 
-std::unique_ptr<ITimer> SystemClock::StartTimer(std::int64_t dueMilliseconds, std::int64_t periodMilliseconds,
-                                                std::function<void()> callback) {
-    return std::make_unique<ThreadTimer>(dueMilliseconds, periodMilliseconds, std::move(callback));
+std::unique_ptr<ITimer> SystemClock::StartTimer(Milliseconds due, Milliseconds period, std::function<void()> callback) {
+    return std::make_unique<ThreadTimer>(due, period, std::move(callback));
 }
 
-Stopwatch::Stopwatch(std::shared_ptr<IMonotonicClock> clock) : clock_(std::move(clock)) {}
-
-Stopwatch Stopwatch::StartNew(std::shared_ptr<IMonotonicClock> clock) {
-    Stopwatch sw(std::move(clock));
+Stopwatch Stopwatch::StartNew(const IMonotonicClock& clock) {
+    Stopwatch sw(clock);
     sw.Start();
     return sw;
 }
 
 void Stopwatch::Start() {
     if (running_) return;
-    startedAt_ = clock_->NowMilliseconds();
+    startedAt_ = clock_->Now();
     running_ = true;
 }
 
 void Stopwatch::Stop() {
     if (!running_) return;
-    accumulated_ += clock_->NowMilliseconds() - startedAt_;
+    accumulated_ += clock_->Now() - startedAt_;
     running_ = false;
 }
 
 void Stopwatch::Reset() {
-    accumulated_ = 0;
+    accumulated_ = Milliseconds::zero();
     running_ = false;
 }
 
 void Stopwatch::Restart() {
-    accumulated_ = 0;
+    accumulated_ = Milliseconds::zero();
     running_ = false;
     Start();
 }
 
-std::int64_t Stopwatch::ElapsedMilliseconds() const {
-    return accumulated_ + (running_ ? clock_->NowMilliseconds() - startedAt_ : 0);
+Milliseconds Stopwatch::Elapsed() const {
+    return accumulated_ + (running_ ? clock_->Now() - startedAt_ : Milliseconds::zero());
 }
 
 }  // namespace Varnok::Services

@@ -2,6 +2,11 @@
 // The injectable time of the system: a monotonic millisecond clock, a sleeper,
 // waits with a time-out and timers. Every pause and time-out goes through an
 // IClock so that tests can run on a manual clock in milliseconds of real time.
+//
+// The clock is owned once (the system clock is a process-wide singleton; a test
+// owns its manual clock) and passed by reference; whoever takes one must not
+// outlive it. "No clock given" always means SystemClock::Instance().
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -10,20 +15,24 @@
 
 namespace Varnok::Services {
 
+using Milliseconds = std::chrono::milliseconds;
+
 class IMonotonicClock {
 public:
     virtual ~IMonotonicClock() = default;
-    // Milliseconds since an arbitrary fixed point; never goes back.
-    virtual std::int64_t NowMilliseconds() const = 0;
+    // Time since an arbitrary fixed point; never goes back.
+    virtual Milliseconds Now() const = 0;
+    std::int64_t NowMilliseconds() const { return Now().count(); }
 };
 
 class ISleeper {
 public:
     virtual ~ISleeper() = default;
-    virtual void Sleep(std::int64_t milliseconds) = 0;
+    virtual void Sleep(Milliseconds duration) = 0;
     // Waits on cv (with lock held by the caller) until pred holds or the time
     // passes; true when pred holds.
-    virtual bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t milliseconds,
+    // A negative time-out waits for pred without limit.
+    virtual bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Milliseconds timeout,
                          const std::function<bool()>& pred) = 0;
 };
 
@@ -38,9 +47,9 @@ public:
 class ITimerFactory {
 public:
     virtual ~ITimerFactory() = default;
-    // Runs callback after dueMilliseconds, then every periodMilliseconds
-    // (0: once). The timer stops when the returned object is destroyed.
-    virtual std::unique_ptr<ITimer> StartTimer(std::int64_t dueMilliseconds, std::int64_t periodMilliseconds,
+    // Runs callback after `due`, then every `period` (zero: once). The timer
+    // stops when the returned object is destroyed.
+    virtual std::unique_ptr<ITimer> StartTimer(Milliseconds due, Milliseconds period,
                                                std::function<void()> callback) = 0;
 };
 
@@ -49,33 +58,33 @@ class IClock : public IMonotonicClock, public ISleeper, public ITimerFactory {};
 // The real clock: steady_clock, real sleeps, a thread per timer.
 class SystemClock final : public IClock {
 public:
-    static std::shared_ptr<IClock> Instance();
+    static IClock& Instance();
 
-    std::int64_t NowMilliseconds() const override;
-    void Sleep(std::int64_t milliseconds) override;
-    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t milliseconds,
+    Milliseconds Now() const override;
+    void Sleep(Milliseconds duration) override;
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Milliseconds timeout,
                  const std::function<bool()>& pred) override;
-    std::unique_ptr<ITimer> StartTimer(std::int64_t dueMilliseconds, std::int64_t periodMilliseconds,
-                                       std::function<void()> callback) override;
+    std::unique_ptr<ITimer> StartTimer(Milliseconds due, Milliseconds period, std::function<void()> callback) override;
 };
 
 // Measures elapsed milliseconds on a clock.
 class Stopwatch {
 public:
-    explicit Stopwatch(std::shared_ptr<IMonotonicClock> clock = SystemClock::Instance());
-    static Stopwatch StartNew(std::shared_ptr<IMonotonicClock> clock = SystemClock::Instance());
+    explicit Stopwatch(const IMonotonicClock& clock = SystemClock::Instance()) : clock_(&clock) {}
+    static Stopwatch StartNew(const IMonotonicClock& clock = SystemClock::Instance());
 
     void Start();
     void Stop();
     void Reset();
     void Restart();
     bool IsRunning() const { return running_; }
-    std::int64_t ElapsedMilliseconds() const;
+    Milliseconds Elapsed() const;
+    std::int64_t ElapsedMilliseconds() const { return Elapsed().count(); }
 
 private:
-    std::shared_ptr<IMonotonicClock> clock_;
-    std::int64_t startedAt_ = 0;
-    std::int64_t accumulated_ = 0;
+    const IMonotonicClock* clock_;
+    Milliseconds startedAt_{0};
+    Milliseconds accumulated_{0};
     bool running_ = false;
 };
 

@@ -23,10 +23,10 @@ namespace Varnok::Communication::Teskar::Zel {
 using namespace IR;
 
 TeskarZelIRCommunications::TeskarZelIRCommunications(std::shared_ptr<ISuspendedCommunications> comLayer,
-                                                     std::shared_ptr<Services::IClock> clock)
-    : comLayer_(std::move(comLayer)), clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {
+                                                     Services::IClock& clock)
+    : comLayer_(std::move(comLayer)), clock_(&clock) {
     if (!comLayer_) throw ArgumentNullException("comLayer");
-    comLayer_->SetWakeupSender(std::make_shared<TeskarZelWakeUpSender>(clock_));
+    comLayer_->SetWakeupSender(std::make_shared<TeskarZelWakeUpSender>(*clock_));
     comLayer_->SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
@@ -55,261 +55,261 @@ void TeskarZelIRCommunications::Dispose(bool disposing) {
 // ---------------------------------------------------------------- identity
 
 Model::FirmwareVersion TeskarZelIRCommunications::GetFirmwareVersion() {
-    return FirmwareVersionCommand(Channel(), clock_).Get();
+    return FirmwareVersionCommand(Channel(), *clock_).Get();
 }
 
 Model::BootLoaderFirmwareVersionModel TeskarZelIRCommunications::GetBootLoaderFirmwareVersion() {
-    return BootLoaderFirmwareVersionCommand(Channel(), clock_).Get();
+    return BootLoaderFirmwareVersionCommand(Channel(), *clock_).Get();
 }
 
 uint32_t TeskarZelIRCommunications::GetSerialNumber(Unit unit) {
-    return SerialNumberCommand(Channel(), clock_).Get(unit);
+    return SerialNumberCommand(Channel(), *clock_).Get(unit);
 }
 
 SetResponse TeskarZelIRCommunications::SetSerialNumber(Unit unit, uint32_t serialNumber) {
-    return SerialNumberCommand(Channel(), clock_).Set(unit, serialNumber);
+    return SerialNumberCommand(Channel(), *clock_).Set(unit, serialNumber);
 }
 
-DateTime TeskarZelIRCommunications::GetCurrentTime() { return CurrentTimeCommand(Channel(), clock_).Get(); }
+DateTime TeskarZelIRCommunications::GetCurrentTime() { return CurrentTimeCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetCurrentTime(const DateTime& time) {
-    return CurrentTimeCommand(Channel(), clock_).Set(time);
+    return CurrentTimeCommand(Channel(), *clock_).Set(time);
 }
 
 // ---------------------------------------------------------------- reading and status
 
 uint32_t TeskarZelIRCommunications::GetCurrentReading(Unit unit) {
-    return CurrentReadingCommand(Channel(), clock_).Get(unit);
+    return CurrentReadingCommand(Channel(), *clock_).Get(unit);
 }
 
 SetResponse TeskarZelIRCommunications::SetCurrentReading(Unit unit, uint32_t curentReading) {
-    return CurrentReadingCommand(Channel(), clock_).Set(unit, curentReading);
+    return CurrentReadingCommand(Channel(), *clock_).Set(unit, curentReading);
 }
 
 uint32_t TeskarZelIRCommunications::GetMobileTimeSyncedReading(Unit unit) {
-    return MobileTimeSyncedReadingCommand(Channel(), clock_).Get(unit);
+    return MobileTimeSyncedReadingCommand(Channel(), *clock_).Get(unit);
 }
 
 uint32_t TeskarZelIRCommunications::GetForceMeterRead(Unit unit) {
-    return ForceMeterReadCommand(Channel(), clock_).Get(unit);
+    return ForceMeterReadCommand(Channel(), *clock_).Get(unit);
 }
 
 std::shared_ptr<Status> TeskarZelIRCommunications::GetExtendedStatus(Unit unit) {
-    return ExtendedStatusCommand(Channel(), clock_).Get(unit);
+    return ExtendedStatusCommand(Channel(), *clock_).Get(unit);
 }
 
 SetResponse TeskarZelIRCommunications::SetExtendedStatus(Status& data, Unit unit) {
-    return ExtendedStatusCommand(Channel(), clock_).Set(unit, data);
+    return ExtendedStatusCommand(Channel(), *clock_).Set(unit, data);
 }
 
-uint32_t TeskarZelIRCommunications::GetBatteryFuelGauge() { return BatteryFuelGaugeCommand(Channel(), clock_).Get(); }
+uint32_t TeskarZelIRCommunications::GetBatteryFuelGauge() { return BatteryFuelGaugeCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetBatteryFuelGuage(uint32_t value) {
-    return BatteryFuelGaugeCommand(Channel(), clock_).Set(value);
+    return BatteryFuelGaugeCommand(Channel(), *clock_).Set(value);
 }
 
-uint8_t TeskarZelIRCommunications::GetTemperature() { return TemperatureCommand(Channel(), clock_).Get(); }
+uint8_t TeskarZelIRCommunications::GetTemperature() { return TemperatureCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::StartFlowRateStudy() {
-    return FlowRateStudyResultsCommand(Channel(), clock_).Start();
+    return FlowRateStudyResultsCommand(Channel(), *clock_).Start();
 }
 
 Model::FlowRateResults TeskarZelIRCommunications::GetFlowRateStudy(Unit selectUnit) {
-    return FlowRateStudyResultsCommand(Channel(), clock_).Get(selectUnit);
+    return FlowRateStudyResultsCommand(Channel(), *clock_).Get(selectUnit);
 }
 
 uint32_t TeskarZelIRCommunications::GetNextScheduledTransmitTime() {
-    return NextScheduledTransmitTimeCommand(Channel(), clock_).Get();
+    return NextScheduledTransmitTimeCommand(Channel(), *clock_).Get();
 }
 
-uint32_t TeskarZelIRCommunications::GetSleepModeTime() { return MobileTimeSleepCommand(Channel(), clock_).Get(); }
+uint32_t TeskarZelIRCommunications::GetSleepModeTime() { return MobileTimeSleepCommand(Channel(), *clock_).Get(); }
 
-GPSCoordinates TeskarZelIRCommunications::GetLocation() { return GPSCoordinatesCommand(Channel(), clock_).Get(); }
+GPSCoordinates TeskarZelIRCommunications::GetLocation() { return GPSCoordinatesCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetLocation(const GPSCoordinates& loc) {
-    return GPSCoordinatesCommand(Channel(), clock_).Set(loc);
+    return GPSCoordinatesCommand(Channel(), *clock_).Set(loc);
 }
 
 // ---------------------------------------------------------------- schedule and mode
 
-uint16_t TeskarZelIRCommunications::GetTransmitTimeSlot() { return TransmitTimeSlotCommand(Channel(), clock_).Get(); }
+uint16_t TeskarZelIRCommunications::GetTransmitTimeSlot() { return TransmitTimeSlotCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetTransmitTimeSlot(uint16_t transmitTimeSlot) {
-    return TransmitTimeSlotCommand(Channel(), clock_).Set(transmitTimeSlot);
+    return TransmitTimeSlotCommand(Channel(), *clock_).Set(transmitTimeSlot);
 }
 
-uint8_t TeskarZelIRCommunications::GetProfileInterval() { return ProfileIntervalCommand(Channel(), clock_).Get(); }
+uint8_t TeskarZelIRCommunications::GetProfileInterval() { return ProfileIntervalCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetProfileInterval(uint8_t interval) {
-    return ProfileIntervalCommand(Channel(), clock_).Set(interval);
+    return ProfileIntervalCommand(Channel(), *clock_).Set(interval);
 }
 
-uint16_t TeskarZelIRCommunications::GetKPXScanInterval() { return KPXScanIntervalCommand(Channel(), clock_).Get(); }
+uint16_t TeskarZelIRCommunications::GetKPXScanInterval() { return KPXScanIntervalCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetKPXScanInterval(uint16_t interval) {
-    return KPXScanIntervalCommand(Channel(), clock_).Set(interval);
+    return KPXScanIntervalCommand(Channel(), *clock_).Set(interval);
 }
 
 Model::MobileScheduleData TeskarZelIRCommunications::GetMobileSchedule() {
-    return MobileScheduleCommand(Channel(), clock_).Get();
+    return MobileScheduleCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetMobileSchedule(const Model::MobileScheduleData& data) {
-    return MobileScheduleCommand(Channel(), clock_).Set(data);
+    return MobileScheduleCommand(Channel(), *clock_).Set(data);
 }
 
-OperatingMode TeskarZelIRCommunications::GetOperatingMode() { return OperatingModeCommand(Channel(), clock_).Get(); }
+OperatingMode TeskarZelIRCommunications::GetOperatingMode() { return OperatingModeCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetOperatingMode(OperatingMode mode) {
-    return OperatingModeCommand(Channel(), clock_).Set(mode);
+    return OperatingModeCommand(Channel(), *clock_).Set(mode);
 }
 
-bool TeskarZelIRCommunications::GetDataProfileMode() { return DataProfileModeCommand(Channel(), clock_).Get(); }
+bool TeskarZelIRCommunications::GetDataProfileMode() { return DataProfileModeCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetDataProfileMode(bool enabled) {
-    return DataProfileModeCommand(Channel(), clock_).Set(enabled);
+    return DataProfileModeCommand(Channel(), *clock_).Set(enabled);
 }
 
-uint8_t TeskarZelIRCommunications::GetCoverTamperSetting() { return CoverTamperCommand(Channel(), clock_).Get(); }
+uint8_t TeskarZelIRCommunications::GetCoverTamperSetting() { return CoverTamperCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetCoverTamperSetting(uint8_t value) {
-    return CoverTamperCommand(Channel(), clock_).Set(value);
+    return CoverTamperCommand(Channel(), *clock_).Set(value);
 }
 
 // ---------------------------------------------------------------- radio
 
-uint8_t TeskarZelIRCommunications::GetMobilePowerLevel() { return MobilePowerLevelCommand(Channel(), clock_).Get(); }
+uint8_t TeskarZelIRCommunications::GetMobilePowerLevel() { return MobilePowerLevelCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetMobilePowerLevel(uint8_t value) {
-    return MobilePowerLevelCommand(Channel(), clock_).Set(value);
+    return MobilePowerLevelCommand(Channel(), *clock_).Set(value);
 }
 
-uint8_t TeskarZelIRCommunications::GetFixedPowerLevel() { return FixedPowerLevelCommand(Channel(), clock_).Get(); }
+uint8_t TeskarZelIRCommunications::GetFixedPowerLevel() { return FixedPowerLevelCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetFixedPowerLevel(uint8_t value) {
-    return FixedPowerLevelCommand(Channel(), clock_).Set(value);
+    return FixedPowerLevelCommand(Channel(), *clock_).Set(value);
 }
 
 uint8_t TeskarZelIRCommunications::GetNarrowbandPowerLevel() {
-    return NarrowbandPowerLevelCommand(Channel(), clock_).Get();
+    return NarrowbandPowerLevelCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetNarrowbandPowerLevel(uint8_t value) {
-    return NarrowbandPowerLevelCommand(Channel(), clock_).Set(value);
+    return NarrowbandPowerLevelCommand(Channel(), *clock_).Set(value);
 }
 
 Model::TransmitModeData TeskarZelIRCommunications::GetMobileTransmitMode() {
-    return MobileTransmitModeCommand(Channel(), clock_).Get();
+    return MobileTransmitModeCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetMobileTransmitMode(const Model::TransmitModeData& value) {
-    return MobileTransmitModeCommand(Channel(), clock_).Set(value);
+    return MobileTransmitModeCommand(Channel(), *clock_).Set(value);
 }
 
-Model::RFStats TeskarZelIRCommunications::GetRFStats() { return RFStatsCommand(Channel(), clock_).Get(); }
+Model::RFStats TeskarZelIRCommunications::GetRFStats() { return RFStatsCommand(Channel(), *clock_).Get(); }
 
 SetResponse TeskarZelIRCommunications::SetRFStats(const Model::RFStats& value) {
-    return RFStatsCommand(Channel(), clock_).Set(value);
+    return RFStatsCommand(Channel(), *clock_).Set(value);
 }
 
 std::shared_ptr<IO::Stream> TeskarZelIRCommunications::GetRFConfigRegisters() {
-    return RFConfigRegistersCommand(Channel(), clock_).Get();
+    return RFConfigRegistersCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetRFConfigRegisters(const std::shared_ptr<IO::Stream>& data) {
-    return RFConfigRegistersCommand(Channel(), clock_).Set(data);
+    return RFConfigRegistersCommand(Channel(), *clock_).Set(data);
 }
 
 std::shared_ptr<IO::Stream> TeskarZelIRCommunications::GetRFVolitileConfigRegisters() {
-    return RFVolatileConfigRegistersCommand(Channel(), clock_).Get();
+    return RFVolatileConfigRegistersCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetRFVolitileConfigRegisters(std::span<const uint8_t> value) {
-    return RFVolatileConfigRegistersCommand(Channel(), clock_).Set(value);
+    return RFVolatileConfigRegistersCommand(Channel(), *clock_).Set(value);
 }
 
 std::shared_ptr<IO::Stream> TeskarZelIRCommunications::GetRFPATable() {
-    return RFPATableCommand(Channel(), clock_).Get();
+    return RFPATableCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetRFPATable(std::span<const uint8_t> value) {
-    return RFPATableCommand(Channel(), clock_).Set(value);
+    return RFPATableCommand(Channel(), *clock_).Set(value);
 }
 
 uint8_t TeskarZelIRCommunications::GetFrequencyCalibration() {
-    return FrequencyCalibrationCommand(Channel(), clock_).Get();
+    return FrequencyCalibrationCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetFrequencyCalibration(uint8_t value) {
-    return FrequencyCalibrationCommand(Channel(), clock_).Set(value);
+    return FrequencyCalibrationCommand(Channel(), *clock_).Set(value);
 }
 
 std::vector<uint32_t> TeskarZelIRCommunications::GetAssignedEndpoints() {
-    return AssignedEndpointsCommand(Channel(), clock_).Get();
+    return AssignedEndpointsCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetAssignedEndpoints(std::span<const uint32_t> endpoints) {
-    return AssignedEndpointsCommand(Channel(), clock_).Set(endpoints);
+    return AssignedEndpointsCommand(Channel(), *clock_).Set(endpoints);
 }
 
 Model::RepeaterOperationalMode TeskarZelIRCommunications::GetRepeaterOperationalMode() {
-    return RepeaterOperationalModeCommand(Channel(), clock_).Get();
+    return RepeaterOperationalModeCommand(Channel(), *clock_).Get();
 }
 
 SetResponse TeskarZelIRCommunications::SetRepeaterOperationalMode(Model::RepeaterOperationalMode value) {
-    return RepeaterOperationalModeCommand(Channel(), clock_).Set(value);
+    return RepeaterOperationalModeCommand(Channel(), *clock_).Set(value);
 }
 
-Model::RSSIandLinkData TeskarZelIRCommunications::GetRSSI() { return RSSICommand(Channel(), clock_).Get(); }
+Model::RSSIandLinkData TeskarZelIRCommunications::GetRSSI() { return RSSICommand(Channel(), *clock_).Get(); }
 
 // ---------------------------------------------------------------- actions and tests
 
 SetResponse TeskarZelIRCommunications::EnterDiscoveryMode() {
-    return EnterDiscoveryModeCommand(Channel(), clock_).Go();
+    return EnterDiscoveryModeCommand(Channel(), *clock_).Go();
 }
 
-SetResponse TeskarZelIRCommunications::ForceTamper() { return ForceTamperCommand(Channel(), clock_).ForceTamper(); }
+SetResponse TeskarZelIRCommunications::ForceTamper() { return ForceTamperCommand(Channel(), *clock_).ForceTamper(); }
 
 SetResponse TeskarZelIRCommunications::ForceNetworkTransmit() {
-    return ForceNetworkTransmitCommand(Channel(), clock_).ForceNetworkTransmit();
+    return ForceNetworkTransmitCommand(Channel(), *clock_).ForceNetworkTransmit();
 }
 
 SetResponse TeskarZelIRCommunications::RunFCCTest(const Model::FCCTestData& value) {
-    return FCCTestCommand(Channel(), clock_).Set(value);
+    return FCCTestCommand(Channel(), *clock_).Set(value);
 }
 
 SetResponse TeskarZelIRCommunications::RunLowPowerTest(uint8_t value) {
-    return LowPowerTestCommand(Channel(), clock_).Set(value);
+    return LowPowerTestCommand(Channel(), *clock_).Set(value);
 }
 
 SetResponse TeskarZelIRCommunications::RunReceiveTest(const Model::ReceiveTestData& value) {
-    return ReceiveTestCommand(Channel(), clock_).Set(value);
+    return ReceiveTestCommand(Channel(), *clock_).Set(value);
 }
 
 SetResponse TeskarZelIRCommunications::RunTransmissionTest(const Model::TransmissionTest& value) {
-    return TransmissionTestCommand(Channel(), clock_).Set(value);
+    return TransmissionTestCommand(Channel(), *clock_).Set(value);
 }
 
 SetResponse TeskarZelIRCommunications::StartCommunicationTestMode(const Model::CommunicationTestModeData& value) {
-    return CommunicationsTestModeCommand(Channel(), clock_).Start(value);
+    return CommunicationsTestModeCommand(Channel(), *clock_).Start(value);
 }
 
 Model::CommunicationTestDataBlock TeskarZelIRCommunications::GetCommunicationTestData(uint16_t blockIndex) {
-    return CommunicationTestDataCommand(Channel(), clock_).Get(blockIndex);
+    return CommunicationTestDataCommand(Channel(), *clock_).Get(blockIndex);
 }
 
 // ---------------------------------------------------------------- memory and bootload
 
 std::vector<uint8_t> TeskarZelIRCommunications::GetFlash(uint32_t address, uint8_t length) {
-    return FlashCommand(Channel(), clock_).Get(address, length);
+    return FlashCommand(Channel(), *clock_).Get(address, length);
 }
 
 SetResponse TeskarZelIRCommunications::SetRAMByte(uint16_t address, uint8_t value) {
-    return RAMCommand(Channel(), clock_).SetByte(address, value);
+    return RAMCommand(Channel(), *clock_).SetByte(address, value);
 }
 
 SetResponse TeskarZelIRCommunications::SetRAMWord(uint16_t address, uint16_t value) {
-    return RAMCommand(Channel(), clock_).SetWord(address, value);
+    return RAMCommand(Channel(), *clock_).SetWord(address, value);
 }
 
 SetResponse TeskarZelIRCommunications::EnterBootloader(uint16_t fileSize, uint32_t password, uint16_t version,
@@ -321,21 +321,21 @@ SetResponse TeskarZelIRCommunications::ProgramBlock(std::span<const uint8_t> dat
 
 SetResponse TeskarZelIRCommunications::BootloadEnter(uint16_t fileSize, uint32_t password, uint16_t version,
                                                      uint32_t fileChecksum) {
-    return BootloadEndpointCommand(Channel(), clock_).Enter(fileSize, password, version, fileChecksum);
+    return BootloadEndpointCommand(Channel(), *clock_).Enter(fileSize, password, version, fileChecksum);
 }
 
 SetResponse TeskarZelIRCommunications::BootloadProgram(std::span<const uint8_t> data) {
-    return BootloadEndpointCommand(Channel(), clock_).ProgramBlock(data);
+    return BootloadEndpointCommand(Channel(), *clock_).ProgramBlock(data);
 }
 
 // ---------------------------------------------------------------- history
 
 Model::HistoryBlock TeskarZelIRCommunications::GetHistoricalData(Unit unit, uint8_t block) {
-    return HistoricalDataCommand(Channel(), clock_).Get(unit, block);
+    return HistoricalDataCommand(Channel(), *clock_).Get(unit, block);
 }
 
 SetResponse TeskarZelIRCommunications::ClearIntervalHistory(Unit) {
-    OperatingModeCommand command(Channel(), clock_);
+    OperatingModeCommand command(Channel(), *clock_);
     const OperatingMode before = command.Get();
     const SetResponse slept = command.Set(OperatingMode::SleepMode);
     if (slept != SetResponse::Ok) return slept;
@@ -361,12 +361,12 @@ std::optional<std::vector<Model::HistoryBlock>> TeskarZelIRCommunications::GetIn
     auto& channel = Channel();
 
     const double span = days == -1 ? AllDays : days;
-    const auto version = FirmwareVersionCommand(channel, clock_).Get();
+    const auto version = FirmwareVersionCommand(channel, *clock_).Get();
     std::unique_ptr<HistoricalDataCommand> command;
     if (version.Type == Model::FirmwareType::TeskarVor)
-        command = std::make_unique<HistoricalDataGen2Command>(channel, clock_);
+        command = std::make_unique<HistoricalDataGen2Command>(channel, *clock_);
     else
-        command = std::make_unique<HistoricalDataCommand>(channel, clock_);
+        command = std::make_unique<HistoricalDataCommand>(channel, *clock_);
 
     // One block holds 24 reads; the last index asked for is the available
     // count itself, so count + 1 blocks are read.

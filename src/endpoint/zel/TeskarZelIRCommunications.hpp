@@ -21,10 +21,10 @@ public:
     static constexpr int32_t AllDays = 65535;
 
     // Takes the channel over (it is disposed with the facade), installs the
-    // Zel wake-up sender on it and sets its wake-up delay. A null clock means
-    // the system clock; every exchange pauses and waits on it.
+    // Zel wake-up sender on it and sets its wake-up delay. Every exchange
+    // pauses and waits on the clock.
     explicit TeskarZelIRCommunications(std::shared_ptr<ISuspendedCommunications> comLayer,
-                                       std::shared_ptr<Services::IClock> clock = nullptr);
+                                       Services::IClock& clock = Services::SystemClock::Instance());
     ~TeskarZelIRCommunications() override;
     TeskarZelIRCommunications(const TeskarZelIRCommunications&) = delete;
     TeskarZelIRCommunications& operator=(const TeskarZelIRCommunications&) = delete;
@@ -128,7 +128,7 @@ private:
 
     std::shared_ptr<ISuspendedCommunications> comLayer_;
     bool disposed_ = false;
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel

@@ -17,10 +17,10 @@ public:
     static constexpr uint8_t ReplyType = 0x04;
     static constexpr uint8_t WriteType = 0x04;
 
-    // The channel must outlive the command. A null clock means the system clock.
+    // The channel must outlive the command.
     explicit ConfigurationByteCommand(IRawCommunications& communications,
-                                      std::shared_ptr<Services::IClock> clock = nullptr)
-        : LCDCommand(communications, std::move(clock)) {}
+                                      Services::IClock& clock = Services::SystemClock::Instance())
+        : LCDCommand(communications, clock) {}
 
     uint8_t Get();
     Model::ProgramResponse Set(uint8_t data);

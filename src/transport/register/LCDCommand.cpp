@@ -28,18 +28,18 @@ std::shared_ptr<IO::Stream> Exchange(LCDRequest& request, uint8_t replyType, std
 
 }  // namespace
 
-LCDCommand::LCDCommand(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock)
-    : communications(communications), clock(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+LCDCommand::LCDCommand(IRawCommunications& communications, Services::IClock& clock)
+    : communications(communications), clock(&clock) {}
 
 std::shared_ptr<IO::Stream> LCDCommand::ReadBlock(uint8_t requestType, uint8_t replyType, std::size_t size) {
-    LCDRequest request(communications, clock);
+    LCDRequest request(communications, *clock);
     request.SetMessageType(requestType);
     return Exchange(request, replyType, size);
 }
 
 Model::ProgramResponse LCDCommand::WriteBlock(uint8_t requestType,
                                               const std::function<void(IO::StreamBase&)>& writeBody) {
-    LCDRequest request(communications, clock);
+    LCDRequest request(communications, *clock);
     request.SetMessageType(requestType);
     {
         IO::LittleEndianStream body(request.GetRequestStream());

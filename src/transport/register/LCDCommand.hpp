@@ -20,8 +20,8 @@ public:
     static constexpr uint8_t ProgramReplyType = 0x00;
 
 protected:
-    // The channel must outlive the command. A null clock means the system clock.
-    LCDCommand(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock);
+    // The channel must outlive the command.
+    LCDCommand(IRawCommunications& communications, Services::IClock& clock);
 
     // The reply body, positioned at its start. A reply of another type fails
     // with "Response message type missmatch expected 0xNN"; a body shorter
@@ -31,7 +31,7 @@ protected:
     Model::ProgramResponse WriteBlock(uint8_t requestType, const std::function<void(IO::StreamBase&)>& writeBody);
 
     IRawCommunications& communications;
-    std::shared_ptr<Services::IClock> clock;
+    Services::IClock* clock;
 };
 
 }  // namespace Varnok::Communication::LCDRegister::IR

@@ -16,10 +16,10 @@
 namespace Varnok::Communication::LCDRegister::IR {
 
 LCDRegisterCommunications::LCDRegisterCommunications(std::shared_ptr<ISuspendedCommunications> coms,
-                                                     std::shared_ptr<Services::IClock> clock)
-    : coms_(std::move(coms)), clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {
+                                                     Services::IClock& clock)
+    : coms_(std::move(coms)), clock_(&clock) {
     if (!coms_) throw ArgumentNullException("coms");
-    coms_->SetWakeupSender(std::make_shared<LCDWakeUpSender>(clock_));
+    coms_->SetWakeupSender(std::make_shared<LCDWakeUpSender>(*clock_));
     coms_->SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
@@ -29,43 +29,43 @@ ISuspendedCommunications& LCDRegisterCommunications::Channel() const {
 }
 
 Model::AlarmConfiguration LCDRegisterCommunications::GetAlarmConfiguration() {
-    return AlarmConfigurationCommand(Channel(), clock_).Get();
+    return AlarmConfigurationCommand(Channel(), *clock_).Get();
 }
 Model::ManufacturingInformation LCDRegisterCommunications::GetManufacturingInformation() {
-    return ManufacturingInformationCommand(Channel(), clock_).Get();
+    return ManufacturingInformationCommand(Channel(), *clock_).Get();
 }
 Model::MeterConfiguration LCDRegisterCommunications::GetMeterConfiguration() {
-    return MeterConfigurationCommand(Channel(), clock_).Get();
+    return MeterConfigurationCommand(Channel(), *clock_).Get();
 }
 Model::MeterReading LCDRegisterCommunications::GetMeterReading() {
-    return MeterReadingCommand(Channel(), clock_).Get();
+    return MeterReadingCommand(Channel(), *clock_).Get();
 }
 Model::OutputDefinition LCDRegisterCommunications::GetOutputDefinition() {
-    return OutputDefinitionCommand(Channel(), clock_).Get();
+    return OutputDefinitionCommand(Channel(), *clock_).Get();
 }
 Model::MagneticTamperSet LCDRegisterCommunications::GetMagneticTamperSet() {
-    return MagneticTamperSetCommand(Channel(), clock_).Get();
+    return MagneticTamperSetCommand(Channel(), *clock_).Get();
 }
-Model::SensorLevels LCDRegisterCommunications::GetSensorLevel() { return SensorLevelCommand(Channel(), clock_).Get(); }
+Model::SensorLevels LCDRegisterCommunications::GetSensorLevel() { return SensorLevelCommand(Channel(), *clock_).Get(); }
 
 Model::ProgramResponse LCDRegisterCommunications::SetAlarmConfiguration(const Model::AlarmConfiguration& data) {
-    return AlarmConfigurationCommand(Channel(), clock_).Set(data);
+    return AlarmConfigurationCommand(Channel(), *clock_).Set(data);
 }
 Model::ProgramResponse LCDRegisterCommunications::SetManufacturingInformation(
     const Model::ManufacturingInformation& data) {
-    return ManufacturingInformationCommand(Channel(), clock_).Set(data);
+    return ManufacturingInformationCommand(Channel(), *clock_).Set(data);
 }
 Model::ProgramResponse LCDRegisterCommunications::SetMeterConfiguration(const Model::MeterConfiguration& data) {
-    return MeterConfigurationCommand(Channel(), clock_).Set(data);
+    return MeterConfigurationCommand(Channel(), *clock_).Set(data);
 }
 Model::ProgramResponse LCDRegisterCommunications::SetMeterReading(const Model::MeterReading& data) {
-    return MeterReadingCommand(Channel(), clock_).Set(data);
+    return MeterReadingCommand(Channel(), *clock_).Set(data);
 }
 Model::ProgramResponse LCDRegisterCommunications::SetOutputDefinition(const Model::OutputDefinition& data) {
-    return OutputDefinitionCommand(Channel(), clock_).Set(data);
+    return OutputDefinitionCommand(Channel(), *clock_).Set(data);
 }
 Model::ProgramResponse LCDRegisterCommunications::SetMagneticTamperSet(const Model::MagneticTamperSet& data) {
-    return MagneticTamperSetCommand(Channel(), clock_).Set(data);
+    return MagneticTamperSetCommand(Channel(), *clock_).Set(data);
 }
 
 void LCDRegisterCommunications::Dispose() {

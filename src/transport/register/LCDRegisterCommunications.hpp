@@ -15,16 +15,16 @@ public:
     static constexpr int32_t WakeupDelayMilliseconds = 1000;
 
     // Installs an LCDWakeUpSender on coms, then sets its wake-up delay.
-    // A null clock means the system clock (for the pauses of every exchange).
+    // Every exchange pauses and waits on the clock.
     explicit LCDRegisterCommunications(std::shared_ptr<ISuspendedCommunications> coms,
-                                       std::shared_ptr<Services::IClock> clock = nullptr);
+                                       Services::IClock& clock = Services::SystemClock::Instance());
     ~LCDRegisterCommunications() override = default;
     LCDRegisterCommunications(const LCDRegisterCommunications&) = delete;
     LCDRegisterCommunications& operator=(const LCDRegisterCommunications&) = delete;
 
     // The channel the block commands are built on; null once disposed.
     const std::shared_ptr<ISuspendedCommunications>& Coms() const { return coms_; }
-    const std::shared_ptr<Services::IClock>& Clock() const { return clock_; }
+    Services::IClock& Clock() const { return *clock_; }
 
     Model::AlarmConfiguration GetAlarmConfiguration() override;
     Model::ManufacturingInformation GetManufacturingInformation() override;
@@ -49,7 +49,7 @@ private:
     ISuspendedCommunications& Channel() const;
 
     std::shared_ptr<ISuspendedCommunications> coms_;
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 };
 
 }  // namespace Varnok::Communication::LCDRegister::IR

@@ -4,7 +4,7 @@
 
 namespace Varnok::Communication::LCDRegister::IR {
 
-LCDRequest::LCDRequest(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock)
-    : IRRequest(communications, RequestHeader, ResponseHeader, 1, 1, std::move(clock)) {}
+LCDRequest::LCDRequest(IRawCommunications& communications, Services::IClock& clock)
+    : IRRequest(communications, RequestHeader, ResponseHeader, 1, 1, clock) {}
 
 }  // namespace Varnok::Communication::LCDRegister::IR

@@ -14,8 +14,9 @@ public:
     static constexpr uint8_t RequestHeader = 0x82;
     static constexpr uint8_t ResponseHeader = 0x28;
 
-    // The channel must outlive the request. A null clock means the system clock.
-    explicit LCDRequest(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock = nullptr);
+    // The channel must outlive the request.
+    explicit LCDRequest(IRawCommunications& communications,
+                        Services::IClock& clock = Services::SystemClock::Instance());
 };
 
 }  // namespace Varnok::Communication::LCDRegister::IR

@@ -10,8 +10,7 @@
 
 namespace Varnok::Communication::LCDRegister::IR {
 
-LCDWakeUpSender::LCDWakeUpSender(std::shared_ptr<Services::IClock> clock)
-    : clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+LCDWakeUpSender::LCDWakeUpSender(Services::IClock& clock) : clock_(&clock) {}
 
 bool LCDWakeUpSender::Wakeup(IRawCommunications& communications) {
     std::vector<uint8_t> burst(ZeroCount, 0x00);
@@ -20,7 +19,7 @@ bool LCDWakeUpSender::Wakeup(IRawCommunications& communications) {
 
     std::vector<uint8_t> payload;
     try {
-        Requests::IRResponseReader reader(communications, LCDRequest::ResponseHeader, ReadAttempts, clock_);
+        Requests::IRResponseReader reader(communications, LCDRequest::ResponseHeader, ReadAttempts, *clock_);
         payload = reader.ReadResponse();
     } catch (const TimeoutException&) {
         return false;

@@ -16,15 +16,14 @@ public:
     static constexpr uint8_t Awake = 6;
     static constexpr int32_t ReadAttempts = 3;
 
-    // A null clock means the system clock.
-    explicit LCDWakeUpSender(std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit LCDWakeUpSender(Services::IClock& clock = Services::SystemClock::Instance());
 
     // False when nothing answers; a garbled answer (wrong start, bad checksum)
     // and a failed write propagate.
     bool Wakeup(IRawCommunications& communications) override;
 
 private:
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 };
 
 }  // namespace Varnok::Communication::LCDRegister::IR

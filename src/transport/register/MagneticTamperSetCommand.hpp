@@ -18,10 +18,10 @@ public:
     static constexpr uint8_t ReplyType = 0x07;
     static constexpr uint8_t WriteType = 0x07;
 
-    // The channel must outlive the command. A null clock means the system clock.
+    // The channel must outlive the command.
     explicit MagneticTamperSetCommand(IRawCommunications& communications,
-                                      std::shared_ptr<Services::IClock> clock = nullptr)
-        : LCDCommand(communications, std::move(clock)) {}
+                                      Services::IClock& clock = Services::SystemClock::Instance())
+        : LCDCommand(communications, clock) {}
 
     Model::MagneticTamperSet Get();
     // Writes the whole record; the register's outcome as it sent it.

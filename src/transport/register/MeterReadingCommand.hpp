@@ -18,9 +18,10 @@ public:
     static constexpr uint8_t ReplyType = 0x01;
     static constexpr uint8_t WriteType = 0x01;
 
-    // The channel must outlive the command. A null clock means the system clock.
-    explicit MeterReadingCommand(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock = nullptr)
-        : LCDCommand(communications, std::move(clock)) {}
+    // The channel must outlive the command.
+    explicit MeterReadingCommand(IRawCommunications& communications,
+                                 Services::IClock& clock = Services::SystemClock::Instance())
+        : LCDCommand(communications, clock) {}
 
     Model::MeterReading Get();
     // Writes the whole record; the register's outcome as it sent it.

@@ -18,10 +18,10 @@ public:
     static constexpr uint8_t ReplyType = 0x06;
     static constexpr uint8_t WriteType = 0x06;
 
-    // The channel must outlive the command. A null clock means the system clock.
+    // The channel must outlive the command.
     explicit OutputDefinitionCommand(IRawCommunications& communications,
-                                     std::shared_ptr<Services::IClock> clock = nullptr)
-        : LCDCommand(communications, std::move(clock)) {}
+                                     Services::IClock& clock = Services::SystemClock::Instance())
+        : LCDCommand(communications, clock) {}
 
     Model::OutputDefinition Get();
     // Writes the whole record; the register's outcome as it sent it.

@@ -17,9 +17,10 @@ public:
     static constexpr uint8_t ReadType = 0x18;
     static constexpr uint8_t ReplyType = 0x08;
 
-    // The channel must outlive the command. A null clock means the system clock.
-    explicit SensorLevelCommand(IRawCommunications& communications, std::shared_ptr<Services::IClock> clock = nullptr)
-        : LCDCommand(communications, std::move(clock)) {}
+    // The channel must outlive the command.
+    explicit SensorLevelCommand(IRawCommunications& communications,
+                                Services::IClock& clock = Services::SystemClock::Instance())
+        : LCDCommand(communications, clock) {}
 
     Model::SensorLevels Get();
 };

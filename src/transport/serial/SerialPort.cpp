@@ -69,13 +69,13 @@ void CheckTimeout(int32_t milliseconds, const char* name) {
 }  // namespace
 
 SerialPort::SerialPort(std::string portName, int32_t baudRate, Parity parity, int32_t dataBits, StopBits stopBits,
-                       std::shared_ptr<Services::IClock> clock)
+                       Services::IClock& clock)
     : portName_(std::move(portName)),
       baudRate_(baudRate),
       parity_(parity),
       dataBits_(dataBits),
       stopBits_(stopBits),
-      clock_(std::move(clock)),
+      clock_(&clock),
       shared_(std::make_shared<Shared>()) {
     if (portName_.empty()) throw ArgumentException("The PortName cannot be empty.", "PortName");
     if (portName_.find('\0') != std::string::npos) throw ArgumentException("Invalid port name.", "PortName");
@@ -86,7 +86,6 @@ SerialPort::SerialPort(std::string portName, int32_t baudRate, Parity parity, in
         throw ArgumentOutOfRangeException("DataBits", "Argument must be between 5 and 8.");
     if (static_cast<int32_t>(stopBits_) < 1 || static_cast<int32_t>(stopBits_) > 3)
         throw ArgumentOutOfRangeException("StopBits", "Enum value was out of legal range.");
-    if (!clock_) throw ArgumentNullException("clock");
 }
 
 SerialPort::~SerialPort() { Close(); }
@@ -334,10 +333,9 @@ void SerialPort::EventLoop(std::shared_ptr<Shared> shared, std::uint64_t generat
 bool SerialPort::WaitForInput(std::unique_lock<std::mutex>& lock) {
     const auto ready = [this] { return !shared_->input.empty() || shared_->hangup || !shared_->open; };
     if (readTimeout_ != InfiniteTimeout) {
-        clock_->WaitFor(lock, shared_->cv, readTimeout_, ready);
+        clock_->WaitFor(lock, shared_->cv, Services::Milliseconds(readTimeout_), ready);
     } else {
-        while (!clock_->WaitFor(lock, shared_->cv, 60'000, ready)) {
-        }
+        clock_->WaitFor(lock, shared_->cv, Services::Milliseconds(-1), ready);
     }
     return !shared_->input.empty();
 }

@@ -25,7 +25,7 @@ public:
     // Checks the settings (ArgumentException / ArgumentOutOfRangeException);
     // the port is opened by Open().
     SerialPort(std::string portName, int32_t baudRate, Parity parity, int32_t dataBits, StopBits stopBits,
-               std::shared_ptr<Services::IClock> clock = Services::SystemClock::Instance());
+               Services::IClock& clock = Services::SystemClock::Instance());
     ~SerialPort() override;
 
     SerialPort(const SerialPort&) = delete;
@@ -104,7 +104,7 @@ private:
     int32_t writeBufferSize_ = 2048;
     int32_t readTimeout_ = InfiniteTimeout;
     int32_t writeTimeout_ = InfiniteTimeout;
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 
     mutable std::mutex controlMutex_;  // fd, threads and modem lines
     int fd_ = -1;

@@ -15,12 +15,13 @@ private:
     std::uint64_t id_;
 };
 
-std::int64_t ManualClock::NowMilliseconds() const {
+Services::Milliseconds ManualClock::Now() const {
     std::lock_guard<std::mutex> guard(mutex_);
-    return now_;
+    return Services::Milliseconds(now_);
 }
 
-void ManualClock::Sleep(std::int64_t milliseconds) {
+void ManualClock::Sleep(Services::Milliseconds duration) {
+    const std::int64_t milliseconds = duration.count();
     {
         std::lock_guard<std::mutex> guard(mutex_);
         sleeps_.push_back(milliseconds);
@@ -28,8 +29,9 @@ void ManualClock::Sleep(std::int64_t milliseconds) {
     if (milliseconds > 0) Advance(milliseconds);
 }
 
-bool ManualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t milliseconds,
-                          const std::function<bool()>& pred) {
+bool ManualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                          Services::Milliseconds timeout, const std::function<bool()>& pred) {
+    const std::int64_t milliseconds = timeout.count();
     if (pred()) return true;
     std::int64_t grace;
     {
@@ -45,11 +47,11 @@ bool ManualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_var
     return pred();
 }
 
-std::unique_ptr<Services::ITimer> ManualClock::StartTimer(std::int64_t dueMilliseconds, std::int64_t periodMilliseconds,
+std::unique_ptr<Services::ITimer> ManualClock::StartTimer(Services::Milliseconds due, Services::Milliseconds period,
                                                           std::function<void()> callback) {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto id = ++nextTimer_;
-    timers_[id] = TimerEntry{now_ + dueMilliseconds, periodMilliseconds, std::move(callback)};
+    timers_[id] = TimerEntry{now_ + due.count(), period.count(), std::move(callback)};
     return std::make_unique<ManualTimer>(*this, id);
 }
 

@@ -18,11 +18,11 @@ class ManualClock final : public Services::IClock {
 public:
     explicit ManualClock(std::int64_t start = 1'000'000) : now_(start) {}
 
-    std::int64_t NowMilliseconds() const override;
-    void Sleep(std::int64_t milliseconds) override;
-    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::int64_t milliseconds,
+    Services::Milliseconds Now() const override;
+    void Sleep(Services::Milliseconds duration) override;
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Services::Milliseconds timeout,
                  const std::function<bool()>& pred) override;
-    std::unique_ptr<Services::ITimer> StartTimer(std::int64_t dueMilliseconds, std::int64_t periodMilliseconds,
+    std::unique_ptr<Services::ITimer> StartTimer(Services::Milliseconds due, Services::Milliseconds period,
                                                  std::function<void()> callback) override;
 
     // Moves time forward, firing every timer that falls due on the way.
@@ -31,6 +31,7 @@ public:
     // (for peers on other threads); 0 by default.
     void SetRealGrace(std::int64_t milliseconds);
 
+    // Each sleep's length in milliseconds, in order.
     std::vector<std::int64_t> Sleeps() const;
     void ClearSleeps();
     std::size_t ActiveTimers() const;

@@ -4,20 +4,18 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-ForceNetworkTransmitCommand::ForceNetworkTransmitCommand(IRawCommunications& comLayer,
-                                                         std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ForceNetworkTransmitCommand::ForceNetworkTransmitCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse ForceNetworkTransmitCommand::ForceNetworkTransmit() { return SetValue(SetForceNetworkTransmitCommand); }
 
-EnterDiscoveryModeCommand::EnterDiscoveryModeCommand(IRawCommunications& comLayer,
-                                                     std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+EnterDiscoveryModeCommand::EnterDiscoveryModeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse EnterDiscoveryModeCommand::Go() { return SetValue(SetEnterDiscoveryModeCommand); }
 
-ForceTamperCommand::ForceTamperCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ForceTamperCommand::ForceTamperCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse ForceTamperCommand::ForceTamper() { return SetValue(SetForceTamperCommand); }
 

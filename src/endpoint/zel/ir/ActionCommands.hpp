@@ -12,7 +12,7 @@ public:
     static constexpr uint8_t SetForceNetworkTransmitCommand = 0x62;
 
     explicit ForceNetworkTransmitCommand(IRawCommunications& comLayer,
-                                         std::shared_ptr<Services::IClock> clock = nullptr);
+                                         Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse ForceNetworkTransmit();
 };
 
@@ -20,7 +20,8 @@ class EnterDiscoveryModeCommand : ZelIRCommand {
 public:
     static constexpr uint8_t SetEnterDiscoveryModeCommand = 0x64;
 
-    explicit EnterDiscoveryModeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit EnterDiscoveryModeCommand(IRawCommunications& comLayer,
+                                       Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Go();
 };
 
@@ -28,7 +29,8 @@ class ForceTamperCommand : ZelIRCommand {
 public:
     static constexpr uint8_t SetForceTamperCommand = 0x66;
 
-    explicit ForceTamperCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ForceTamperCommand(IRawCommunications& comLayer,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse ForceTamper();
 };
 

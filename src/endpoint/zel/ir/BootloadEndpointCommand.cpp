@@ -6,8 +6,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-BootloadEndpointCommand::BootloadEndpointCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+BootloadEndpointCommand::BootloadEndpointCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse BootloadEndpointCommand::Enter(uint16_t fileSize, uint32_t password, uint16_t version,
                                            uint32_t fileChecksum) {

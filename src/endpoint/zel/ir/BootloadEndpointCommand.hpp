@@ -13,7 +13,8 @@ public:
     static constexpr int32_t BootloadEnterCommand = 0x90;
     static constexpr int32_t ProgramBlockCommand = 0x93;
 
-    explicit BootloadEndpointCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit BootloadEndpointCommand(IRawCommunications& comLayer,
+                                     Services::IClock& clock = Services::SystemClock::Instance());
     // The password comes with the firmware image; it is kept out of the block log.
     SetResponse Enter(uint16_t fileSize, uint32_t password, uint16_t version, uint32_t fileChecksum);
     // Sends the whole block.

@@ -4,8 +4,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-GPSCoordinatesCommand::GPSCoordinatesCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+GPSCoordinatesCommand::GPSCoordinatesCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 GPSCoordinates GPSCoordinatesCommand::Get() {
     return GPSCoordinates(*Exchange(GetGPSCoordinatesCommand, 2 * GPSCoordinates::SizeOfCoordinate));

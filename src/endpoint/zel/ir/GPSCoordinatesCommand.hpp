@@ -13,7 +13,8 @@ public:
     static constexpr uint8_t GetGPSCoordinatesCommand = 0x19;
     static constexpr uint8_t SetGPSCoordinatesCommand = 0x1A;
 
-    explicit GPSCoordinatesCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit GPSCoordinatesCommand(IRawCommunications& comLayer,
+                                   Services::IClock& clock = Services::SystemClock::Instance());
     GPSCoordinates Get();
     SetResponse Set(const GPSCoordinates& location);
 };

@@ -8,8 +8,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-HistoricalDataCommand::HistoricalDataCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+HistoricalDataCommand::HistoricalDataCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::HistoryBlock HistoricalDataCommand::Get(Unit unit, uint16_t index) {
     if (index > MaxBlockNumber())
@@ -41,9 +41,8 @@ void HistoricalDataCommand::WriteBeginRequest(IO::StreamBase& body, Unit unit, u
     body.WriteByte(static_cast<uint8_t>(index));
 }
 
-HistoricalDataGen2Command::HistoricalDataGen2Command(IRawCommunications& comLayer,
-                                                     std::shared_ptr<Services::IClock> clock)
-    : HistoricalDataCommand(comLayer, std::move(clock)) {}
+HistoricalDataGen2Command::HistoricalDataGen2Command(IRawCommunications& comLayer, Services::IClock& clock)
+    : HistoricalDataCommand(comLayer, clock) {}
 
 void HistoricalDataGen2Command::FormatProfileStatus(TeskarProfileRead& read, uint8_t status) {
     read.RawStatus = status;

@@ -18,7 +18,8 @@ public:
     static constexpr int32_t Attempts = 2;
     static constexpr int32_t ReadAttempts = 3;
 
-    explicit HistoricalDataCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit HistoricalDataCommand(IRawCommunications& comLayer,
+                                   Services::IClock& clock = Services::SystemClock::Instance());
     virtual ~HistoricalDataCommand() = default;
 
     virtual uint8_t GetHistoricalDataCommand() const { return 0x71; }
@@ -40,7 +41,8 @@ protected:
 
 class HistoricalDataGen2Command : public HistoricalDataCommand {
 public:
-    explicit HistoricalDataGen2Command(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit HistoricalDataGen2Command(IRawCommunications& comLayer,
+                                       Services::IClock& clock = Services::SystemClock::Instance());
 
     uint8_t GetHistoricalDataCommand() const override { return 0x76; }
     uint16_t MaxBlockNumber() const override { return 850; }

@@ -7,8 +7,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-FirmwareVersionCommand::FirmwareVersionCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+FirmwareVersionCommand::FirmwareVersionCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::FirmwareVersion FirmwareVersionCommand::Get() {
     // Endpoints that leave out the type byte are expected: the record reads it as 0xFF.
@@ -16,15 +16,15 @@ Model::FirmwareVersion FirmwareVersionCommand::Get() {
 }
 
 BootLoaderFirmwareVersionCommand::BootLoaderFirmwareVersionCommand(IRawCommunications& comLayer,
-                                                                   std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+                                                                   Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::BootLoaderFirmwareVersionModel BootLoaderFirmwareVersionCommand::Get() {
     return Model::BootLoaderFirmwareVersionModel(*Exchange(GetBootLoaderFirmwareVersionCommand, 3));
 }
 
-SerialNumberCommand::SerialNumberCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+SerialNumberCommand::SerialNumberCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t SerialNumberCommand::Get(Unit unit) { return GetUInt32(GetSerialNumberCommand, UnitBody(unit)); }
 
@@ -35,8 +35,8 @@ SetResponse SerialNumberCommand::Set(Unit unit, uint32_t serialNumber) {
     });
 }
 
-CurrentTimeCommand::CurrentTimeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+CurrentTimeCommand::CurrentTimeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 DateTime CurrentTimeCommand::Get() { return DateTimeExtensions::FromVarnokTime(GetUInt32(GetCurrentTimeCommand)); }
 

@@ -15,7 +15,8 @@ class FirmwareVersionCommand : ZelIRCommand {
 public:
     static constexpr uint8_t GetFirmwareVersionCommand = 0x01;
 
-    explicit FirmwareVersionCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit FirmwareVersionCommand(IRawCommunications& comLayer,
+                                    Services::IClock& clock = Services::SystemClock::Instance());
     Model::FirmwareVersion Get();
 };
 
@@ -24,7 +25,7 @@ public:
     static constexpr uint8_t GetBootLoaderFirmwareVersionCommand = 0x70;
 
     explicit BootLoaderFirmwareVersionCommand(IRawCommunications& comLayer,
-                                              std::shared_ptr<Services::IClock> clock = nullptr);
+                                              Services::IClock& clock = Services::SystemClock::Instance());
     Model::BootLoaderFirmwareVersionModel Get();
 };
 
@@ -33,7 +34,8 @@ public:
     static constexpr uint8_t GetSerialNumberCommand = 0x05;
     static constexpr uint8_t SetSerialNumberCommand = 0x06;
 
-    explicit SerialNumberCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit SerialNumberCommand(IRawCommunications& comLayer,
+                                 Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get(Unit unit = Unit::First);
     SetResponse Set(Unit unit, uint32_t serialNumber);
 };
@@ -44,7 +46,8 @@ public:
     static constexpr int32_t GetCurrentTimeCommand = 0x03;
     static constexpr int32_t SetCurrentTimeCommand = 0x04;
 
-    explicit CurrentTimeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit CurrentTimeCommand(IRawCommunications& comLayer,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     // UTC.
     DateTime Get();
     // A time before the device epoch fails ("time") before anything is sent.

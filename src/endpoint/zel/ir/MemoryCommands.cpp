@@ -7,8 +7,7 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-RAMCommand::RAMCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+RAMCommand::RAMCommand(IRawCommunications& comLayer, Services::IClock& clock) : ZelIRCommand(comLayer, clock) {}
 
 uint8_t RAMCommand::GetByte(uint16_t address) {
     return ZelIRCommand::GetByte(GetRAMCommand, [address](IO::StreamBase& body) {
@@ -40,8 +39,7 @@ SetResponse RAMCommand::SetWord(uint16_t address, uint16_t word) {
     });
 }
 
-FlashCommand::FlashCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+FlashCommand::FlashCommand(IRawCommunications& comLayer, Services::IClock& clock) : ZelIRCommand(comLayer, clock) {}
 
 std::vector<uint8_t> FlashCommand::Get(uint32_t address, uint8_t length) {
     if (address > MaxAddress) throw ArgumentOutOfRangeException("address", "Address must be less than 0x01000000");

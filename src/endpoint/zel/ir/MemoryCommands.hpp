@@ -17,7 +17,7 @@ public:
     static constexpr uint8_t ByteAccess = 0;
     static constexpr uint8_t WordAccess = 1;
 
-    explicit RAMCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit RAMCommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t GetByte(uint16_t address);
     uint16_t GetWord(uint16_t address);
     SetResponse SetByte(uint16_t address, uint8_t value);
@@ -30,7 +30,7 @@ public:
     static constexpr uint32_t MaxAddress = 0xFFFFFF;
     static constexpr uint8_t MaxLength = 250;
 
-    explicit FlashCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit FlashCommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
     // Exactly length bytes (those the reply lacks stay 0). An address beyond
     // 24 bits or a length above MaxLength fails before anything is sent.
     std::vector<uint8_t> Get(uint32_t address, uint8_t length);

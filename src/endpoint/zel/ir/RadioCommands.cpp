@@ -7,8 +7,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-MobilePowerLevelCommand::MobilePowerLevelCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+MobilePowerLevelCommand::MobilePowerLevelCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t MobilePowerLevelCommand::Get() { return GetByte(GetMobilePowerLevelCommand); }
 
@@ -16,8 +16,8 @@ SetResponse MobilePowerLevelCommand::Set(uint8_t PowerByte) {
     return SetValue(SetMobilePowerLevelCommand, ByteBody(PowerByte));
 }
 
-FixedPowerLevelCommand::FixedPowerLevelCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+FixedPowerLevelCommand::FixedPowerLevelCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t FixedPowerLevelCommand::Get() { return GetByte(GetFixedPowerLevelCommand); }
 
@@ -25,17 +25,15 @@ SetResponse FixedPowerLevelCommand::Set(uint8_t PowerByte) {
     return SetValue(SetFixedPowerLevelCommand, ByteBody(PowerByte));
 }
 
-NarrowbandPowerLevelCommand::NarrowbandPowerLevelCommand(IRawCommunications& comLayer,
-                                                         std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+NarrowbandPowerLevelCommand::NarrowbandPowerLevelCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t NarrowbandPowerLevelCommand::Get() { return GetByte(GetMessageType); }
 
 SetResponse NarrowbandPowerLevelCommand::Set(uint8_t value) { return SetValue(SetMessageType, ByteBody(value)); }
 
-MobileTransmitModeCommand::MobileTransmitModeCommand(IRawCommunications& comLayer,
-                                                     std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+MobileTransmitModeCommand::MobileTransmitModeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::TransmitModeData MobileTransmitModeCommand::Get() {
     return Model::TransmitModeData(*Exchange(GetMessageType, 2));
@@ -45,8 +43,7 @@ SetResponse MobileTransmitModeCommand::Set(const Model::TransmitModeData& data) 
     return SetValue(SetMessageType, [&](IO::StreamBase& body) { data.WriteTo(body.BaseStream()); });
 }
 
-RFStatsCommand::RFStatsCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+RFStatsCommand::RFStatsCommand(IRawCommunications& comLayer, Services::IClock& clock) : ZelIRCommand(comLayer, clock) {}
 
 Model::RFStats RFStatsCommand::Get() { return Model::RFStats(*Exchange(GetRFStatsCommand, Model::RFStats::Size)); }
 
@@ -54,9 +51,8 @@ SetResponse RFStatsCommand::Set(const Model::RFStats& rfStats) {
     return SetValue(SetRFStatsCommand, [&](IO::StreamBase& body) { rfStats.WriteToStream(body.BaseStream()); });
 }
 
-RFConfigRegistersCommand::RFConfigRegistersCommand(IRawCommunications& comLayer,
-                                                   std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+RFConfigRegistersCommand::RFConfigRegistersCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 std::shared_ptr<IO::Stream> RFConfigRegistersCommand::Get() { return Exchange(GetRFConfigRegistersCommand, 0); }
 
@@ -75,8 +71,8 @@ SetResponse RFConfigRegistersCommand::Set(const std::shared_ptr<IO::Stream>& con
 }
 
 RFVolatileConfigRegistersCommand::RFVolatileConfigRegistersCommand(IRawCommunications& comLayer,
-                                                                   std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+                                                                   Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 std::shared_ptr<IO::Stream> RFVolatileConfigRegistersCommand::Get() {
     return Exchange(GetRFVolatileConfigRegistersCommand, 0);
@@ -86,8 +82,8 @@ SetResponse RFVolatileConfigRegistersCommand::Set(std::span<const uint8_t> data)
     return SetValue(SetRFVolatileConfigRegistersCommand, [&](IO::StreamBase& body) { body.Write(data); });
 }
 
-RFPATableCommand::RFPATableCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+RFPATableCommand::RFPATableCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 std::shared_ptr<IO::Stream> RFPATableCommand::Get() { return Exchange(GetRFPATableCommand, 0); }
 
@@ -97,17 +93,15 @@ SetResponse RFPATableCommand::Set(std::span<const uint8_t> rfPATable) {
     return SetValue(SetRFPATableCommand, [&](IO::StreamBase& body) { body.Write(rfPATable.first(TableLength)); });
 }
 
-FrequencyCalibrationCommand::FrequencyCalibrationCommand(IRawCommunications& comLayer,
-                                                         std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+FrequencyCalibrationCommand::FrequencyCalibrationCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t FrequencyCalibrationCommand::Get() { return GetByte(GetMessageCommand); }
 
 SetResponse FrequencyCalibrationCommand::Set(uint8_t value) { return SetValue(SetMessageCommand, ByteBody(value)); }
 
-AssignedEndpointsCommand::AssignedEndpointsCommand(IRawCommunications& comLayer,
-                                                   std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+AssignedEndpointsCommand::AssignedEndpointsCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 std::vector<uint32_t> AssignedEndpointsCommand::Get() {
     auto reply = Exchange(GetMessageType, 0);
@@ -124,9 +118,8 @@ SetResponse AssignedEndpointsCommand::Set(std::span<const uint32_t> endpoints) {
     });
 }
 
-RepeaterOperationalModeCommand::RepeaterOperationalModeCommand(IRawCommunications& comLayer,
-                                                               std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+RepeaterOperationalModeCommand::RepeaterOperationalModeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::RepeaterOperationalMode RepeaterOperationalModeCommand::Get() {
     return static_cast<Model::RepeaterOperationalMode>(GetByte(GetMessageType));

@@ -20,7 +20,8 @@ public:
     static constexpr uint8_t GetMobilePowerLevelCommand = 0x15;
     static constexpr uint8_t SetMobilePowerLevelCommand = 0x16;
 
-    explicit MobilePowerLevelCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit MobilePowerLevelCommand(IRawCommunications& comLayer,
+                                     Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
     SetResponse Set(uint8_t PowerByte);
 };
@@ -30,7 +31,8 @@ public:
     static constexpr uint8_t GetFixedPowerLevelCommand = 0x17;
     static constexpr uint8_t SetFixedPowerLevelCommand = 0x18;
 
-    explicit FixedPowerLevelCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit FixedPowerLevelCommand(IRawCommunications& comLayer,
+                                    Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
     SetResponse Set(uint8_t PowerByte);
 };
@@ -41,7 +43,7 @@ public:
     static constexpr uint8_t SetMessageType = 0x89;
 
     explicit NarrowbandPowerLevelCommand(IRawCommunications& comLayer,
-                                         std::shared_ptr<Services::IClock> clock = nullptr);
+                                         Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
     SetResponse Set(uint8_t value);
 };
@@ -51,7 +53,8 @@ public:
     static constexpr uint8_t GetMessageType = 0x8A;
     static constexpr uint8_t SetMessageType = 0x8B;
 
-    explicit MobileTransmitModeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit MobileTransmitModeCommand(IRawCommunications& comLayer,
+                                       Services::IClock& clock = Services::SystemClock::Instance());
     Model::TransmitModeData Get();
     SetResponse Set(const Model::TransmitModeData& data);
 };
@@ -61,7 +64,7 @@ public:
     static constexpr uint8_t GetRFStatsCommand = 0x1D;
     static constexpr uint8_t SetRFStatsCommand = 0x1E;
 
-    explicit RFStatsCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit RFStatsCommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
     Model::RFStats Get();
     SetResponse Set(const Model::RFStats& rfStats);
 };
@@ -73,7 +76,8 @@ public:
     static constexpr uint8_t SetRFConfigRegistersCommand = 0x22;
     static constexpr std::size_t PayloadLength = 41;
 
-    explicit RFConfigRegistersCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit RFConfigRegistersCommand(IRawCommunications& comLayer,
+                                      Services::IClock& clock = Services::SystemClock::Instance());
     // The reply body itself.
     std::shared_ptr<IO::Stream> Get();
     // Sends the PayloadLength bytes at the stream's position and advances it.
@@ -87,7 +91,7 @@ public:
     static constexpr uint8_t SetRFVolatileConfigRegistersCommand = 0x24;
 
     explicit RFVolatileConfigRegistersCommand(IRawCommunications& comLayer,
-                                              std::shared_ptr<Services::IClock> clock = nullptr);
+                                              Services::IClock& clock = Services::SystemClock::Instance());
     // The reply body itself.
     std::shared_ptr<IO::Stream> Get();
     // Sends the whole array.
@@ -101,7 +105,8 @@ public:
     static constexpr uint8_t SetRFPATableCommand = 0x28;
     static constexpr std::size_t TableLength = 8;
 
-    explicit RFPATableCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit RFPATableCommand(IRawCommunications& comLayer,
+                              Services::IClock& clock = Services::SystemClock::Instance());
     // The reply body itself.
     std::shared_ptr<IO::Stream> Get();
     // Sends the first TableLength bytes; a shorter array fails before anything is sent.
@@ -114,7 +119,7 @@ public:
     static constexpr uint8_t SetMessageCommand = 0x2F;
 
     explicit FrequencyCalibrationCommand(IRawCommunications& comLayer,
-                                         std::shared_ptr<Services::IClock> clock = nullptr);
+                                         Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
     SetResponse Set(uint8_t value);
 };
@@ -125,7 +130,8 @@ public:
     static constexpr uint8_t GetMessageType = 0x2A;
     static constexpr uint8_t SetMessageType = 0x2B;
 
-    explicit AssignedEndpointsCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit AssignedEndpointsCommand(IRawCommunications& comLayer,
+                                      Services::IClock& clock = Services::SystemClock::Instance());
     // A body that is not a whole number of u32 values fails with "Invalid list length".
     std::vector<uint32_t> Get();
     // Each serial number as u32, in order, without a count.
@@ -138,7 +144,7 @@ public:
     static constexpr uint8_t SetMessageType = 0x3C;
 
     explicit RepeaterOperationalModeCommand(IRawCommunications& comLayer,
-                                            std::shared_ptr<Services::IClock> clock = nullptr);
+                                            Services::IClock& clock = Services::SystemClock::Instance());
     Model::RepeaterOperationalMode Get();
     SetResponse Set(Model::RepeaterOperationalMode operationalMode);
 };

@@ -8,8 +8,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-CurrentReadingCommand::CurrentReadingCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+CurrentReadingCommand::CurrentReadingCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t CurrentReadingCommand::Get(Unit unit) { return GetUInt32(GetCurrentReading, UnitBody(unit)); }
 
@@ -20,14 +20,13 @@ SetResponse CurrentReadingCommand::Set(Unit unit, uint32_t currentReading) {
     });
 }
 
-MobileTimeSyncedReadingCommand::MobileTimeSyncedReadingCommand(IRawCommunications& comLayer,
-                                                               std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+MobileTimeSyncedReadingCommand::MobileTimeSyncedReadingCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t MobileTimeSyncedReadingCommand::Get(Unit unit) { return GetUInt32(GetMobileTimeSyncReading, UnitBody(unit)); }
 
-ForceMeterReadCommand::ForceMeterReadCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ForceMeterReadCommand::ForceMeterReadCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t ForceMeterReadCommand::Get(Unit unit) {
     ZelExchangeSettings settings;
@@ -35,8 +34,8 @@ uint32_t ForceMeterReadCommand::Get(Unit unit) {
     return GetUInt32(GetForceMeterReadCommand, UnitBody(unit), settings);
 }
 
-ExtendedStatusCommand::ExtendedStatusCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ExtendedStatusCommand::ExtendedStatusCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 std::shared_ptr<Status> ExtendedStatusCommand::Get(Unit unit) {
     auto reply = Exchange(GetExtendedStatusCommand, 0, UnitBody(unit));
@@ -56,8 +55,8 @@ SetResponse ExtendedStatusCommand::Set(Unit unit, Status& data) {
 
 std::shared_ptr<Status> ExtendedStatusCommand::Parse(std::span<const uint8_t> raw) { return Status::Parse(raw); }
 
-BatteryFuelGaugeCommand::BatteryFuelGaugeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+BatteryFuelGaugeCommand::BatteryFuelGaugeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t BatteryFuelGaugeCommand::Get() { return GetUInt32(GetBatteryFuelGauge); }
 
@@ -65,14 +64,13 @@ SetResponse BatteryFuelGaugeCommand::Set(uint32_t fuelGauge) {
     return SetValue(SetBatteryFuelGauge, UInt32Body(fuelGauge));
 }
 
-TemperatureCommand::TemperatureCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+TemperatureCommand::TemperatureCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t TemperatureCommand::Get() { return GetByte(GetTemperature); }
 
-FlowRateStudyResultsCommand::FlowRateStudyResultsCommand(IRawCommunications& comLayer,
-                                                         std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+FlowRateStudyResultsCommand::FlowRateStudyResultsCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse FlowRateStudyResultsCommand::Start() { return SetValue(StartFlowRateStudy); }
 
@@ -83,13 +81,13 @@ Model::FlowRateResults FlowRateStudyResultsCommand::Get(Unit selectUnit) {
 }
 
 NextScheduledTransmitTimeCommand::NextScheduledTransmitTimeCommand(IRawCommunications& comLayer,
-                                                                   std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+                                                                   Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t NextScheduledTransmitTimeCommand::Get() { return GetUInt32(GetNextScheduledTRansmitTime); }
 
-MobileTimeSleepCommand::MobileTimeSleepCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+MobileTimeSleepCommand::MobileTimeSleepCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint32_t MobileTimeSleepCommand::Get() { return GetUInt32(GetMobileTimeSleepCommand); }
 

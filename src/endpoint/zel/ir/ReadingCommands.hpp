@@ -15,7 +15,8 @@ public:
     static constexpr uint8_t GetCurrentReading = 0x0F;
     static constexpr uint8_t SetCurrentReading = 0x10;
 
-    explicit CurrentReadingCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit CurrentReadingCommand(IRawCommunications& comLayer,
+                                   Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get(Unit unit);
     SetResponse Set(Unit unit, uint32_t currentReading);
 };
@@ -26,7 +27,7 @@ public:
     static constexpr uint8_t GetMobileTimeSyncReading = 0x11;
 
     explicit MobileTimeSyncedReadingCommand(IRawCommunications& comLayer,
-                                            std::shared_ptr<Services::IClock> clock = nullptr);
+                                            Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get(Unit unit);
 };
 
@@ -36,7 +37,8 @@ public:
     static constexpr uint8_t GetForceMeterReadCommand = 0x60;
     static constexpr int32_t ReadAttempts = 3;
 
-    explicit ForceMeterReadCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ForceMeterReadCommand(IRawCommunications& comLayer,
+                                   Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get(Unit unit);
 };
 
@@ -47,7 +49,8 @@ public:
     static constexpr uint8_t SetExtendedStatusCommand = 0x14;
     static constexpr std::size_t StatusLength = 10;
 
-    explicit ExtendedStatusCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ExtendedStatusCommand(IRawCommunications& comLayer,
+                                   Services::IClock& clock = Services::SystemClock::Instance());
     virtual ~ExtendedStatusCommand() = default;
 
     std::shared_ptr<Status> Get(Unit unit = Unit::First);
@@ -63,7 +66,8 @@ public:
     static constexpr uint8_t GetBatteryFuelGauge = 0x51;
     static constexpr uint8_t SetBatteryFuelGauge = 0x52;
 
-    explicit BatteryFuelGaugeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit BatteryFuelGaugeCommand(IRawCommunications& comLayer,
+                                     Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get();
     SetResponse Set(uint32_t fuelGauge);
 };
@@ -72,7 +76,8 @@ class TemperatureCommand : ZelIRCommand {
 public:
     static constexpr uint8_t GetTemperature = 0x53;
 
-    explicit TemperatureCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit TemperatureCommand(IRawCommunications& comLayer,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
 };
 
@@ -83,7 +88,7 @@ public:
     static constexpr uint8_t GetFlowRateStudy = 0x55;
 
     explicit FlowRateStudyResultsCommand(IRawCommunications& comLayer,
-                                         std::shared_ptr<Services::IClock> clock = nullptr);
+                                         Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Start();
     Model::FlowRateResults Get(Unit selectUnit);
 };
@@ -93,7 +98,7 @@ public:
     static constexpr uint8_t GetNextScheduledTRansmitTime = 0x57;
 
     explicit NextScheduledTransmitTimeCommand(IRawCommunications& comLayer,
-                                              std::shared_ptr<Services::IClock> clock = nullptr);
+                                              Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get();
 };
 
@@ -101,7 +106,8 @@ class MobileTimeSleepCommand : ZelIRCommand {
 public:
     static constexpr uint8_t GetMobileTimeSleepCommand = 0x5B;
 
-    explicit MobileTimeSleepCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit MobileTimeSleepCommand(IRawCommunications& comLayer,
+                                    Services::IClock& clock = Services::SystemClock::Instance());
     uint32_t Get();
 };
 

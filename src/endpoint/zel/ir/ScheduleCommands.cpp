@@ -7,8 +7,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-TransmitTimeSlotCommand::TransmitTimeSlotCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+TransmitTimeSlotCommand::TransmitTimeSlotCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint16_t TransmitTimeSlotCommand::Get() { return GetUInt16(GetTransmitTimeSlotCommand); }
 
@@ -18,8 +18,8 @@ SetResponse TransmitTimeSlotCommand::Set(uint16_t transmitTimeSlot) {
     return SetValue(SetTransmitTimeSlotCommand, UInt16Body(transmitTimeSlot));
 }
 
-ProfileIntervalCommand::ProfileIntervalCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ProfileIntervalCommand::ProfileIntervalCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t ProfileIntervalCommand::Get() { return GetByte(GetProfileIntervalCommand); }
 
@@ -27,8 +27,8 @@ SetResponse ProfileIntervalCommand::Set(uint8_t interval) {
     return SetValue(SetProfileIntervalCommand, ByteBody(interval));
 }
 
-KPXScanIntervalCommand::KPXScanIntervalCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+KPXScanIntervalCommand::KPXScanIntervalCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint16_t KPXScanIntervalCommand::Get() { return GetUInt16(GetKPXScanInterval); }
 
@@ -36,8 +36,8 @@ SetResponse KPXScanIntervalCommand::Set(uint16_t interval) {
     return SetValue(SetKPXScanInterval, UInt16Body(interval));
 }
 
-MobileScheduleCommand::MobileScheduleCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+MobileScheduleCommand::MobileScheduleCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::MobileScheduleData MobileScheduleCommand::Get() {
     return Model::MobileScheduleData(*Exchange(GetMobileSchedul, 4));
@@ -47,8 +47,8 @@ SetResponse MobileScheduleCommand::Set(const Model::MobileScheduleData& data) {
     return SetValue(SetMobileSchedul, [&](IO::StreamBase& body) { data.WriteTo(body.BaseStream()); });
 }
 
-OperatingModeCommand::OperatingModeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+OperatingModeCommand::OperatingModeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 OperatingMode OperatingModeCommand::Get() { return static_cast<OperatingMode>(GetByte(GetOperatingModeCommand)); }
 
@@ -56,15 +56,15 @@ SetResponse OperatingModeCommand::Set(OperatingMode mode) {
     return SetValue(SetOperatingModeCommand, ByteBody(static_cast<uint8_t>(mode)));
 }
 
-DataProfileModeCommand::DataProfileModeCommand(IRawCommunications& coms, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(coms, std::move(clock)) {}
+DataProfileModeCommand::DataProfileModeCommand(IRawCommunications& coms, Services::IClock& clock)
+    : ZelIRCommand(coms, clock) {}
 
 bool DataProfileModeCommand::Get() { return GetByte(GetCommand) == 1; }
 
 SetResponse DataProfileModeCommand::Set(bool enabled) { return SetValue(SetCommand, ByteBody(enabled ? 1 : 0)); }
 
-CoverTamperCommand::CoverTamperCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+CoverTamperCommand::CoverTamperCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t CoverTamperCommand::Get() { return GetByte(GetCoverRemovalCommand); }
 

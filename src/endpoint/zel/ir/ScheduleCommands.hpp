@@ -17,7 +17,8 @@ public:
     // Eight hours less one second.
     static constexpr uint16_t MaxTimeSlotValue = 28799;
 
-    explicit TransmitTimeSlotCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit TransmitTimeSlotCommand(IRawCommunications& comLayer,
+                                     Services::IClock& clock = Services::SystemClock::Instance());
     uint16_t Get();
     // A slot above MaxTimeSlotValue fails before anything is sent.
     SetResponse Set(uint16_t transmitTimeSlot);
@@ -29,7 +30,8 @@ public:
     static constexpr uint8_t GetProfileIntervalCommand = 0x09;
     static constexpr uint8_t SetProfileIntervalCommand = 0x0A;
 
-    explicit ProfileIntervalCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ProfileIntervalCommand(IRawCommunications& comLayer,
+                                    Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
     SetResponse Set(uint8_t interval);
 };
@@ -40,7 +42,8 @@ public:
     static constexpr uint8_t GetKPXScanInterval = 0x0B;
     static constexpr uint8_t SetKPXScanInterval = 0x0C;
 
-    explicit KPXScanIntervalCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit KPXScanIntervalCommand(IRawCommunications& comLayer,
+                                    Services::IClock& clock = Services::SystemClock::Instance());
     uint16_t Get();
     SetResponse Set(uint16_t interval);
 };
@@ -50,7 +53,8 @@ public:
     static constexpr uint8_t GetMobileSchedul = 0x0D;
     static constexpr uint8_t SetMobileSchedul = 0x0E;
 
-    explicit MobileScheduleCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit MobileScheduleCommand(IRawCommunications& comLayer,
+                                   Services::IClock& clock = Services::SystemClock::Instance());
     Model::MobileScheduleData Get();
     SetResponse Set(const Model::MobileScheduleData& data);
 };
@@ -61,7 +65,8 @@ public:
     static constexpr int32_t GetOperatingModeCommand = 0x1B;
     static constexpr int32_t SetOperatingModeCommand = 0x1C;
 
-    explicit OperatingModeCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit OperatingModeCommand(IRawCommunications& comLayer,
+                                  Services::IClock& clock = Services::SystemClock::Instance());
     // The mode byte as sent, whether or not it names a mode.
     OperatingMode Get();
     SetResponse Set(OperatingMode mode);
@@ -72,7 +77,8 @@ public:
     static constexpr uint8_t GetCommand = 0x8C;
     static constexpr uint8_t SetCommand = 0x8D;
 
-    explicit DataProfileModeCommand(IRawCommunications& coms, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit DataProfileModeCommand(IRawCommunications& coms,
+                                    Services::IClock& clock = Services::SystemClock::Instance());
     // Only 1 means enabled.
     bool Get();
     SetResponse Set(bool enabled);
@@ -83,7 +89,8 @@ public:
     static constexpr uint8_t GetCoverRemovalCommand = 0x59;
     static constexpr uint8_t SetCoverRemovalCommand = 0x5A;
 
-    explicit CoverTamperCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit CoverTamperCommand(IRawCommunications& comLayer,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     uint8_t Get();
     SetResponse Set(uint8_t PowerByte);
 };

@@ -14,11 +14,11 @@ public:
     static constexpr uint8_t RequestHeader = 0xB4;
     static constexpr uint8_t ResponseHeader = 0x4B;
 
-    // One attempt, one read attempt. The channel must outlive the request; a
-    // null clock means the system clock.
-    explicit TeskarZelIRRequest(IRawCommunications& channel, std::shared_ptr<Services::IClock> clock = nullptr);
+    // One attempt, one read attempt. The channel must outlive the request.
+    explicit TeskarZelIRRequest(IRawCommunications& channel,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     TeskarZelIRRequest(IRawCommunications& channel, int32_t attempts, int32_t readAttempts,
-                       std::shared_ptr<Services::IClock> clock = nullptr);
+                       Services::IClock& clock = Services::SystemClock::Instance());
 
     // Keeps body bytes (a bootload password) out of the channel's block log.
     using Requests::IRRequest::MarkBodySecret;

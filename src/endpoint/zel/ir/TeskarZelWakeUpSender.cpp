@@ -10,15 +10,14 @@
 
 namespace Varnok::Communication::Teskar::Zel {
 
-TeskarZelWakeUpSender::TeskarZelWakeUpSender(std::shared_ptr<Services::IClock> clock)
-    : clock_(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+TeskarZelWakeUpSender::TeskarZelWakeUpSender(Services::IClock& clock) : clock_(&clock) {}
 
 bool TeskarZelWakeUpSender::Wakeup(IRawCommunications& channel) {
     try {
         std::vector<uint8_t> burst(ZeroCount, 0x00);
         burst.push_back(WakeupByte);
         channel.Write(burst);
-        Requests::IRResponseReader reader(channel, TeskarZelIRRequest::ResponseHeader, ReadAttempts, clock_);
+        Requests::IRResponseReader reader(channel, TeskarZelIRRequest::ResponseHeader, ReadAttempts, *clock_);
         const Requests::IRResponse response(reader.ReadResponse());
         return response.MessageType() == AwakeMessageType;
     } catch (const std::exception&) {

@@ -17,14 +17,13 @@ public:
     static constexpr uint8_t AwakeMessageType = 0x00;
     static constexpr int32_t ReadAttempts = 3;
 
-    // A null clock means the system clock.
-    explicit TeskarZelWakeUpSender(std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit TeskarZelWakeUpSender(Services::IClock& clock = Services::SystemClock::Instance());
 
     // Never throws: any failure to write or to read a good reply means "not awake".
     bool Wakeup(IRawCommunications& channel) override;
 
 private:
-    std::shared_ptr<Services::IClock> clock_;
+    Services::IClock* clock_;
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel

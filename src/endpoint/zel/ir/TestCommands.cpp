@@ -11,15 +11,15 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-TransmissionTestCommand::TransmissionTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+TransmissionTestCommand::TransmissionTestCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse TransmissionTestCommand::Set(const Model::TransmissionTest& data) {
     return SetValue(SetTransmissionTestCommand, [&](IO::StreamBase& body) { data.WriteTo(body.BaseStream()); });
 }
 
-ReceiveTestCommand::ReceiveTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ReceiveTestCommand::ReceiveTestCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse ReceiveTestCommand::Set(const Model::ReceiveTestData& data) {
     return SetValue(SetReceiveTestCommand, [&](IO::StreamBase& body) { data.WriteTo(body.BaseStream()); });
@@ -40,8 +40,8 @@ Model::ReceiveTestAsyncMessage ReceiveTestCommand::GetAsyncReply() {
     return Model::ReceiveTestAsyncMessage(*body);
 }
 
-LowPowerTestCommand::LowPowerTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+LowPowerTestCommand::LowPowerTestCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse LowPowerTestCommand::Set(uint8_t seconds) {
     return SetValue(SetLowPowerTestCommand, [seconds](IO::StreamBase& body) {
@@ -50,29 +50,25 @@ SetResponse LowPowerTestCommand::Set(uint8_t seconds) {
     });
 }
 
-FCCTestCommand::FCCTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+FCCTestCommand::FCCTestCommand(IRawCommunications& comLayer, Services::IClock& clock) : ZelIRCommand(comLayer, clock) {}
 
 SetResponse FCCTestCommand::Set(const Model::FCCTestData& data) {
     return SetValue(SetFCCTestCommand, [&](IO::StreamBase& body) { data.WriteTo(body.BaseStream()); });
 }
 
-RSSICommand::RSSICommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+RSSICommand::RSSICommand(IRawCommunications& comLayer, Services::IClock& clock) : ZelIRCommand(comLayer, clock) {}
 
 Model::RSSIandLinkData RSSICommand::Get() { return Model::RSSIandLinkData(*Exchange(GetRSSICommand, 2)); }
 
-CommunicationsTestModeCommand::CommunicationsTestModeCommand(IRawCommunications& comLayer,
-                                                             std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+CommunicationsTestModeCommand::CommunicationsTestModeCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse CommunicationsTestModeCommand::Start(const Model::CommunicationTestModeData& data) {
     return SetValue(StartCommunicationsTestModeCommand, [&](IO::StreamBase& body) { data.WriteTo(body.BaseStream()); });
 }
 
-CommunicationTestDataCommand::CommunicationTestDataCommand(IRawCommunications& comLayer,
-                                                           std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+CommunicationTestDataCommand::CommunicationTestDataCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 Model::CommunicationTestDataBlock CommunicationTestDataCommand::Get(uint16_t index) {
     auto reply = Exchange(GetCommunicationTestDataCommand, Model::CommunicationTestDataBlock::Size, UInt16Body(index));

@@ -18,7 +18,8 @@ class TransmissionTestCommand : ZelIRCommand {
 public:
     static constexpr uint8_t SetTransmissionTestCommand = 0x80;
 
-    explicit TransmissionTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit TransmissionTestCommand(IRawCommunications& comLayer,
+                                     Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Set(const Model::TransmissionTest& data);
 };
 
@@ -26,7 +27,8 @@ class ReceiveTestCommand : ZelIRCommand {
 public:
     static constexpr uint8_t SetReceiveTestCommand = 0x82;
 
-    explicit ReceiveTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ReceiveTestCommand(IRawCommunications& comLayer,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Set(const Model::ReceiveTestData& data);
     // Waits for the report a running receive test sends unasked: one short
     // reply of the test's own code carrying RSSI and link quality.
@@ -37,7 +39,8 @@ class LowPowerTestCommand : ZelIRCommand {
 public:
     static constexpr uint8_t SetLowPowerTestCommand = 0x84;
 
-    explicit LowPowerTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit LowPowerTestCommand(IRawCommunications& comLayer,
+                                 Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Set(uint8_t seconds);
 };
 
@@ -45,7 +48,7 @@ class FCCTestCommand : ZelIRCommand {
 public:
     static constexpr uint8_t SetFCCTestCommand = 0x86;
 
-    explicit FCCTestCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit FCCTestCommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Set(const Model::FCCTestData& data);
 };
 
@@ -53,7 +56,7 @@ class RSSICommand : ZelIRCommand {
 public:
     static constexpr uint8_t GetRSSICommand = 0x87;
 
-    explicit RSSICommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit RSSICommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
     Model::RSSIandLinkData Get();
 };
 
@@ -62,7 +65,7 @@ public:
     static constexpr uint8_t StartCommunicationsTestModeCommand = 0xF0;
 
     explicit CommunicationsTestModeCommand(IRawCommunications& comLayer,
-                                           std::shared_ptr<Services::IClock> clock = nullptr);
+                                           Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse Start(const Model::CommunicationTestModeData& data);
 };
 
@@ -71,7 +74,7 @@ public:
     static constexpr uint8_t GetCommunicationTestDataCommand = 0xF2;
 
     explicit CommunicationTestDataCommand(IRawCommunications& comLayer,
-                                          std::shared_ptr<Services::IClock> clock = nullptr);
+                                          Services::IClock& clock = Services::SystemClock::Instance());
     Model::CommunicationTestDataBlock Get(uint16_t index);
 };
 

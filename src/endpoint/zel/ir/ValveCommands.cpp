@@ -4,8 +4,8 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-ValvePositionCommand::ValvePositionCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ValvePositionCommand::ValvePositionCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 uint8_t ValvePositionCommand::Get() { return GetByte(GetValvePositionCommand); }
 
@@ -13,8 +13,8 @@ SetResponse ValvePositionCommand::Set(uint8_t position) {
     return SetValue(SetValvePositionCommand, ByteBody(position));
 }
 
-ValveHomingCommand::ValveHomingCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : ZelIRCommand(comLayer, std::move(clock)) {}
+ValveHomingCommand::ValveHomingCommand(IRawCommunications& comLayer, Services::IClock& clock)
+    : ZelIRCommand(comLayer, clock) {}
 
 SetResponse ValveHomingCommand::ReHome() { return SetValue(ReHomeValveCommand); }
 

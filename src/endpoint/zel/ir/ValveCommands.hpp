@@ -17,7 +17,8 @@ public:
     static constexpr uint8_t TooManyMovements = 0xF0;
     static constexpr uint8_t MoveThroughEndpoint = 0xF1;
 
-    explicit ValvePositionCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ValvePositionCommand(IRawCommunications& comLayer,
+                                  Services::IClock& clock = Services::SystemClock::Instance());
     // Percent open.
     uint8_t Get();
     // Starts the move towards position percent open; the move runs on after the reply.
@@ -29,7 +30,8 @@ class ValveHomingCommand : ZelIRCommand {
 public:
     static constexpr uint8_t ReHomeValveCommand = 0xA3;
 
-    explicit ValveHomingCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock = nullptr);
+    explicit ValveHomingCommand(IRawCommunications& comLayer,
+                                Services::IClock& clock = Services::SystemClock::Instance());
     SetResponse ReHome();
 };
 

@@ -9,8 +9,7 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-std::shared_ptr<IO::Stream> ZelExchange::Send(IRawCommunications& channel,
-                                              const std::shared_ptr<Services::IClock>& clock, int32_t code,
+std::shared_ptr<IO::Stream> ZelExchange::Send(IRawCommunications& channel, Services::IClock& clock, int32_t code,
                                               const BodyWriter& body, const ZelExchangeSettings& settings) {
     const auto type = static_cast<uint8_t>(code);
     TeskarZelIRRequest request(channel, settings.Attempts, settings.ReadAttempts, clock);
@@ -26,8 +25,7 @@ std::shared_ptr<IO::Stream> ZelExchange::Send(IRawCommunications& channel,
     return response->GetResponseStream();
 }
 
-std::shared_ptr<IO::Stream> ZelExchange::Get(IRawCommunications& channel,
-                                             const std::shared_ptr<Services::IClock>& clock, int32_t code,
+std::shared_ptr<IO::Stream> ZelExchange::Get(IRawCommunications& channel, Services::IClock& clock, int32_t code,
                                              std::size_t minimumLength, const BodyWriter& body,
                                              const ZelExchangeSettings& settings) {
     auto reply = Send(channel, clock, code, body, settings);
@@ -35,8 +33,8 @@ std::shared_ptr<IO::Stream> ZelExchange::Get(IRawCommunications& channel,
     return reply;
 }
 
-SetResponse ZelExchange::Set(IRawCommunications& channel, const std::shared_ptr<Services::IClock>& clock, int32_t code,
-                             const BodyWriter& body, const ZelExchangeSettings& settings) {
+SetResponse ZelExchange::Set(IRawCommunications& channel, Services::IClock& clock, int32_t code, const BodyWriter& body,
+                             const ZelExchangeSettings& settings) {
     const auto reply = Get(channel, clock, code, 1, body, settings);
     return static_cast<SetResponse>(reply->ReadByte());
 }
@@ -48,8 +46,7 @@ void ZelExchange::RequireLength(const IO::Stream& body, int32_t code, std::size_
                                      static_cast<uint8_t>(code), minimumLength, remaining));
 }
 
-ZelIRCommand::ZelIRCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock)
-    : comLayer(comLayer), clock(clock ? std::move(clock) : Services::SystemClock::Instance()) {}
+ZelIRCommand::ZelIRCommand(IRawCommunications& comLayer, Services::IClock& clock) : comLayer(comLayer), clock(clock) {}
 
 std::shared_ptr<IO::Stream> ZelIRCommand::Exchange(int32_t code, std::size_t minimumLength, const BodyWriter& body,
                                                    const ZelExchangeSettings& settings) const {

@@ -31,15 +31,14 @@ public:
 
     // The reply body, positioned at its start. A reply of another type fails
     // with "Response message type mismatch expected {0:X2}".
-    static std::shared_ptr<IO::Stream> Send(IRawCommunications& channel, const std::shared_ptr<Services::IClock>& clock,
-                                            int32_t code, const BodyWriter& body = nullptr,
-                                            const ZelExchangeSettings& settings = {});
+    static std::shared_ptr<IO::Stream> Send(IRawCommunications& channel, Services::IClock& clock, int32_t code,
+                                            const BodyWriter& body = nullptr, const ZelExchangeSettings& settings = {});
     // As Send; a body shorter than minimumLength fails rather than being read past its end.
-    static std::shared_ptr<IO::Stream> Get(IRawCommunications& channel, const std::shared_ptr<Services::IClock>& clock,
-                                           int32_t code, std::size_t minimumLength, const BodyWriter& body = nullptr,
+    static std::shared_ptr<IO::Stream> Get(IRawCommunications& channel, Services::IClock& clock, int32_t code,
+                                           std::size_t minimumLength, const BodyWriter& body = nullptr,
                                            const ZelExchangeSettings& settings = {});
     // The first reply body byte, passed on unchecked.
-    static SetResponse Set(IRawCommunications& channel, const std::shared_ptr<Services::IClock>& clock, int32_t code,
+    static SetResponse Set(IRawCommunications& channel, Services::IClock& clock, int32_t code,
                            const BodyWriter& body = nullptr, const ZelExchangeSettings& settings = {});
 
     // Fails with a clear error when fewer than minimumLength bytes remain.
@@ -49,8 +48,8 @@ public:
 // The base of the command classes: the channel and the clock of their exchanges.
 class ZelIRCommand {
 protected:
-    // The channel must outlive the command. A null clock means the system clock.
-    ZelIRCommand(IRawCommunications& comLayer, std::shared_ptr<Services::IClock> clock);
+    // The channel must outlive the command.
+    ZelIRCommand(IRawCommunications& comLayer, Services::IClock& clock);
     ~ZelIRCommand() = default;
 
     std::shared_ptr<IO::Stream> Exchange(int32_t code, std::size_t minimumLength, const BodyWriter& body = nullptr,
@@ -68,7 +67,7 @@ protected:
     static BodyWriter UInt32Body(uint32_t value);
 
     IRawCommunications& comLayer;
-    std::shared_ptr<Services::IClock> clock;
+    Services::IClock& clock;
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR
