@@ -140,6 +140,8 @@ void ConfiguredRawIRSerialCommunications::SetWakeupSender(
     lastKnownGoodOperation_ = 0;
 }
 
+void ConfiguredRawIRSerialCommunications::DiscardInput() { serialCommunications_->DiscardInput(); }
+
 void ConfiguredRawIRSerialCommunications::Write(std::span<const uint8_t> bytes,
                                                 std::span<const RedactedRange> redacted) {
     log_->Debug(Varnok::Communication::BlockLog::Written(bytes, redacted));

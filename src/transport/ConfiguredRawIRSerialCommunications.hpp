@@ -55,6 +55,7 @@ public:
 
     std::string Address() const override;
     Varnok::Locker& Locker() override;
+    void DiscardInput() override;
     int32_t ReadByte() override;
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
     // Wakes the device first when it has not been heard from within WakeupDelay.

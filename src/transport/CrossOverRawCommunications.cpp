@@ -62,6 +62,12 @@ int32_t CrossOverRawCommunications::Read(std::span<uint8_t> buffer, std::size_t 
     return static_cast<int32_t>(copied);
 }
 
+void CrossOverRawCommunications::DiscardInput() {
+    std::lock_guard<std::mutex> guard(bufferMutex_);
+    receiveBuffer_.clear();
+    readPosition_ = 0;
+}
+
 void CrossOverRawCommunications::Write(std::span<const uint8_t> bytes, std::span<const RedactedRange>) {
     CrossOverRawCommunications* partner = nullptr;
     {

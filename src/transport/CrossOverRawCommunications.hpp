@@ -37,6 +37,7 @@ public:
     int32_t ReadByte() override;
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
     void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {}) override;
+    void DiscardInput() override;
 
     // Delivery into this end: to the DataReceived handlers when any is
     // attached, otherwise into the receive buffer.

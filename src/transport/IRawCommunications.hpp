@@ -50,6 +50,11 @@ public:
     // Writes every byte; `redacted` only masks ranges in the block log.
     virtual void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {}) = 0;
 
+    // Drops what arrived and was never read (a late answer to an earlier
+    // request), so the next read sees only what follows the next write. A
+    // carrier without an input buffer has nothing to drop.
+    virtual void DiscardInput() {}
+
     // Raised on the carrier's own thread with bytes that arrived unasked;
     // carriers deliver there only while a handler is attached.
     virtual EventToken AddDataReceived(DataReceivedHandler handler) = 0;

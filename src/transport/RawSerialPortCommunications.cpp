@@ -56,6 +56,12 @@ void RawSerialPortCommunications::Write(std::span<const uint8_t> bytes, std::spa
     port->Write(bytes);
 }
 
+void RawSerialPortCommunications::DiscardInput() {
+    const auto port = Port();
+    port->DiscardInBuffer();
+    port->DiscardOutBuffer();
+}
+
 void RawSerialPortCommunications::OnPortDataReceived() {
     if (disposed_ || dataReceived_.Empty()) return;
     // Waits for a running exchange to finish. Polling rather than blocking

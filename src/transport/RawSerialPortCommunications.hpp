@@ -33,6 +33,7 @@ public:
     Varnok::Locker& Locker() override { return locker_; }
     int32_t ReadByte() override;
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
+    void DiscardInput() override;
     void Write(std::span<const uint8_t> bytes,
                std::span<const Varnok::Communication::RedactedRange> redacted = {}) override;
 
