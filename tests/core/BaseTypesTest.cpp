@@ -148,3 +148,48 @@ TEST(BaseTypesTest, MemberNamesParseBackWhateverTheCase) {
     ExpectNamesRoundTrip<DeviceTechnology>();
     EXPECT_EQ(EnumNames<DeviceTechnology>::Entries.size(), 15u);
 }
+
+namespace DeclaredEnums {
+
+VARNOK_ENUM(Signed, std::int8_t,
+    Low = -128,
+    // A member without a number follows the one before it.
+    Next,
+    High = 127, );
+
+VARNOK_FLAGS_ENUM(Bits, std::uint16_t,
+    None = 0,
+    One = 0x0001,
+    Top = 0x8000);
+
+struct Holder {
+    VARNOK_CLASS_ENUM(Inner, std::uint32_t,
+        First = 4000000000u,
+        Second = 1);
+};
+
+}  // namespace DeclaredEnums
+
+TEST(BaseTypesTest, DeclaredEnumerationsCarryTheirOwnNames) {
+    using namespace DeclaredEnums;
+    static_assert(std::is_same_v<std::underlying_type_t<Signed>, std::int8_t>);
+    static_assert(std::is_same_v<std::underlying_type_t<Holder::Inner>, std::uint32_t>);
+    static_assert(static_cast<int>(Signed::Next) == -127);
+    static_assert(!EnumText::IsFlags<Signed>() && EnumText::IsFlags<Bits>() && !EnumText::IsFlags<Holder::Inner>());
+    static_assert(EnumNames<Signed>::Entries.size() == 3 && EnumNames<Bits>::Entries.size() == 3);
+
+    EXPECT_EQ(ToString(Signed::Low), "Low");
+    EXPECT_EQ(ToString(Signed::Next), "Next");
+    EXPECT_EQ(ToString(static_cast<Signed>(0)), "0");
+    EXPECT_EQ(TryParseEnum<Signed>("high", true), Signed::High);
+    EXPECT_EQ(TryParseEnum<Signed>("-127", false), Signed::Next);
+
+    EXPECT_EQ(ToString(static_cast<Bits>(0x8001)), "One, Top");
+    EXPECT_TRUE(IsDefined(static_cast<Bits>(0x8001)));
+    EXPECT_FALSE(IsDefined(static_cast<Bits>(0x0002)));
+    EXPECT_EQ(TryParseEnum<Bits>("Top, One", false), static_cast<Bits>(0x8001));
+
+    EXPECT_EQ(ToString(Holder::Inner::First), "First");
+    EXPECT_EQ(TryParseEnum<Holder::Inner>("4000000000", false), Holder::Inner::First);
+    EXPECT_EQ(TryParseEnum<Holder::Inner>("second", true), Holder::Inner::Second);
+}
