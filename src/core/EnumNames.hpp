@@ -16,9 +16,9 @@
 //   };
 //
 // Text is read as a member name (one or a comma-separated list, OR-ed
-// together) or a decimal number. A result must be a member (or, for a flag
-// enumeration, a combination of member bits), so text never yields a value
-// outside the enumeration.
+// together) or a decimal number. TryParseEnum gives only members (or, for a
+// flag enumeration, combinations of member bits); TryParseEnumValue keeps any
+// value of the underlying type, as the text conversions do.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -180,44 +180,50 @@ std::string ToString(E value) {
     }
 }
 
-// The member named or numbered by `text`; none when it does not parse.
+// The value named or numbered by `text`, member or not: any number of the
+// underlying type, or names OR-ed together; none when it does not parse.
 template <NamedEnum E>
-std::optional<E> TryParseEnum(std::string_view text, bool ignoreCase) {
+std::optional<E> TryParseEnumValue(std::string_view text, bool ignoreCase) {
     using U = std::underlying_type_t<E>;
     text = EnumText::Trim(text);
     if (text.empty()) return std::nullopt;
-    std::optional<E> result;
     const char lead = text.front();
     if ((lead >= '0' && lead <= '9') || lead == '-' || lead == '+') {
         if constexpr (std::is_signed_v<U>) {
             auto number = EnumText::ParseSigned(text);
             if (!number || !std::in_range<U>(*number)) return std::nullopt;
-            result = static_cast<E>(static_cast<U>(*number));
+            return static_cast<E>(static_cast<U>(*number));
         } else {
             auto number = EnumText::ParseUnsigned(text);
             if (!number || !std::in_range<U>(*number)) return std::nullopt;
-            result = static_cast<E>(static_cast<U>(*number));
+            return static_cast<E>(static_cast<U>(*number));
         }
-    } else {
-        EnumText::Bits<E> bits = 0;
-        while (true) {
-            const auto comma = text.find(',');
-            const auto item = EnumText::Trim(text.substr(0, comma));
-            bool found = false;
-            for (const auto& entry : EnumNames<E>::Entries) {
-                if (EnumText::NameEquals(entry.Name, item, ignoreCase)) {
-                    bits |= EnumText::ToBits(entry.Value);
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return std::nullopt;
-            if (comma == std::string_view::npos) break;
-            text.remove_prefix(comma + 1);
-        }
-        result = static_cast<E>(static_cast<U>(bits));
     }
-    if (!IsDefined(*result)) return std::nullopt;
+    EnumText::Bits<E> bits = 0;
+    while (true) {
+        const auto comma = text.find(',');
+        const auto item = EnumText::Trim(text.substr(0, comma));
+        bool found = false;
+        for (const auto& entry : EnumNames<E>::Entries) {
+            if (EnumText::NameEquals(entry.Name, item, ignoreCase)) {
+                bits |= EnumText::ToBits(entry.Value);
+                found = true;
+                break;
+            }
+        }
+        if (!found) return std::nullopt;
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return static_cast<E>(static_cast<U>(bits));
+}
+
+// The member named or numbered by `text`; none when it does not parse or
+// gives a value that is no member.
+template <NamedEnum E>
+std::optional<E> TryParseEnum(std::string_view text, bool ignoreCase) {
+    auto result = TryParseEnumValue<E>(text, ignoreCase);
+    if (!result || !IsDefined(*result)) return std::nullopt;
     return result;
 }
 

@@ -118,7 +118,7 @@ TEST(BaseTypesTest, EnumerationValuesAreFixed) {
     EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("2147483647"), DeviceTechnology::NA);
     EXPECT_EQ(ToString(DeviceTechnology::NA), "NA");
     EXPECT_FALSE(IsDefined(static_cast<DeviceTechnology>(14)));
-    EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("14"), DeviceTechnology::TeskarMox);
+    EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("14"), static_cast<DeviceTechnology>(14));
     EXPECT_EQ(ToString(static_cast<DeviceTechnology>(14)), "14");
 }
 
