@@ -30,7 +30,6 @@ public:
     bool disposedDuringHook = true;
     bool throwInHook = false;
     bool IsDisposed() const { return Disposed(); }
-    void Finalize() { Dispose(false); }
 
 protected:
     void DisposeManaged() override {
@@ -42,13 +41,18 @@ protected:
 
 class Counted : public BaseDisposable {
 public:
-    explicit Counted(std::atomic<int>& calls) : calls_(calls) {}
+    explicit Counted(std::atomic<int>& calls, bool throwInHook = false) : calls_(calls), throwInHook_(throwInHook) {}
+    ~Counted() override { DisposeOnDestruction(); }
 
 protected:
-    void DisposeManaged() override { ++calls_; }
+    void DisposeManaged() override {
+        ++calls_;
+        if (throwInHook_) throw std::runtime_error("release failed");
+    }
 
 private:
     std::atomic<int>& calls_;
+    bool throwInHook_;
 };
 
 }  // namespace
@@ -63,12 +67,18 @@ TEST(BaseDisposableTest, ManagedHookRunsOnceAndMarksTheObject) {
     EXPECT_EQ(r.managed, 1);
 }
 
-TEST(BaseDisposableTest, FinalizerPathSkipsTheManagedHook) {
-    Resource r;
-    r.Finalize();
-    EXPECT_TRUE(r.IsDisposed());
-    r.Dispose();
-    EXPECT_EQ(r.managed, 0);
+TEST(BaseDisposableTest, DestructionReleasesWhatAnEarlyDisposeDidNot) {
+    std::atomic<int> calls{0};
+    { Counted never(calls); }
+    EXPECT_EQ(calls.load(), 1) << "destroyed without Dispose()";
+    {
+        Counted early(calls);
+        early.Dispose();
+        EXPECT_EQ(calls.load(), 2);
+    }
+    EXPECT_EQ(calls.load(), 2) << "disposed early: destruction has nothing left to release";
+    { Counted failing(calls, true); }
+    EXPECT_EQ(calls.load(), 3) << "a failing release on destruction is swallowed";
 }
 
 TEST(BaseDisposableTest, AFailingHookIsNotRunAgain) {
