@@ -1,6 +1,6 @@
 #pragma once
-// Base of the objects that own resources: both disposal paths end in one
-// overridable hook that runs at most once.
+// Base of the objects that own resources: one overridable hook that releases
+// them, run at most once, whether the object is disposed early or destroyed.
 #include <atomic>
 
 #include "core/IDisposable.hpp"
@@ -12,23 +12,24 @@ public:
     BaseDisposable() = default;
     BaseDisposable(const BaseDisposable&) = delete;
     BaseDisposable& operator=(const BaseDisposable&) = delete;
-    // Destruction without Dispose() only marks the object disposed; the hooks
-    // are not run on that path (a subclass is already gone by then).
-    ~BaseDisposable() override;
+    ~BaseDisposable() override = default;
 
-    // Runs DisposeManaged() the first time; later calls do nothing.
-    void Dispose() override;
+    // Runs DisposeManaged() the first time; later calls do nothing. A failure
+    // of the hook reaches the caller, and the hook is not run again.
+    void Dispose() final;
 
 protected:
     // False until the first disposal has finished.
     bool Disposed() const { return disposed_.load(); }
 
-    // Runs DisposeManaged() when `disposing` is true, then marks the object
-    // disposed; does nothing once disposal has started.
-    void Dispose(bool disposing);
-
+    // Releases what the subclass owns. A base destructor cannot reach a
+    // subclass's hook, so each class that overrides it calls
+    // DisposeOnDestruction() from its own destructor.
     virtual void DisposeManaged() {}
-    virtual void DisposeNative() {}
+
+    // Dispose() for a destructor: a failure of the hook is swallowed, since a
+    // destructor must not throw.
+    void DisposeOnDestruction() noexcept;
 
 private:
     std::atomic<bool> started_{false};

@@ -1,7 +1,6 @@
 #pragma once
 // A message with a severity: the transceiver and cellular code collect these
 // in a list rather than throwing.
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -9,22 +8,11 @@
 
 namespace Varnok {
 
-enum class ErrorType : std::int32_t {
+VARNOK_ENUM(ErrorType, std::int32_t,
     GenericError = 0,
     Warning = 1,
     Information = 2,
-    None = 3,
-};
-
-template <>
-struct EnumNames<ErrorType> {
-    static constexpr std::array<EnumEntry<ErrorType>, 4> Entries{{
-        {ErrorType::GenericError, "GenericError"},
-        {ErrorType::Warning, "Warning"},
-        {ErrorType::Information, "Information"},
-        {ErrorType::None, "None"},
-    }};
-};
+    None = 3);
 
 class Error {
 public:

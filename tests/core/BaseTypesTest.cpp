@@ -30,7 +30,6 @@ public:
     bool disposedDuringHook = true;
     bool throwInHook = false;
     bool IsDisposed() const { return Disposed(); }
-    void Finalize() { Dispose(false); }
 
 protected:
     void DisposeManaged() override {
@@ -42,13 +41,18 @@ protected:
 
 class Counted : public BaseDisposable {
 public:
-    explicit Counted(std::atomic<int>& calls) : calls_(calls) {}
+    explicit Counted(std::atomic<int>& calls, bool throwInHook = false) : calls_(calls), throwInHook_(throwInHook) {}
+    ~Counted() override { DisposeOnDestruction(); }
 
 protected:
-    void DisposeManaged() override { ++calls_; }
+    void DisposeManaged() override {
+        ++calls_;
+        if (throwInHook_) throw std::runtime_error("release failed");
+    }
 
 private:
     std::atomic<int>& calls_;
+    bool throwInHook_;
 };
 
 }  // namespace
@@ -63,12 +67,18 @@ TEST(BaseDisposableTest, ManagedHookRunsOnceAndMarksTheObject) {
     EXPECT_EQ(r.managed, 1);
 }
 
-TEST(BaseDisposableTest, FinalizerPathSkipsTheManagedHook) {
-    Resource r;
-    r.Finalize();
-    EXPECT_TRUE(r.IsDisposed());
-    r.Dispose();
-    EXPECT_EQ(r.managed, 0);
+TEST(BaseDisposableTest, DestructionReleasesWhatAnEarlyDisposeDidNot) {
+    std::atomic<int> calls{0};
+    { Counted never(calls); }
+    EXPECT_EQ(calls.load(), 1) << "destroyed without Dispose()";
+    {
+        Counted early(calls);
+        early.Dispose();
+        EXPECT_EQ(calls.load(), 2);
+    }
+    EXPECT_EQ(calls.load(), 2) << "disposed early: destruction has nothing left to release";
+    { Counted failing(calls, true); }
+    EXPECT_EQ(calls.load(), 3) << "a failing release on destruction is swallowed";
 }
 
 TEST(BaseDisposableTest, AFailingHookIsNotRunAgain) {
@@ -118,7 +128,7 @@ TEST(BaseTypesTest, EnumerationValuesAreFixed) {
     EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("2147483647"), DeviceTechnology::NA);
     EXPECT_EQ(ToString(DeviceTechnology::NA), "NA");
     EXPECT_FALSE(IsDefined(static_cast<DeviceTechnology>(14)));
-    EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("14"), DeviceTechnology::TeskarMox);
+    EXPECT_EQ(StringExtensions::ToEnum<DeviceTechnology>("14"), static_cast<DeviceTechnology>(14));
     EXPECT_EQ(ToString(static_cast<DeviceTechnology>(14)), "14");
 }
 
@@ -147,4 +157,49 @@ TEST(BaseTypesTest, MemberNamesParseBackWhateverTheCase) {
     ExpectNamesRoundTrip<DeviceType>();
     ExpectNamesRoundTrip<DeviceTechnology>();
     EXPECT_EQ(EnumNames<DeviceTechnology>::Entries.size(), 15u);
+}
+
+namespace DeclaredEnums {
+
+VARNOK_ENUM(Signed, std::int8_t,
+    Low = -128,
+    // A member without a number follows the one before it.
+    Next,
+    High = 127, );
+
+VARNOK_FLAGS_ENUM(Bits, std::uint16_t,
+    None = 0,
+    One = 0x0001,
+    Top = 0x8000);
+
+struct Holder {
+    VARNOK_CLASS_ENUM(Inner, std::uint32_t,
+        First = 4000000000u,
+        Second = 1);
+};
+
+}  // namespace DeclaredEnums
+
+TEST(BaseTypesTest, DeclaredEnumerationsCarryTheirOwnNames) {
+    using namespace DeclaredEnums;
+    static_assert(std::is_same_v<std::underlying_type_t<Signed>, std::int8_t>);
+    static_assert(std::is_same_v<std::underlying_type_t<Holder::Inner>, std::uint32_t>);
+    static_assert(static_cast<int>(Signed::Next) == -127);
+    static_assert(!EnumText::IsFlags<Signed>() && EnumText::IsFlags<Bits>() && !EnumText::IsFlags<Holder::Inner>());
+    static_assert(EnumNames<Signed>::Entries.size() == 3 && EnumNames<Bits>::Entries.size() == 3);
+
+    EXPECT_EQ(ToString(Signed::Low), "Low");
+    EXPECT_EQ(ToString(Signed::Next), "Next");
+    EXPECT_EQ(ToString(static_cast<Signed>(0)), "0");
+    EXPECT_EQ(TryParseEnum<Signed>("high", true), Signed::High);
+    EXPECT_EQ(TryParseEnum<Signed>("-127", false), Signed::Next);
+
+    EXPECT_EQ(ToString(static_cast<Bits>(0x8001)), "One, Top");
+    EXPECT_TRUE(IsDefined(static_cast<Bits>(0x8001)));
+    EXPECT_FALSE(IsDefined(static_cast<Bits>(0x0002)));
+    EXPECT_EQ(TryParseEnum<Bits>("Top, One", false), static_cast<Bits>(0x8001));
+
+    EXPECT_EQ(ToString(Holder::Inner::First), "First");
+    EXPECT_EQ(TryParseEnum<Holder::Inner>("4000000000", false), Holder::Inner::First);
+    EXPECT_EQ(TryParseEnum<Holder::Inner>("second", true), Holder::Inner::Second);
 }

@@ -12,48 +12,29 @@
 #include "core/services/ILog.hpp"
 #include "core/services/NoLog.hpp"
 #include "core/services/ScaledTimeProvider.hpp"
+#include "support/core/RecordingLog.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Services;
 
 namespace {
 
-// Records which operation each call reached and what it would log.
-class RecordingLog final : public ILog {
-public:
-    using ILog::Debug;
-    using ILog::Error;
-    using ILog::Info;
-    using ILog::Warn;
-
-    std::vector<std::string> entries;
-
-    void Debug(std::string_view message) override { Add("Debug", message); }
-    void Debug(std::string_view format, std::span<const FormatArg> args) override { Add("Debug*", format, args); }
-    void Error(std::string_view message) override { Add("Error", message); }
-    void Error(std::string_view format, std::span<const FormatArg> args) override { Add("Error*", format, args); }
-    void Error(std::string_view message, const std::exception& ex) override {
-        Add("ErrorEx", std::string(message) + " / " + ex.what());
+// What each entry reached the one write with: level, text, attached error.
+std::vector<std::string> Described(const Testing::RecordingLog& log) {
+    std::vector<std::string> lines;
+    for (const auto& entry : log.Entries()) {
+        static constexpr const char* names[] = {"Debug", "Error", "Info", "Warn"};
+        std::string line = std::string(names[static_cast<int>(entry.Level)]) + " " + entry.Text;
+        if (entry.Exception) line += " / " + *entry.Exception;
+        lines.push_back(std::move(line));
     }
-    void Error(std::string_view format, const std::exception& ex, std::span<const FormatArg> args) override {
-        Add("ErrorEx*", Text::FormatComposite(format, args) + " / " + ex.what());
-    }
-    void Info(std::string_view message) override { Add("Info", message); }
-    void Info(std::string_view format, std::span<const FormatArg> args) override { Add("Info*", format, args); }
-    void Warn(std::string_view message) override { Add("Warn", message); }
-    void Warn(std::string_view format, std::span<const FormatArg> args) override { Add("Warn*", format, args); }
-
-private:
-    void Add(const char* op, std::string_view text) { entries.push_back(std::string(op) + " " + std::string(text)); }
-    void Add(const char* op, std::string_view format, std::span<const FormatArg> args) {
-        Add(op, Text::FormatComposite(format, args));
-    }
-};
+    return lines;
+}
 
 }  // namespace
 
-TEST(LogTest, ConvenienceFormsReachTheMatchingOperation) {
-    RecordingLog log;
+TEST(LogTest, ConvenienceFormsReachTheOneWrite) {
+    Testing::RecordingLog log;
     ILog& ilog = log;
     const std::runtime_error ex("port closed");
     const std::vector<FormatArg> list{1, "two"};
@@ -66,19 +47,32 @@ TEST(LogTest, ConvenienceFormsReachTheMatchingOperation) {
     ilog.Error("failed", ex);
     ilog.Error("failed at {0}", ex, 7);
     ilog.Error("{0} of {1}", 1, 2);
+    ilog.Warn("{0}", std::span<const FormatArg>(list.data(), 1));
+    ilog.Info("{0:D3}", -5);
 
-    EXPECT_EQ(log.entries,
-              (std::vector<std::string>{"Debug plain {0}", "Debug* Writing AB", "Info* 1-two",
-                                        "Warn* Retrying at index 3", "Error failed", "ErrorEx failed / port closed",
-                                        "ErrorEx* failed at 7 / port closed", "Error* 1 of 2"}));
+    EXPECT_EQ(Described(log),
+              (std::vector<std::string>{"Debug plain {0}", "Debug Writing AB", "Info 1-two", "Warn Retrying at index 3",
+                                        "Error failed", "Error failed / port closed", "Error failed at 7 / port closed",
+                                        "Error 1 of 2", "Warn 1", "Info -005"}));
 }
 
-TEST(LogTest, NoLogAcceptsAnythingAndFormatsNothing) {
+TEST(LogTest, ABadFormatIsWrittenUnfilledRatherThanThrown) {
+    Testing::RecordingLog log;
+    ILog& ilog = log;
+    const std::runtime_error ex("x");
+    ilog.Info("{9}", 1);  // a missing argument
+    ilog.Debug("{bad", std::span<const FormatArg>{});
+    ilog.Error("{0:Q}", ex, 1.5);  // a specifier the value cannot take
+    ilog.Warn("{0:Q}", 1.5);
+    EXPECT_EQ(Described(log), (std::vector<std::string>{"Info {9}", "Debug {bad", "Error {0:Q} / x", "Warn {0:Q}"}));
+}
+
+TEST(LogTest, NoLogAcceptsAnything) {
     NoLog log;
     const std::runtime_error ex("x");
     log.Debug("");
     log.Debug("{bad", std::span<const FormatArg>{});
-    log.Info("{9}", 1);  // would be a missing argument if it were formatted
+    log.Info("{9}", 1);
     log.Warn("");
     log.Error("");
     log.Error("", ex);
@@ -86,6 +80,7 @@ TEST(LogTest, NoLogAcceptsAnythingAndFormatsNothing) {
     log.Error("{0}", ex, nullptr);
     ILog& ilog = log;
     ilog.Error("{0:Q}", 1.5);
+    ilog.Write(ILog::Level::Warn, "direct", &ex);
     SUCCEED();
 }
 

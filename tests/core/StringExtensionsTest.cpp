@@ -137,12 +137,12 @@ TEST(StringConversionTest, EnumerationsByNameOrNumber) {
     EXPECT_EQ(SE::ToEnum<Level>(" Warning "), Level::Warning);
     EXPECT_EQ(SE::ToEnum<Level>("2"), Level::Critical);
     EXPECT_EQ(SE::ToEnum<Level>("nonsense"), Level::Debug);
-    EXPECT_EQ(SE::ToEnum<Level>("7"), Level::Debug) << "a number that is no member";
+    EXPECT_EQ(SE::ToEnum<Level>("7"), static_cast<Level>(7)) << "a number that is no member";
     EXPECT_EQ(SE::ToEnum<Level>(""), Level::Debug);
     EXPECT_EQ(SE::ToEnum<Level>(std::nullopt), Level::Debug);
     EXPECT_EQ(SE::ToEnum<Access>("read, WRITE"), static_cast<Access>(3));
     EXPECT_EQ(SE::ToEnum<Access>("7"), static_cast<Access>(7));
-    EXPECT_EQ(SE::ToEnum<Access>("8"), Access::None);
+    EXPECT_EQ(SE::ToEnum<Access>("8"), static_cast<Access>(8));
     EXPECT_EQ(SE::ToEnum<Access>("256"), Access::None) << "outside the underlying type";
     EXPECT_EQ(SE::ToEnum<Access>("Read,"), Access::None);
     EXPECT_EQ(ToString(static_cast<Access>(5)), "Read, Execute");
@@ -305,4 +305,34 @@ TEST_F(DateTextTest, ExactParseFollowsTheFormat) {
     auto roundTrip = SE::ToDateTimeExact("2024-03-05T14:07:09.1234567Z", "o", DateTimeStyles::RoundtripKind);
     ASSERT_TRUE(roundTrip);
     EXPECT_EQ(roundTrip->ToIsoString(), "2024-03-05T14:07:09.1234567Z");
+}
+
+// Text conversions keep any value of the underlying type, as the general
+// enumeration parse does; only the strict parse refuses values with no member.
+TEST(StringConversionTest, EnumerationTextKeepsNumbersAndNameLists) {
+    struct Case {
+        const char* text;
+        int level;
+        int access;
+    };
+    const Case cases[] = {
+        {"7", 7, 7},
+        {" +3 ", 3, 3},
+        {"-1", -1, 0},
+        {"255", 255, 255},
+        {"2147483648", 0, 0},
+        {"warning, critical", 3, 0},
+        {"Read, execute", 0, 5},
+        {"write,Write", 0, 2},
+        {"1, Read", 0, 0},
+        {"Read,,Write", 0, 0},
+        {"0x1", 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SE::ToEnum<Level>(c.text), static_cast<Level>(c.level)) << c.text;
+        EXPECT_EQ(SE::ToEnum<Access>(c.text), static_cast<Access>(c.access)) << c.text;
+    }
+    EXPECT_EQ(Varnok::TryParseEnum<Level>("7", true), std::nullopt);
+    EXPECT_EQ(Varnok::TryParseEnum<Level>("warning, critical", true), std::nullopt);
+    EXPECT_EQ(Varnok::TryParseEnum<Access>("8", true), std::nullopt);
 }

@@ -10,8 +10,8 @@
 // implementing IDisposable), in ascending DisposeOrder (classes implementing
 // IDisposeOrdered; others and an unset Order count as 2147483647), keeping the
 // enumeration order among equal orders; a failing disposal does not stop the
-// others. The destructor of a cache never disposed only marks it disposed: it
-// does not dispose the values.
+// others. Destroying a cache releases its hold on the values without
+// disposing them: they may be shared, and only Dispose() says they are done.
 //
 // CacheKey, the key of a constructor argument in the container (a type and a
 // name), is defined here too.
@@ -91,7 +91,7 @@ public:
     Cache() : onMissing_([](const TKey& key) -> TValue { detail::ThrowKeyNotFound(key); }) {}
     explicit Cache(Factory onMissing, bool cacheNulls = false)
         : onMissing_(std::move(onMissing)), cacheNulls_(cacheNulls) {}
-    ~Cache() override { Dispose(false); }
+    ~Cache() override = default;
     Cache(const Cache&) = delete;
     Cache& operator=(const Cache&) = delete;
 
@@ -171,16 +171,13 @@ public:
     const_iterator begin() const { return cache_ ? cache_->cbegin() : Empty().cbegin(); }
     const_iterator end() const { return cache_ ? cache_->cend() : Empty().cend(); }
 
-    void Dispose() override { Dispose(true); }
-
-protected:
-    void Dispose(bool disposing) {
+    void Dispose() override {
         std::vector<TValue> values;
         {
             std::lock_guard lock(locker_);
             if (disposed_) return;
             disposed_ = true;
-            if (!disposing || !cache_) return;
+            if (!cache_) return;
             values.reserve(cache_->size());
             for (const auto& entry : *cache_) values.push_back(entry.second);
         }

@@ -29,7 +29,7 @@
 #include "core/Exceptions.hpp"
 
 namespace Varnok {
-// Enumerations name their members by specialising EnumNames (core/EnumNames.hpp).
+// Enumerations name their members through EnumNames (core/EnumNames.hpp).
 template <class E>
 struct EnumNames;
 }  // namespace Varnok

@@ -1,60 +1,96 @@
 #pragma once
 // The logger every protocol, channel and session takes.
 //
-// Messages are texts: a logger that was handed an arbitrary object logs its
-// text, so the object forms and the text forms are one operation here. The
-// forms with arguments take a composite format ("Retrying at index {0}") and
-// fill it as Text::FormatComposite does. The variadic forms are conveniences
-// over the span forms; an implementation that overrides the virtual forms
-// brings them back into view with `using ILog::Debug;` and so on.
+// A logger implements one operation, Write, which receives each entry with
+// its text final. The forms callers use are helpers over it. Messages are
+// texts: a logger that was handed an arbitrary object logs its text, so the
+// object forms and the text forms are one operation here. The forms with
+// arguments take a composite format ("Retrying at index {0}") and fill it as
+// Text::FormatComposite does; a form without arguments writes its text as it
+// is, braces and all.
 #include <array>
 #include <exception>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "core/Exceptions.hpp"
+#include "core/services/LogLevel.hpp"
 #include "core/text/CompositeFormat.hpp"
 
 namespace Varnok::Services {
 
 class ILog {
 public:
+    using Level = Model::LogLevel;
+
     virtual ~ILog() = default;
 
-    virtual void Debug(std::string_view message) = 0;
-    virtual void Debug(std::string_view format, std::span<const FormatArg> args) = 0;
-    virtual void Error(std::string_view message) = 0;
-    virtual void Error(std::string_view format, std::span<const FormatArg> args) = 0;
-    virtual void Error(std::string_view message, const std::exception& ex) = 0;
-    virtual void Error(std::string_view format, const std::exception& ex, std::span<const FormatArg> args) = 0;
-    virtual void Info(std::string_view message) = 0;
-    virtual void Info(std::string_view format, std::span<const FormatArg> args) = 0;
-    virtual void Warn(std::string_view message) = 0;
-    virtual void Warn(std::string_view format, std::span<const FormatArg> args) = 0;
+    // One entry; `ex` is the error it reports, when there is one.
+    virtual void Write(Level level, std::string_view message, const std::exception* ex) = 0;
 
+    void Debug(std::string_view message) { Write(Level::Debug, message, nullptr); }
+    void Debug(std::string_view format, std::span<const FormatArg> args) {
+        WriteFormatted(Level::Debug, format, args, nullptr);
+    }
     template <FormatArgument... A>
     requires(sizeof...(A) > 0) void Debug(std::string_view format, const A&... args) {
         const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
-        Debug(format, std::span<const FormatArg>(list));
+        WriteFormatted(Level::Debug, format, list, nullptr);
+    }
+
+    void Error(std::string_view message) { Write(Level::Error, message, nullptr); }
+    void Error(std::string_view format, std::span<const FormatArg> args) {
+        WriteFormatted(Level::Error, format, args, nullptr);
     }
     template <FormatArgument... A>
     requires(sizeof...(A) > 0) void Error(std::string_view format, const A&... args) {
         const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
-        Error(format, std::span<const FormatArg>(list));
+        WriteFormatted(Level::Error, format, list, nullptr);
+    }
+    void Error(std::string_view message, const std::exception& ex) { Write(Level::Error, message, &ex); }
+    void Error(std::string_view format, const std::exception& ex, std::span<const FormatArg> args) {
+        WriteFormatted(Level::Error, format, args, &ex);
     }
     template <FormatArgument... A>
     requires(sizeof...(A) > 0) void Error(std::string_view format, const std::exception& ex, const A&... args) {
         const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
-        Error(format, ex, std::span<const FormatArg>(list));
+        WriteFormatted(Level::Error, format, list, &ex);
+    }
+
+    void Info(std::string_view message) { Write(Level::Info, message, nullptr); }
+    void Info(std::string_view format, std::span<const FormatArg> args) {
+        WriteFormatted(Level::Info, format, args, nullptr);
     }
     template <FormatArgument... A>
     requires(sizeof...(A) > 0) void Info(std::string_view format, const A&... args) {
         const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
-        Info(format, std::span<const FormatArg>(list));
+        WriteFormatted(Level::Info, format, list, nullptr);
+    }
+
+    void Warn(std::string_view message) { Write(Level::Warn, message, nullptr); }
+    void Warn(std::string_view format, std::span<const FormatArg> args) {
+        WriteFormatted(Level::Warn, format, args, nullptr);
     }
     template <FormatArgument... A>
     requires(sizeof...(A) > 0) void Warn(std::string_view format, const A&... args) {
         const std::array<FormatArg, sizeof...(A)> list{FormatArg(args)...};
-        Warn(format, std::span<const FormatArg>(list));
+        WriteFormatted(Level::Warn, format, list, nullptr);
+    }
+
+private:
+    // A bad format must not turn a log call into a failure of the operation
+    // that logs, so such an entry keeps its format unfilled.
+    void WriteFormatted(Level level, std::string_view format, std::span<const FormatArg> args,
+                        const std::exception* ex) {
+        std::string text;
+        try {
+            text = Text::FormatComposite(format, args);
+        } catch (const FormatException&) {
+            Write(level, format, ex);
+            return;
+        }
+        Write(level, text, ex);
     }
 };
 

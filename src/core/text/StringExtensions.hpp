@@ -91,12 +91,15 @@ std::optional<DateTime> ToDateTime(OptionalText s, DateTimeStyles styles);
 std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format);
 std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format, DateTimeStyles styles);
 
-// The member named or numbered by `s`, without regard to case; the zero
-// value when it does not parse.
+// The value named (without regard to case) or numbered by `s`; a number is
+// kept even when no member has it. A comma-separated list of names gives
+// their members OR-ed together; that an enumeration which is no bit set
+// accepts a list too is an extension, kept as the general parse has it.
+// The zero value when it does not parse.
 template <NamedEnum E>
 E ToEnum(OptionalText s) {
     if (!s) return E{};
-    return TryParseEnum<E>(*s, true).value_or(E{});
+    return TryParseEnumValue<E>(*s, true).value_or(E{});
 }
 
 // Each comma-separated item that names (with regard to case) or numbers a

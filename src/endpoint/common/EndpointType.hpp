@@ -9,7 +9,7 @@ namespace Varnok::Communication::Teskar {
 
 // 10..18 are the two-meter forms of 0..8 (the value plus 10); 20..23 the
 // repeater and what it repeats. There is no 9, 12 or 19.
-enum class EndpointType : std::int32_t {
+VARNOK_ENUM(EndpointType, std::int32_t,
     YKT = -3,
     Unknown = -2,
     Gas = -1,
@@ -33,8 +33,7 @@ enum class EndpointType : std::int32_t {
     Repeater = 20,
     RepeatedGas = 21,
     RepeatedWater = 22,
-    RepeatedPermalog = 23,
-};
+    RepeatedPermalog = 23);
 
 namespace EndpointTypeExtensions {
 
@@ -44,34 +43,3 @@ bool IsGas(EndpointType endpointType);
 }  // namespace EndpointTypeExtensions
 
 }  // namespace Varnok::Communication::Teskar
-
-template <>
-struct Varnok::EnumNames<Varnok::Communication::Teskar::EndpointType> {
-    using E = Varnok::Communication::Teskar::EndpointType;
-    static constexpr std::array<EnumEntry<E>, 24> Entries{{
-        {E::YKT, "YKT"},
-        {E::Unknown, "Unknown"},
-        {E::Gas, "Gas"},
-        {E::QXN, "QXN"},
-        {E::KPX, "KPX"},
-        {E::GasIntegral, "GasIntegral"},
-        {E::XLCD, "XLCD"},
-        {E::Permalog, "Permalog"},
-        {E::GasRemote, "GasRemote"},
-        {E::MagMeter, "MagMeter"},
-        {E::ReedSwitch, "ReedSwitch"},
-        {E::Drissel, "Drissel"},
-        {E::DualQXN, "DualQXN"},
-        {E::DualKPX, "DualKPX"},
-        {E::DualXLCD, "DualXLCD"},
-        {E::DualPermalog, "DualPermalog"},
-        {E::DualGasRemote, "DualGasRemote"},
-        {E::DualMagMeter, "DualMagMeter"},
-        {E::DualReedSwitch, "DualReedSwitch"},
-        {E::DualDrissel, "DualDrissel"},
-        {E::Repeater, "Repeater"},
-        {E::RepeatedGas, "RepeatedGas"},
-        {E::RepeatedWater, "RepeatedWater"},
-        {E::RepeatedPermalog, "RepeatedPermalog"},
-    }};
-};

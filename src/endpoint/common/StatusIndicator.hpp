@@ -7,7 +7,7 @@
 
 namespace Varnok::Communication::Teskar {
 
-enum class StatusIndicator : std::int32_t {
+VARNOK_FLAGS_ENUM(StatusIndicator, std::int32_t,
     BadEncoder = 0x000001,
     CoverRemoval = 0x000002,
     EncoderEmptyPipe = 0x000004,
@@ -31,8 +31,7 @@ enum class StatusIndicator : std::int32_t {
     ReverseFlow = 0x100000,
     Tamper = 0x200000,
     MagneticTamper = 0x400000,
-    ExceedingMaxFlow = 0x800000,
-};
+    ExceedingMaxFlow = 0x800000);
 
 constexpr StatusIndicator operator|(StatusIndicator a, StatusIndicator b) {
     return static_cast<StatusIndicator>(static_cast<std::int32_t>(a) | static_cast<std::int32_t>(b));
@@ -42,35 +41,3 @@ constexpr StatusIndicator operator&(StatusIndicator a, StatusIndicator b) {
 }
 
 }  // namespace Varnok::Communication::Teskar
-
-template <>
-struct Varnok::EnumNames<Varnok::Communication::Teskar::StatusIndicator> {
-    using E = Varnok::Communication::Teskar::StatusIndicator;
-    static constexpr bool IsFlags = true;
-    static constexpr std::array<EnumEntry<E>, 24> Entries{{
-        {E::BadEncoder, "BadEncoder"},
-        {E::CoverRemoval, "CoverRemoval"},
-        {E::EncoderEmptyPipe, "EncoderEmptyPipe"},
-        {E::EncoderEndOfLife, "EncoderEndOfLife"},
-        {E::EncoderError, "EncoderError"},
-        {E::EncoderLeakAlarm, "EncoderLeakAlarm"},
-        {E::EncoderLowTemperature, "EncoderLowTemperature"},
-        {E::EncoderNoUsage, "EncoderNoUsage"},
-        {E::EncoderProgramAlarm, "EncoderProgramAlarm"},
-        {E::EncoderRemoval, "EncoderRemoval"},
-        {E::EncoderReverseFlow, "EncoderReverseFlow"},
-        {E::EncoderSensorError, "EncoderSensorError"},
-        {E::EncoderTamper, "EncoderTamper"},
-        {E::EncoderTemperature, "EncoderTemperature"},
-        {E::IndexChanged, "IndexChanged"},
-        {E::Leak, "Leak"},
-        {E::LowBattery, "LowBattery"},
-        {E::MobileModeOn, "MobileModeOn"},
-        {E::NoUsage, "NoUsage"},
-        {E::Programmed, "Programmed"},
-        {E::ReverseFlow, "ReverseFlow"},
-        {E::Tamper, "Tamper"},
-        {E::MagneticTamper, "MagneticTamper"},
-        {E::ExceedingMaxFlow, "ExceedingMaxFlow"},
-    }};
-};

@@ -8,7 +8,7 @@ namespace Varnok::Communication::Teskar {
 
 // The endpoint's operating mode, one byte on the wire. SleepMode doubles as
 // the valve's storage mode.
-enum class OperatingMode : std::int32_t {
+VARNOK_ENUM(OperatingMode, std::int32_t,
     SleepMode = 0,
     WakeOnComsumption = 1,
     MobileMode = 2,
@@ -22,28 +22,6 @@ enum class OperatingMode : std::int32_t {
     NormalData = 10,
     DormantData = 11,
     Manufacturing = 12,
-    Unknown = 255,
-};
+    Unknown = 255);
 
 }  // namespace Varnok::Communication::Teskar
-
-template <>
-struct Varnok::EnumNames<Varnok::Communication::Teskar::OperatingMode> {
-    using E = Varnok::Communication::Teskar::OperatingMode;
-    static constexpr std::array<EnumEntry<E>, 14> Entries{{
-        {E::SleepMode, "SleepMode"},
-        {E::WakeOnComsumption, "WakeOnComsumption"},
-        {E::MobileMode, "MobileMode"},
-        {E::FixedMode, "FixedMode"},
-        {E::DiscoveryMode, "DiscoveryMode"},
-        {E::TestMode, "TestMode"},
-        {E::ErrorMode, "ErrorMode"},
-        {E::Hibernate, "Hibernate"},
-        {E::Startup, "Startup"},
-        {E::AcceleratedData, "AcceleratedData"},
-        {E::NormalData, "NormalData"},
-        {E::DormantData, "DormantData"},
-        {E::Manufacturing, "Manufacturing"},
-        {E::Unknown, "Unknown"},
-    }};
-};

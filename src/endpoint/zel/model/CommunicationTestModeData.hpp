@@ -12,10 +12,9 @@ namespace Varnok::Communication::Teskar::Zel::Model {
 // The ranged settings refuse a value outside their range and keep the old one.
 class CommunicationTestModeData {
 public:
-    enum class Destinations : std::int32_t {
+    VARNOK_CLASS_ENUM(Destinations, std::int32_t,
         Handheld = 0,
-        Gateway = 1,
-    };
+        Gateway = 1);
 
     CommunicationTestModeData() = default;
 
@@ -46,9 +45,3 @@ private:
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model
-
-template <>
-struct Varnok::EnumNames<Varnok::Communication::Teskar::Zel::Model::CommunicationTestModeData::Destinations> {
-    using E = Varnok::Communication::Teskar::Zel::Model::CommunicationTestModeData::Destinations;
-    static constexpr std::array<EnumEntry<E>, 2> Entries{{{E::Handheld, "Handheld"}, {E::Gateway, "Gateway"}}};
-};

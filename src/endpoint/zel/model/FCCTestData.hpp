@@ -11,12 +11,11 @@ namespace Varnok::Communication::Teskar::Zel::Model {
 // takes no time-out or power level for it.
 class FCCTestData {
 public:
-    enum class FCCTestType : std::int32_t {
+    VARNOK_CLASS_ENUM(FCCTestType, std::int32_t,
         Hopping = 0,
         MessageTx = 1,
         DutyCycle = 2,
-        LargeDataTransfer = 3,
-    };
+        LargeDataTransfer = 3);
 
     FCCTestData(FCCTestType fccTest, std::uint8_t timeout, std::uint16_t powerLevel);
 
@@ -29,14 +28,3 @@ public:
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model
-
-template <>
-struct Varnok::EnumNames<Varnok::Communication::Teskar::Zel::Model::FCCTestData::FCCTestType> {
-    using E = Varnok::Communication::Teskar::Zel::Model::FCCTestData::FCCTestType;
-    static constexpr std::array<EnumEntry<E>, 4> Entries{{
-        {E::Hopping, "Hopping"},
-        {E::MessageTx, "MessageTx"},
-        {E::DutyCycle, "DutyCycle"},
-        {E::LargeDataTransfer, "LargeDataTransfer"},
-    }};
-};

@@ -10,13 +10,12 @@ namespace Varnok::Communication::Teskar::Zel::Model {
 // A radio receive test: test byte, channel, u16 time-out, u32 serial number (8 bytes).
 class ReceiveTestData {
 public:
-    enum class RXTest : std::int32_t {
+    VARNOK_CLASS_ENUM(RXTest, std::int32_t,
         ConstantReceiveTest = 0,
         EdpointMessageMobileDataRate = 1,
         MobileMessageDataRate = 2,
         EndpointMessageFixedDataRate = 3,
-        GatewayMessageFixedDataRate = 4,
-    };
+        GatewayMessageFixedDataRate = 4);
 
     ReceiveTestData() = default;
 
@@ -29,15 +28,3 @@ public:
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model
-
-template <>
-struct Varnok::EnumNames<Varnok::Communication::Teskar::Zel::Model::ReceiveTestData::RXTest> {
-    using E = Varnok::Communication::Teskar::Zel::Model::ReceiveTestData::RXTest;
-    static constexpr std::array<EnumEntry<E>, 5> Entries{{
-        {E::ConstantReceiveTest, "ConstantReceiveTest"},
-        {E::EdpointMessageMobileDataRate, "EdpointMessageMobileDataRate"},
-        {E::MobileMessageDataRate, "MobileMessageDataRate"},
-        {E::EndpointMessageFixedDataRate, "EndpointMessageFixedDataRate"},
-        {E::GatewayMessageFixedDataRate, "GatewayMessageFixedDataRate"},
-    }};
-};
