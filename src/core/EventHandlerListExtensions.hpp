@@ -78,15 +78,17 @@ void CallEvent(const EventHandlerList& events, EventHandlerList::Key eventKey, v
 
 // Hands the same call to a background thread and returns at once. The caller
 // learns nothing of the outcome: a handler's error is dropped there. The
-// arguments are copied; `sender` must outlive the handlers.
+// arguments are copied, and the call shares ownership of `sender` until it
+// has run, so no handler sees a sender that is gone; a raw pointer, which
+// could not promise that, is not accepted.
 template <class TArgs = EmptyEventArgs>
-void CallThreadedEvent(const EventHandlerList& events, EventHandlerList::Key eventKey, void* sender,
+void CallThreadedEvent(const EventHandlerList& events, EventHandlerList::Key eventKey, std::shared_ptr<void> sender,
                        const TArgs& args = {}) {
     auto handlers = events.Find<TArgs>(eventKey);
     if (!handlers) return;
-    std::thread([handlers = std::move(handlers), sender, args]() noexcept {
+    std::thread([handlers = std::move(handlers), sender = std::move(sender), args]() noexcept {
         try {
-            handlers->Invoke(sender, args);
+            handlers->Invoke(sender.get(), args);
         } catch (...) {
             // Nobody is waiting for the outcome.
         }

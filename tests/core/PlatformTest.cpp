@@ -47,6 +47,56 @@ TEST(MemoryStreamTest, WritesPastEndZeroFillAndReadsStopAtEnd) {
     }
 }
 
+// Positions beyond 2^31 - 1 are refused where they would be set, so neither a
+// seek overflows nor a later write tries to allocate up to such a position.
+TEST(MemoryStreamTest, HugeOffsetsAndPositionsAreRefused) {
+    constexpr std::int64_t max = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t huge = std::numeric_limits<std::int64_t>::max();
+    const char* lengthMessage = "Stream length must be non-negative and less than 2^31 - 1 - origin.";
+    struct Case {
+        std::int64_t start;
+        std::int64_t offset;
+        IO::SeekOrigin origin;
+    };
+    const Case refused[] = {
+        {0, huge, IO::SeekOrigin::Begin},    {5, huge, IO::SeekOrigin::Current}, {0, huge, IO::SeekOrigin::End},
+        {0, max + 1, IO::SeekOrigin::Begin}, {1, max, IO::SeekOrigin::Current},  {0, max, IO::SeekOrigin::End},
+    };
+    for (const auto& c : refused) {
+        IO::MemoryStream s(std::vector<uint8_t>{1, 2, 3});
+        s.SetPosition(c.start);
+        try {
+            s.Seek(c.offset, c.origin);
+            ADD_FAILURE() << c.offset;
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_EQ(e.ParamName(), "offset");
+            EXPECT_STREQ(e.what(), lengthMessage);
+        }
+        EXPECT_EQ(s.Position(), c.start) << "a refused seek leaves the position";
+    }
+    IO::MemoryStream s;
+    EXPECT_EQ(s.Seek(max, IO::SeekOrigin::Begin), max);
+    EXPECT_THROW(s.Seek(std::numeric_limits<std::int64_t>::min(), IO::SeekOrigin::Current), IOException);
+    EXPECT_THROW(s.Seek(-max - 1, IO::SeekOrigin::Current), IOException);
+    EXPECT_EQ(s.Position(), max);
+    for (const std::int64_t bad : {max + 1, huge}) {
+        try {
+            s.SetPosition(bad);
+            ADD_FAILURE() << bad;
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_EQ(e.ParamName(), "value");
+            EXPECT_STREQ(e.what(), lengthMessage);
+        }
+    }
+    // At the largest position a write has no room and allocates nothing.
+    s.SetPosition(max);
+    EXPECT_THROW(s.WriteByte(1), IOException);
+    EXPECT_THROW(s.Write(std::vector<uint8_t>{1, 2}), IOException);
+    EXPECT_EQ(s.Length(), 0);
+    s.Write(std::vector<uint8_t>{});
+    EXPECT_EQ(s.Length(), 0);
+}
+
 TEST(EncodingTest, AsciiReplacesWhatItCannotCarry) {
     EXPECT_EQ(Text::Encoding::ASCII().GetBytes("A\xC3\xA9"
                                                "B"),

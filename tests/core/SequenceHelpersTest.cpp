@@ -326,3 +326,29 @@ TEST(EventHandlerListTest, ThreadedCallReturnsAtOnceAndDropsErrors) {
     EXPECT_NE(done.get(), std::this_thread::get_id());
     EventHandlerListExtensions::CallThreadedEvent(events, &key + 1, nullptr, 1);  // no handlers: nothing happens
 }
+
+TEST(EventHandlerListTest, AThreadedCallKeepsItsSenderUntilItHasRun) {
+    struct Sender {
+        std::string Name = "meter 17";
+    };
+    EventHandlerList events;
+    const int key = 0;
+    std::promise<std::string> seen;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    events.AddHandler<int>(&key, [&, released](void* s, const int&) {
+        released.wait();
+        seen.set_value(static_cast<Sender*>(s)->Name);
+    });
+    // Not make_shared: the object gets its own allocation, so that a handler
+    // reaching it after it is gone shows under the address sanitizer.
+    std::shared_ptr<Sender> sender(new Sender);
+    const std::weak_ptr<Sender> watch = sender;
+    auto done = seen.get_future();
+    EventHandlerListExtensions::CallThreadedEvent(events, &key, sender, 1);
+    sender.reset();  // the raiser lets go while the call is still pending
+    EXPECT_FALSE(watch.expired());
+    release.set_value();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(done.get(), "meter 17");
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Exceptions.hpp"
@@ -396,6 +397,46 @@ TEST(StreamExtensionsTest, StringCodecOnAnyStream) {
     MemoryStream open(Bytes{'a', 'b'});
     EXPECT_EQ(StreamExtensions::ReadString(open, Text::Encoding::ASCII()), "ab");
     EXPECT_EQ(open.Position(), 2);
+}
+
+// A value that is nothing but text: the whole remainder, NULs dropped wherever
+// they are, where the terminated form stops at the first one.
+TEST(StreamExtensionsTest, TextToTheEndTakesEveryRemainingByte) {
+    struct Case {
+        Bytes bytes;
+        std::int64_t start;
+        std::string toEnd;
+        std::string terminated;
+    };
+    const Case cases[] = {
+        {{'A', 'B', 0, 'C', 'D'}, 0, "ABCD", "AB"},
+        {{'A', 'B', 0, 'C', 'D'}, 1, "BCD", "B"},
+        {{0, 0, 'x', 0}, 0, "x", ""},
+        {{'l', 'i', 'n', 'e', ' ', 0}, 0, "line ", "line "},
+        {{'A', 0xE9}, 0, "A?", "A?"},
+        {{}, 0, "", ""},
+        {{'A'}, 1, "", ""},
+    };
+    for (const auto& c : cases) {
+        MemoryStream ms(c.bytes);
+        ms.SetPosition(c.start);
+        EXPECT_EQ(StreamExtensions::ReadStringToEnd(ms, Text::Encoding::ASCII()), c.toEnd);
+        EXPECT_EQ(ms.Position(), static_cast<std::int64_t>(c.bytes.size()));
+        LittleEndianStream s(Over(c.bytes));
+        s.Seek(c.start, SeekOrigin::Begin);
+        EXPECT_EQ(s.ReadString(), c.terminated);
+        s.Seek(c.start, SeekOrigin::Begin);
+        EXPECT_EQ(s.ReadStringToEnd(), c.toEnd);
+    }
+    // Longer than one block read, in another encoding.
+    std::string text;
+    Bytes bytes;
+    for (int i = 0; i < 300; ++i) {
+        text += "\xC3\xA9";
+        bytes.insert(bytes.end(), {0xC3, 0xA9, 0x00});
+    }
+    BigEndianStream utf(Over(bytes), Text::Encoding::UTF8());
+    EXPECT_EQ(utf.ReadStringToEnd(), text);
 }
 
 TEST(StreamExtensionsTest, AddPadding) {

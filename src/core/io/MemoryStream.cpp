@@ -14,12 +14,23 @@ MemoryStream::MemoryStream(std::vector<std::uint8_t> data, bool writable)
 MemoryStream::MemoryStream(std::span<const std::uint8_t> data, bool writable)
     : data_(data.begin(), data.end()), writable_(writable) {}
 
+namespace {
+
+// The largest length and position of a memory stream, as on the platform.
+constexpr std::int64_t MaxLength = std::numeric_limits<std::int32_t>::max();
+constexpr const char* LengthMessage = "Stream length must be non-negative and less than 2^31 - 1 - origin.";
+
+}  // namespace
+
 void MemoryStream::SetPosition(std::int64_t position) {
     if (position < 0) throw ArgumentOutOfRangeException("value", "Non-negative number required.");
+    if (position > MaxLength) throw ArgumentOutOfRangeException("value", LengthMessage);
     position_ = position;
 }
 
 std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    // Checked before the sum, which could otherwise overflow.
+    if (offset > MaxLength) throw ArgumentOutOfRangeException("offset", LengthMessage);
     std::int64_t base = 0;
     switch (origin) {
         case SeekOrigin::Begin: base = 0; break;
@@ -28,8 +39,14 @@ std::int64_t MemoryStream::Seek(std::int64_t offset, SeekOrigin origin) {
     }
     const std::int64_t target = base + offset;
     if (target < 0) throw IOException("An attempt was made to move the position before the beginning of the stream.");
+    if (target > MaxLength) throw ArgumentOutOfRangeException("offset", LengthMessage);
     position_ = target;
     return position_;
+}
+
+void MemoryStream::CheckRoomFor(std::size_t count) const {
+    if (static_cast<std::uint64_t>(count) > static_cast<std::uint64_t>(MaxLength - position_))
+        throw IOException("Stream was too long.");
 }
 
 void MemoryStream::CheckWritable() const {
@@ -37,9 +54,7 @@ void MemoryStream::CheckWritable() const {
 }
 
 void MemoryStream::SetLength(std::int64_t length) {
-    if (length < 0 || length > std::numeric_limits<std::int32_t>::max())
-        throw ArgumentOutOfRangeException("value",
-                                          "Stream length must be non-negative and less than 2^31 - 1 - origin.");
+    if (length < 0 || length > MaxLength) throw ArgumentOutOfRangeException("value", LengthMessage);
     CheckWritable();
     data_.resize(static_cast<std::size_t>(length));
     position_ = std::min(position_, length);
@@ -62,6 +77,7 @@ std::int32_t MemoryStream::ReadByte() {
 void MemoryStream::Write(std::span<const std::uint8_t> buffer) {
     CheckWritable();
     if (buffer.empty()) return;
+    CheckRoomFor(buffer.size());
     const auto end = static_cast<std::size_t>(position_) + buffer.size();
     if (end > data_.size()) data_.resize(end);
     std::memcpy(data_.data() + position_, buffer.data(), buffer.size());
@@ -70,6 +86,7 @@ void MemoryStream::Write(std::span<const std::uint8_t> buffer) {
 
 void MemoryStream::WriteByte(std::uint8_t value) {
     CheckWritable();
+    CheckRoomFor(1);
     const auto at = static_cast<std::size_t>(position_);
     if (at >= data_.size()) data_.resize(at + 1);
     data_[at] = value;

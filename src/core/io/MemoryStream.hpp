@@ -8,7 +8,9 @@
 namespace Varnok::IO {
 
 // A growable in-memory stream, the usual carrier of frames. Writing past the
-// end fills the gap with zeros, as seeking beyond the end is allowed.
+// end fills the gap with zeros, as seeking beyond the end is allowed. Length
+// and position stay within 2^31 - 1: a position beyond is refused when set,
+// and a write that would pass it fails before anything is allocated.
 class MemoryStream : public Stream {
 public:
     MemoryStream() = default;
@@ -39,6 +41,7 @@ public:
 
 private:
     void CheckWritable() const;
+    void CheckRoomFor(std::size_t count) const;
     std::vector<std::uint8_t> data_;
     std::int64_t position_ = 0;
     bool writable_ = true;

@@ -59,6 +59,8 @@ std::uint16_t StreamBase::ReadUInt16(std::uint16_t size) {
 
 std::string StreamBase::ReadString() { return StreamExtensions::ReadString(*baseStream_, *encoding_); }
 
+std::string StreamBase::ReadStringToEnd() { return StreamExtensions::ReadStringToEnd(*baseStream_, *encoding_); }
+
 StreamBase& StreamBase::Seek(std::int64_t offset) { return Seek(offset, SeekOrigin::Current); }
 
 StreamBase& StreamBase::Seek(std::int64_t offset, SeekOrigin origin) {

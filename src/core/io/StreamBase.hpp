@@ -85,8 +85,10 @@ public:
     // size 1: one byte zero-extended; size 2: ReadUInt16() in this stream's byte order;
     // any other size: ArgumentOutOfRangeException "size has to be a value of 1 or 2 bytes".
     std::uint16_t ReadUInt16(std::uint16_t size);
-    // StreamExtensions::ReadString(BaseStream(), Encoding()).
+    // The text up to its NUL terminator: StreamExtensions::ReadString(BaseStream(), Encoding()).
     std::string ReadString();
+    // The rest of the stream as text: StreamExtensions::ReadStringToEnd(BaseStream(), Encoding()).
+    std::string ReadStringToEnd();
 
     // Moves by offset relative to the current position.
     StreamBase& Seek(std::int64_t offset);

@@ -5,6 +5,16 @@
 
 namespace Varnok {
 
+namespace {
+
+std::string WithoutNuls(const std::vector<std::uint8_t>& bytes, const Text::Encoding& encoding) {
+    std::string text = encoding.GetString(bytes);
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    return text;
+}
+
+}  // namespace
+
 std::string StreamExtensions::ReadString(IO::Stream& stream, const Text::Encoding& encoding) {
     std::vector<std::uint8_t> bytes;
     while (stream.Position() < stream.Length()) {
@@ -13,9 +23,17 @@ std::string StreamExtensions::ReadString(IO::Stream& stream, const Text::Encodin
         bytes.push_back(static_cast<std::uint8_t>(b));
         if (b == 0) break;
     }
-    std::string text = encoding.GetString(bytes);
-    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    return text;
+    return WithoutNuls(bytes, encoding);
+}
+
+std::string StreamExtensions::ReadStringToEnd(IO::Stream& stream, const Text::Encoding& encoding) {
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t block[256];
+    while (const std::int32_t n = stream.Read(std::span<std::uint8_t>(block))) {
+        if (n < 0) break;
+        bytes.insert(bytes.end(), block, block + n);
+    }
+    return WithoutNuls(bytes, encoding);
 }
 
 void StreamExtensions::WriteString(IO::Stream& stream, std::optional<std::string_view> value,
