@@ -174,6 +174,9 @@ TEST(StringUtilityTest, TruncateAndTrim) {
     EXPECT_EQ(SE::NullableTrim(""), "");
     EXPECT_EQ(SE::NullableTrim("  x "), "x");
     EXPECT_EQ(SE::NullableTrim("\t\xC2\xA0x y\r\n"), "x y");
+    // Ill-formed UTF-8 is never white space, not even an overlong form of a blank.
+    EXPECT_EQ(SE::NullableTrim("\xC0\xA0x\xE0\x80\xA0"), "\xC0\xA0x\xE0\x80\xA0");
+    EXPECT_EQ(SE::NullableTrim(" \xE2\x80\x83x\xE3\x80\x80"), "x");
 }
 
 TEST(StringUtilityTest, UnescapeCsvOnlyTouchesQuotedText) {
