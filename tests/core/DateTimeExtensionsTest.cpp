@@ -140,8 +140,8 @@ TEST_F(DeviceTimeTest, FormatsCustomAndStandardPatterns) {
         {summer, "U", "Friday, 05 July 2024 07:00:00"},
         {DateTime(33, 1, 1, 0, 0, 0), "y yy yyy yyyy yyyyy g", "33 33 033 0033 00033 A.D."},
     };
-    for (const auto& c : cases) EXPECT_EQ(DTE::Format(c.value, c.format), c.text) << c.format;
+    for (const auto& c : cases) EXPECT_EQ(DTE::ToString(c.value, c.format), c.text) << c.format;
     for (const char* bad : {"q", "ffffffff", "'open", "%", "yyyy\\"}) {
-        EXPECT_THROW(DTE::Format(t, bad), FormatException) << bad;
+        EXPECT_THROW(DTE::ToString(t, bad), FormatException) << bad;
     }
 }

@@ -398,7 +398,7 @@ std::optional<DateTime> ToDateTime(OptionalText s) { return ToDateTime(s, DateTi
 
 std::optional<DateTime> ToDateTime(OptionalText s, DateTimeStyles styles) {
     if (!s) return std::nullopt;
-    return Varnok::Text::DateTimeFormat::Parse(*s, styles);
+    return Text::ParseDate(*s, styles);
 }
 
 std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format) {
@@ -407,7 +407,7 @@ std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format)
 
 std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format, DateTimeStyles styles) {
     if (!s) return std::nullopt;
-    return Varnok::Text::DateTimeFormat::ParseExact(*s, format, styles);
+    return Text::ParseDateExact(*s, format, styles);
 }
 
 // ---- text utilities ----
