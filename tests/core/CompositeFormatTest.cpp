@@ -38,6 +38,8 @@ TEST(CompositeFormatTest, EscapesAlignmentAndBlanks) {
     EXPECT_EQ(Format("[{0,5}]", 42), "[   42]");
     EXPECT_EQ(Format("[{0,-5}]", 42), "[42   ]");
     EXPECT_EQ(Format("[{0,2}]", 12345), "[12345]");
+    EXPECT_EQ(Format("[{0,0}|{0,-0}]", 7), "[7|7]");
+    EXPECT_EQ(Format("[{0,-6:D3}]", -7), "[-007  ]");
     EXPECT_EQ(Format("[{0 , -4 :X2}]", 10), "[0A  ]");
     EXPECT_EQ(Format("[{0,4}]", "\xC3\xA9t\xC3\xA9"), "[ \xC3\xA9t\xC3\xA9]");  // width counts characters
 }
@@ -145,4 +147,15 @@ TEST(CompositeFormatTest, MissingArgumentsAndBadSpecifiersFail) {
     EXPECT_TRUE(specifierFails(12345, "G3"));
     EXPECT_TRUE(specifierFails(12, "F2"));
     EXPECT_TRUE(specifierFails(1234.5678, "G6"));
+}
+
+TEST(CompositeFormatTest, AFailedFormatKeepsItsTextAndTheArguments) {
+    const auto joined = [](std::string_view format, const std::vector<FormatArg>& args) {
+        return Text::FormatCompositeOrJoin(format, args);
+    };
+    EXPECT_EQ(joined("Retrying at index {0}", {3}), "Retrying at index 3");
+    EXPECT_EQ(joined("Key {2}", {"a,b", nullptr}), "Key {2}'a,b',(null)");
+    EXPECT_EQ(joined("{bad", {1, true, std::uint8_t{0xAB}}), "{bad1,True,171");
+    EXPECT_EQ(joined("{0:Q}", {}), "{0:Q}");
+    EXPECT_EQ(joined("{0:Q}", {5}), "{0:Q}5");
 }

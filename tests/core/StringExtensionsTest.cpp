@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DateTime.hpp"
+#include "core/DateTimeExtensions.hpp"
 #include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/StringExtensions.hpp"
@@ -92,6 +93,14 @@ TEST(StringConversionTest, IntegersParseWithinTheirRangeOnly) {
     EXPECT_EQ(SE::ToUInt32("4294967295"), 4294967295u);
     EXPECT_EQ(SE::ToUInt32("-1"), std::nullopt);
     EXPECT_EQ(SE::ToUInt32("-0"), 0u);
+}
+
+TEST(StringConversionTest, ByteTakesTheWholeUnsignedRange) {
+    EXPECT_EQ(SE::ToByte("255"), 255);
+    EXPECT_EQ(SE::ToByte("0"), 0);
+    EXPECT_EQ(SE::ToByte("0xFF"), 255);
+    EXPECT_EQ(SE::ToByte("256"), std::nullopt);
+    EXPECT_EQ(SE::ToByte("-0"), 0);
 }
 
 TEST(StringConversionTest, UnsignedWithNumberStyles) {
@@ -308,4 +317,31 @@ TEST_F(DateTextTest, ExactParseFollowsTheFormat) {
     auto roundTrip = SE::ToDateTimeExact("2024-03-05T14:07:09.1234567Z", "o", DateTimeStyles::RoundtripKind);
     ASSERT_TRUE(roundTrip);
     EXPECT_EQ(roundTrip->ToIsoString(), "2024-03-05T14:07:09.1234567Z");
+}
+
+TEST_F(DateTextTest, TwentyFourHourFieldsIgnoreNothingAndTwelveHourFieldsFollowTheMark) {
+    struct Case {
+        const char* text;
+        const char* format;
+        std::optional<std::string> iso;
+    };
+    const std::vector<Case> cases{
+        {"2024-03-05 13 PM", "yyyy-MM-dd HH tt", "2024-03-05T13:00:00.0000000"},
+        {"2024-03-05 00 AM", "yyyy-MM-dd HH tt", "2024-03-05T00:00:00.0000000"},
+        {"2024-03-05 12 PM", "yyyy-MM-dd HH tt", "2024-03-05T12:00:00.0000000"},
+        {"2024-03-05 01 PM", "yyyy-MM-dd HH tt", std::nullopt},  // the mark contradicts the hour
+        {"2024-03-05 13 AM", "yyyy-MM-dd HH tt", std::nullopt},
+        {"2024-03-05 01 PM", "yyyy-MM-dd hh tt", "2024-03-05T13:00:00.0000000"},
+        {"2024-03-05 12 AM", "yyyy-MM-dd hh tt", "2024-03-05T00:00:00.0000000"},
+        {"2024-03-05 13 PM", "yyyy-MM-dd hh tt", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = SE::ToDateTimeExact(c.text, c.format);
+        EXPECT_EQ(parsed ? std::optional<std::string>(parsed->ToIsoString()) : std::nullopt, c.iso)
+            << c.text << " as " << c.format;
+    }
+    const DateTime afternoon(2024, 3, 5, 13, 5, 0);
+    const std::string written = DateTimeExtensions::ToString(afternoon, "yyyy-MM-dd HH:mm tt");
+    EXPECT_EQ(written, "2024-03-05 13:05 PM");
+    EXPECT_EQ(SE::ToDateTimeExact(written, "yyyy-MM-dd HH:mm tt"), afternoon);
 }
