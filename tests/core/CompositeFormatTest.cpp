@@ -42,6 +42,8 @@ TEST(CompositeFormatTest, EscapesAlignmentAndBlanks) {
     EXPECT_EQ(Format("[{0,-6:D3}]", -7), "[-007  ]");
     EXPECT_EQ(Format("[{0 , -4 :X2}]", 10), "[0A  ]");
     EXPECT_EQ(Format("[{0,4}]", "\xC3\xA9t\xC3\xA9"), "[ \xC3\xA9t\xC3\xA9]");  // width counts characters
+    EXPECT_EQ(Format("[{0,-3}]", "\xE6\xB0\xB4"), "[\xE6\xB0\xB4  ]");          // a wide character is still one
+    EXPECT_EQ(Format("[{0,3}]", "\xC3\x80\x80"), "[ \xC3\x80\x80]");            // an ill-formed byte counts as one
 }
 
 TEST(CompositeFormatTest, IntegerSpecifiers) {

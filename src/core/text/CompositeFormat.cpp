@@ -9,6 +9,7 @@
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/Encoding.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Text {
@@ -104,8 +105,8 @@ std::string ValueText(const FormatArg& arg, std::string_view format) {
 }  // namespace
 
 std::string FormatComposite(std::string_view format, std::span<const FormatArg> args) {
-    // Each item becomes an fmt replacement field over its argument's text, so
-    // fmt does the alignment and the escapes become fmt's own.
+    // Each item becomes an fmt replacement field over its argument's text; the
+    // escapes become fmt's own.
     std::string pattern;
     fmt::dynamic_format_arg_store<fmt::format_context> texts;
     std::size_t pos = 0;
@@ -140,13 +141,13 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
         }
         const int index = number(IndexLimit);
         skipBlanks();
-        char align = '>';
+        bool leftAlign = false;
         int width = 0;
         if (format[pos] == ',') {
             ++pos;
             skipBlanks();
             if (format[pos] == '-') {
-                align = '<';
+                leftAlign = true;
                 ++pos;
             }
             width = number(WidthLimit);
@@ -166,11 +167,15 @@ std::string FormatComposite(std::string_view format, std::span<const FormatArg> 
         ++pos;  // the '}'
 
         if (static_cast<std::size_t>(index) >= args.size()) throw FormatException(BadIndex);
-        texts.push_back(ValueText(args[static_cast<std::size_t>(index)], specifier));
-        if (width > 0)
-            fmt::format_to(std::back_inserter(pattern), "{{:{}{}}}", align, width);
-        else
-            pattern += "{}";
+        // The width counts characters as the UTF-8 decoder does, not the display
+        // columns fmt would, so the padding is laid around the field here.
+        std::string text = ValueText(args[static_cast<std::size_t>(index)], specifier);
+        const std::size_t shown = CharacterCount(text);
+        const std::size_t pad = static_cast<std::size_t>(width) > shown ? static_cast<std::size_t>(width) - shown : 0;
+        texts.push_back(std::move(text));
+        pattern.append(leftAlign ? 0 : pad, ' ');
+        pattern += "{}";
+        pattern.append(leftAlign ? pad : 0, ' ');
     }
     return fmt::vformat(pattern, texts);
 }
