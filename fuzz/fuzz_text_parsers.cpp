@@ -1,7 +1,7 @@
 // Typed-in and file text is outside input: the hexadecimal, number, enum and
 // date parsers must end every text with a value, no value or a clear error.
 // Byte 0 picks the parser; the rest is the text (for the exact date parse
-// and the formatter, a NUL splits the text from the format).
+// and the formatters, a NUL splits the text from the format).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,7 +11,8 @@
 #include "core/DateTimeExtensions.hpp"
 #include "core/Error.hpp"
 #include "core/Exceptions.hpp"
-#include "core/text/DateTimeFormat.hpp"
+#include "core/text/CompositeFormat.hpp"
+#include "core/text/DateText.hpp"
 #include "core/text/StringExtensions.hpp"
 
 using namespace Varnok;
@@ -39,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 5: SE::ToDateTime(text, DateTimeStyles::AllowWhiteSpaces); break;
             case 6: SE::ToDateTimeExact(first, second, DateTimeStyles::AllowWhiteSpaces); break;
-            case 7: DateTimeExtensions::Format(DateTime(2024, 3, 5, 14, 7, 9, 123, DateTimeKind::Local), first); break;
+            case 7: {
+                const DateTime when(2024, 3, 5, 14, 7, 9, 123, DateTimeKind::Local);
+                DateTimeExtensions::ToString(when, first);
+                const FormatArg args[] = {-5, std::uint8_t{0xAB}, 2.5, "text", when, nullptr};
+                Text::FormatCompositeOrJoin(first, args);
+                break;
+            }
         }
         SE::Truncate(text, 5);
         SE::NullableTrim(text);

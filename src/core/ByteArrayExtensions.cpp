@@ -1,6 +1,7 @@
 #include "core/ByteArrayExtensions.hpp"
 
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 
 namespace Varnok::ByteArrayExtensions {
 
@@ -128,13 +129,12 @@ void SetFlag(std::span<std::uint8_t> data, std::int32_t index, std::uint8_t posi
 std::string ToHexString(std::span<const std::uint8_t> data) { return ToHexString(data, ' '); }
 
 std::string ToHexString(std::span<const std::uint8_t> data, char separator) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(data.size() * 3);
     for (std::size_t i = 0; i < data.size(); ++i) {
         if (i != 0) text += separator;
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
+        text += Text::Ascii::HexDigit(data[i] >> 4);
+        text += Text::Ascii::HexDigit(data[i]);
     }
     return text;
 }

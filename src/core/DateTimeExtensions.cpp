@@ -1,7 +1,7 @@
 #include "core/DateTimeExtensions.hpp"
 
 #include "core/Exceptions.hpp"
-#include "core/text/DateTimeFormat.hpp"
+#include "core/text/DateText.hpp"
 
 namespace Varnok::DateTimeExtensions {
 
@@ -48,12 +48,8 @@ std::optional<DateTime> ToLocalTime(const std::optional<DateTime>& date) {
     return date->ToLocalTime();
 }
 
-std::string Format(const DateTime& value, std::string_view format) {
-    return Text::DateTimeFormat::Format(value, format);
-}
-
 std::string ToString(const std::optional<DateTime>& value, std::string_view format) {
-    return value ? Format(*value, format) : std::string();
+    return value ? Text::FormatDate(*value, format) : std::string();
 }
 
 }  // namespace Varnok::DateTimeExtensions

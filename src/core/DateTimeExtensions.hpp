@@ -38,10 +38,9 @@ std::optional<DateTime> EnsureUtc(const std::optional<DateTime>& value);
 bool IsValid(const std::optional<DateTime>& date);
 std::optional<DateTime> ToLocalTime(const std::optional<DateTime>& date);
 
-// `value` written with a custom or standard date-time format in the invariant
-// culture ("yyyy-MM-dd HH:mm:ss"); fails with a format error on a malformed format.
-std::string Format(const DateTime& value, std::string_view format);
-// The empty text for no value, otherwise Format(value, format).
+// The empty text for no value, otherwise the value written with a custom or
+// standard date-time format in the invariant culture ("yyyy-MM-dd HH:mm:ss");
+// fails with a format error on a malformed format.
 std::string ToString(const std::optional<DateTime>& value, std::string_view format);
 
 }  // namespace Varnok::DateTimeExtensions

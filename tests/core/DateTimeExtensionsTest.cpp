@@ -9,6 +9,7 @@
 #include "core/DateTime.hpp"
 #include "core/DateTimeExtensions.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/DateText.hpp"
 #include "support/core/TimeZone.hpp"
 
 using namespace Varnok;
@@ -140,8 +141,32 @@ TEST_F(DeviceTimeTest, FormatsCustomAndStandardPatterns) {
         {summer, "U", "Friday, 05 July 2024 07:00:00"},
         {DateTime(33, 1, 1, 0, 0, 0), "y yy yyy yyyy yyyyy g", "33 33 033 0033 00033 A.D."},
     };
-    for (const auto& c : cases) EXPECT_EQ(DTE::Format(c.value, c.format), c.text) << c.format;
+    for (const auto& c : cases) EXPECT_EQ(DTE::ToString(c.value, c.format), c.text) << c.format;
     for (const char* bad : {"q", "ffffffff", "'open", "%", "yyyy\\"}) {
-        EXPECT_THROW(DTE::Format(t, bad), FormatException) << bad;
+        EXPECT_THROW(DTE::ToString(t, bad), FormatException) << bad;
     }
+}
+
+TEST_F(DeviceTimeTest, NamedTextsAreTheirPatterns) {
+    // Each fixed form is the text its pattern gives, so either can stand for the other.
+    const DateTime fraction = DateTime(2024, 3, 5, 14, 7, 9, 123, DateTimeKind::Utc).AddTicks(4567);
+    const std::vector<DateTime> values{
+        fraction,
+        DateTime(2024, 3, 5, 14, 7, 9, 500, DateTimeKind::Utc),
+        DateTime(2024, 3, 5, 0, 7, 9, 0, DateTimeKind::Unspecified),
+        DateTime(2024, 7, 5, 9, 0, 0, 0, DateTimeKind::Local),
+        DateTime(2024, 1, 5, 9, 0, 0, 10, DateTimeKind::Local),
+        DateTime(33, 1, 1, 23, 59, 59, 0, DateTimeKind::Utc),
+    };
+    for (const DateTime& v : values) {
+        EXPECT_EQ(Text::GeneralDateText(v), DTE::ToString(v, "MM/dd/yyyy HH:mm:ss")) << v.ToIsoString();
+        EXPECT_EQ(Text::RoundTripDateText(v), DTE::ToString(v, "yyyy-MM-dd'T'HH:mm:ss.FFFFFFFK")) << v.ToIsoString();
+    }
+    EXPECT_EQ(Text::GeneralDateText(fraction), "03/05/2024 14:07:09");
+    EXPECT_EQ(Text::GeneralDateText(values.back()), "01/01/0033 23:59:59");
+    EXPECT_EQ(Text::RoundTripDateText(fraction), "2024-03-05T14:07:09.1234567Z");
+    EXPECT_EQ(Text::RoundTripDateText(values[1]), "2024-03-05T14:07:09.5Z");
+    EXPECT_EQ(Text::RoundTripDateText(values[2]), "2024-03-05T00:07:09");
+    EXPECT_EQ(Text::RoundTripDateText(values[3]), "2024-07-05T09:00:00+02:00");
+    EXPECT_EQ(Text::RoundTripDateText(values[4]), "2024-01-05T09:00:00.01+01:00");
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DateTime.hpp"
+#include "core/DateTimeExtensions.hpp"
 #include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/StringExtensions.hpp"
@@ -94,6 +95,14 @@ TEST(StringConversionTest, IntegersParseWithinTheirRangeOnly) {
     EXPECT_EQ(SE::ToUInt32("-0"), 0u);
 }
 
+TEST(StringConversionTest, ByteTakesTheWholeUnsignedRange) {
+    EXPECT_EQ(SE::ToByte("255"), 255);
+    EXPECT_EQ(SE::ToByte("0"), 0);
+    EXPECT_EQ(SE::ToByte("0xFF"), 255);
+    EXPECT_EQ(SE::ToByte("256"), std::nullopt);
+    EXPECT_EQ(SE::ToByte("-0"), 0);
+}
+
 TEST(StringConversionTest, UnsignedWithNumberStyles) {
     EXPECT_EQ(SE::ToUInt32("ff", NumberStyles::HexNumber), 255u);
     EXPECT_EQ(SE::ToUInt32(" FFFFFFFF ", NumberStyles::HexNumber), 0xFFFFFFFFu);
@@ -174,6 +183,9 @@ TEST(StringUtilityTest, TruncateAndTrim) {
     EXPECT_EQ(SE::NullableTrim(""), "");
     EXPECT_EQ(SE::NullableTrim("  x "), "x");
     EXPECT_EQ(SE::NullableTrim("\t\xC2\xA0x y\r\n"), "x y");
+    // Ill-formed UTF-8 is never white space, not even an overlong form of a blank.
+    EXPECT_EQ(SE::NullableTrim("\xC0\xA0x\xE0\x80\xA0"), "\xC0\xA0x\xE0\x80\xA0");
+    EXPECT_EQ(SE::NullableTrim(" \xE2\x80\x83x\xE3\x80\x80"), "x");
 }
 
 TEST(StringUtilityTest, UnescapeCsvOnlyTouchesQuotedText) {
@@ -335,4 +347,31 @@ TEST(StringConversionTest, EnumerationTextKeepsNumbersAndNameLists) {
     EXPECT_EQ(Varnok::TryParseEnum<Level>("7", true), std::nullopt);
     EXPECT_EQ(Varnok::TryParseEnum<Level>("warning, critical", true), std::nullopt);
     EXPECT_EQ(Varnok::TryParseEnum<Access>("8", true), std::nullopt);
+}
+
+TEST_F(DateTextTest, TwentyFourHourFieldsIgnoreNothingAndTwelveHourFieldsFollowTheMark) {
+    struct Case {
+        const char* text;
+        const char* format;
+        std::optional<std::string> iso;
+    };
+    const std::vector<Case> cases{
+        {"2024-03-05 13 PM", "yyyy-MM-dd HH tt", "2024-03-05T13:00:00.0000000"},
+        {"2024-03-05 00 AM", "yyyy-MM-dd HH tt", "2024-03-05T00:00:00.0000000"},
+        {"2024-03-05 12 PM", "yyyy-MM-dd HH tt", "2024-03-05T12:00:00.0000000"},
+        {"2024-03-05 01 PM", "yyyy-MM-dd HH tt", std::nullopt},  // the mark contradicts the hour
+        {"2024-03-05 13 AM", "yyyy-MM-dd HH tt", std::nullopt},
+        {"2024-03-05 01 PM", "yyyy-MM-dd hh tt", "2024-03-05T13:00:00.0000000"},
+        {"2024-03-05 12 AM", "yyyy-MM-dd hh tt", "2024-03-05T00:00:00.0000000"},
+        {"2024-03-05 13 PM", "yyyy-MM-dd hh tt", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = SE::ToDateTimeExact(c.text, c.format);
+        EXPECT_EQ(parsed ? std::optional<std::string>(parsed->ToIsoString()) : std::nullopt, c.iso)
+            << c.text << " as " << c.format;
+    }
+    const DateTime afternoon(2024, 3, 5, 13, 5, 0);
+    const std::string written = DateTimeExtensions::ToString(afternoon, "yyyy-MM-dd HH:mm tt");
+    EXPECT_EQ(written, "2024-03-05 13:05 PM");
+    EXPECT_EQ(SE::ToDateTimeExact(written, "yyyy-MM-dd HH:mm tt"), afternoon);
 }

@@ -1,14 +1,14 @@
 #pragma once
-// The composite format of the system's messages and logs: "{0}", "{1,-8}",
-// "{0:X2}", "{{" and "}}", formatted in the invariant culture whatever the
-// process locale.
+// The run-time composite format of the system's messages and logs: "{0}",
+// "{1,-8}", "{0:X2}", "{{" and "}}", whatever the process locale. Texts fixed
+// at compile time are better written with fmt directly.
 //
-// Supported: {index[,alignment][:format]}. Integers take D, X/x, N, F and G
-// with an optional precision; floating-point values take F, N, G and R, the
-// default being the shortest text that reads back as the same value. Dates
-// without a format read "MM/dd/yyyy HH:mm:ss"; texts and flags ignore any
-// format; a null argument formats as nothing. Custom numeric and date
-// patterns ("0.00", "yyyy") are not supported and fail as invalid specifiers.
+// An item is {index[,alignment][:specifier]}. Integers take D and X/x with an
+// optional digit count (hexadecimal of a negative value is its two's
+// complement at the width of its own type); floating-point values take F with
+// an optional digit count, and otherwise show the shortest text that reads
+// back as the same value; dates show "MM/dd/yyyy HH:mm:ss" and take no
+// specifier; texts and flags ignore it; a null argument shows as nothing.
 #include <array>
 #include <concepts>
 #include <cstdint>
@@ -57,9 +57,7 @@ public:
         : FormatArg(value ? FormatArg(*value) : FormatArg()) {}
 
     bool IsNull() const { return std::holds_alternative<std::monostate>(*this); }
-    // Bytes of the integer type the value came from: a negative value in
-    // hexadecimal is its two's complement at that width, as in "{0:X}" of -1
-    // as a 32-bit number giving "FFFFFFFF".
+    // Bytes of the integer type the value came from.
     int IntegerSize() const { return integerSize_; }
     bool IsSingle() const { return single_; }
 
@@ -85,8 +83,10 @@ std::string Format(std::string_view format, const A&... args) {
     return FormatComposite(format, std::span<const FormatArg>(list.data(), list.size()));
 }
 
-// One argument alone, as "{0:format}" would give it (no alignment).
-std::string FormatValueText(const FormatArg& arg, std::string_view format = {});
+// FormatComposite, or when that fails, the format text followed by the
+// arguments' texts joined with "," (a null argument reading "(null)"): what a
+// log entry or an execution error keeps of a message that cannot be formatted.
+std::string FormatCompositeOrJoin(std::string_view format, std::span<const FormatArg> args);
 
 }  // namespace Text
 }  // namespace Varnok

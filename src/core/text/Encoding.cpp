@@ -25,42 +25,15 @@ bool SecondByteFits(unsigned char lead, unsigned char b) {
     }
 }
 
-// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is
-// ill-formed; then *illFormed is the length of its longest start that could
-// still have become a sequence, which stands for one replaced character.
-std::size_t SequenceLength(std::string_view s, std::size_t i, std::size_t* illFormed = nullptr) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const std::size_t n = ExpectedLength(lead);
-    if (n == 1) return 1;
-    std::size_t k = 1;
-    if (n != 0) {
-        for (; k < n && i + k < s.size(); ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (!(k == 1 ? SecondByteFits(lead, b) : (b & 0xC0) == 0x80)) break;
-        }
-        if (k == n) return n;
-    }
-    if (illFormed != nullptr) *illFormed = k;
-    return 0;
-}
-
-// Bytes to step over at s[i]: a whole sequence, or the ill-formed part that replaces one character.
-std::size_t CharacterLength(std::string_view s, std::size_t i) {
-    std::size_t illFormed = 1;
-    const std::size_t n = SequenceLength(s, i, &illFormed);
-    return n == 0 ? illFormed : n;
-}
-
 class AsciiEncoding final : public Encoding {
 public:
     std::vector<std::uint8_t> GetBytes(std::string_view text) const override {
         std::vector<std::uint8_t> out;
         out.reserve(text.size());
         for (std::size_t i = 0; i < text.size();) {
-            const auto n = CharacterLength(text, i);
-            out.push_back(n == 1 && static_cast<unsigned char>(text[i]) < 0x80 ? static_cast<std::uint8_t>(text[i])
-                                                                               : std::uint8_t{'?'});
-            i += n;
+            const auto c = DecodeCharacter(text, i);
+            out.push_back(c.CodePoint < 0x80 ? static_cast<std::uint8_t>(c.CodePoint) : std::uint8_t{'?'});
+            i += c.Length;
         }
         return out;
     }
@@ -83,15 +56,12 @@ public:
         std::string out;
         out.reserve(raw.size());
         for (std::size_t i = 0; i < raw.size();) {
-            std::size_t illFormed = 1;
-            const auto n = SequenceLength(raw, i, &illFormed);
-            if (n == 0) {
+            const auto c = DecodeCharacter(raw, i);
+            if (c.CodePoint == ReplacementCharacter)
                 out += "\xEF\xBF\xBD";
-                i += illFormed;
-            } else {
-                out.append(raw.substr(i, n));
-                i += n;
-            }
+            else
+                out.append(raw.substr(i, c.Length));
+            i += c.Length;
         }
         return out;
     }
@@ -99,6 +69,22 @@ public:
 };
 
 }  // namespace
+
+DecodedCharacter DecodeCharacter(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    const std::size_t n = ExpectedLength(lead);
+    if (n == 1) return {lead, 1};
+    if (n == 0) return {ReplacementCharacter, 1};
+    char32_t cp = lead & (0x7F >> n);
+    std::size_t k = 1;
+    for (; k < n && at + k < s.size(); ++k) {
+        const auto b = static_cast<unsigned char>(s[at + k]);
+        if (!(k == 1 ? SecondByteFits(lead, b) : (b & 0xC0) == 0x80)) break;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (k < n) return {ReplacementCharacter, k};
+    return {cp, n};
+}
 
 std::int32_t Encoding::GetByteCount(std::string_view text) const {
     return static_cast<std::int32_t>(GetBytes(text).size());
@@ -116,13 +102,13 @@ const Encoding& Encoding::UTF8() {
 
 std::size_t CharacterCount(std::string_view utf8) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++count) i += CharacterLength(utf8, i);
+    for (std::size_t i = 0; i < utf8.size(); ++count) i += DecodeCharacter(utf8, i).Length;
     return count;
 }
 
 std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {
     std::size_t i = 0;
-    for (std::size_t taken = 0; i < utf8.size() && taken < count; ++taken) i += CharacterLength(utf8, i);
+    for (std::size_t taken = 0; i < utf8.size() && taken < count; ++taken) i += DecodeCharacter(utf8, i).Length;
     return utf8.substr(0, i);
 }
 

@@ -24,6 +24,18 @@ public:
     static const Encoding& UTF8();
 };
 
+// One character of UTF-8 text: its code point and its length in bytes. Each
+// ill-formed part (the longest start of a sequence that cannot be completed,
+// else a single byte; overlong forms, surrogates and values above U+10FFFF
+// are refused) reads as one U+FFFD of that part's length.
+struct DecodedCharacter {
+    char32_t CodePoint;
+    std::size_t Length;
+};
+constexpr char32_t ReplacementCharacter = 0xFFFD;
+// The character at byte `at`, which must be within `utf8`.
+DecodedCharacter DecodeCharacter(std::string_view utf8, std::size_t at);
+
 // Number of characters (code points) of UTF-8 text.
 std::size_t CharacterCount(std::string_view utf8);
 // The first `count` characters (code points) of UTF-8 text.

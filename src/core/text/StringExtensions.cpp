@@ -1,51 +1,28 @@
 #include "core/text/StringExtensions.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 #include "core/text/Encoding.hpp"
 
 namespace Varnok::StringExtensions {
 
 namespace {
 
-// ---- characters ----
-
-bool IsAsciiWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+using Text::Ascii::EqualsIgnoreCase;
+using Text::Ascii::HexValue;
+using Text::Ascii::IsDigit;
+using Text::Ascii::IsSpace;
 
 bool IsUnicodeWhite(char32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
            cp == 0x3000;
-}
-
-// The code point that `text` starts with and its length in bytes; a
-// malformed sequence counts as one byte that is not white space.
-std::pair<char32_t, std::size_t> DecodeFirst(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-    if (len == 0 || len > text.size()) return {0xFFFD, 1};
-    char32_t cp = len == 1 ? lead : lead & (0x7F >> len);
-    for (std::size_t i = 1; i < len; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c & 0xC0) != 0x80) return {0xFFFD, 1};
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return {cp, len};
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -97,7 +74,7 @@ std::optional<ScannedNumber> ScanNumber(std::string_view s, NumberStyles st) {
     bool currency = false;
     while (i < n) {
         const char c = s[i];
-        if (!sign && IsAsciiWhite(c) && HasStyle(st, NumberStyles::AllowLeadingWhite)) {
+        if (!sign && IsSpace(c) && HasStyle(st, NumberStyles::AllowLeadingWhite)) {
             ++i;
         } else if (!sign && (c == '+' || c == '-') && HasStyle(st, NumberStyles::AllowLeadingSign)) {
             sign = true;
@@ -147,7 +124,7 @@ std::optional<ScannedNumber> ScanNumber(std::string_view s, NumberStyles st) {
     }
     while (i < n) {
         const char c = s[i];
-        if (IsAsciiWhite(c) && HasStyle(st, NumberStyles::AllowTrailingWhite)) {
+        if (IsSpace(c) && HasStyle(st, NumberStyles::AllowTrailingWhite)) {
             ++i;
         } else if (!sign && (c == '+' || c == '-') && HasStyle(st, NumberStyles::AllowTrailingSign)) {
             sign = true;
@@ -201,19 +178,14 @@ std::optional<std::uint64_t> Magnitude(const ScannedNumber& number) {
 
 std::optional<std::uint64_t> ParseHex(std::string_view s, NumberStyles st, std::uint64_t max) {
     if (HasStyle(st, NumberStyles::AllowLeadingWhite)) {
-        while (!s.empty() && IsAsciiWhite(s.front())) s.remove_prefix(1);
+        while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
     }
     if (HasStyle(st, NumberStyles::AllowTrailingWhite)) {
-        while (!s.empty() && IsAsciiWhite(s.back())) s.remove_suffix(1);
+        while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
     }
-    if (s.empty()) return std::nullopt;
     std::uint64_t value = 0;
-    for (char c : s) {
-        const int digit = HexValue(c);
-        if (digit < 0) return std::nullopt;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-        if (value > max) return std::nullopt;
-    }
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || value > max) return std::nullopt;
     return value;
 }
 
@@ -259,14 +231,6 @@ void CheckNumberStyles(NumberStyles style) {
     }
 }
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---- Detail ----
@@ -274,21 +238,17 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 namespace Detail {
 
 std::string_view TrimWhite(std::string_view text) {
-    while (!text.empty()) {
-        const auto [cp, len] = DecodeFirst(text);
-        if (!IsUnicodeWhite(cp)) break;
-        text.remove_prefix(len);
-    }
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-            --start;
+    std::size_t start = text.size();
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = Text::DecodeCharacter(text, i);
+        if (!IsUnicodeWhite(c.CodePoint)) {
+            start = std::min(start, i);
+            end = i + c.Length;
         }
-        const auto [cp, len] = DecodeFirst(text.substr(start));
-        if (start + len != text.size() || !IsUnicodeWhite(cp)) break;
-        text.remove_suffix(len);
+        i += c.Length;
     }
-    return text;
+    return text.substr(start, end > start ? end - start : 0);
 }
 
 std::optional<std::string> HexItemAsDecimal(std::string_view item) {
@@ -353,7 +313,7 @@ std::vector<std::uint8_t> FromHexString(std::string_view str) {
 
 std::optional<std::uint8_t> ToByte(OptionalText s) {
     if (!s || s->empty()) return std::nullopt;
-    if (s->size() >= 2 && (*s)[0] == '0' && Lower((*s)[1]) == 'x') {
+    if (s->size() >= 2 && (*s)[0] == '0' && Text::Ascii::ToLower((*s)[1]) == 'x') {
         std::string cleaned = ReplaceAll(std::string(*s), "0x", "");
         for (std::string_view strip : {"0X", "\"", " ", "-"}) cleaned = ReplaceAll(std::move(cleaned), strip, "");
         const std::string_view digits = Detail::TrimWhite(cleaned);
@@ -372,14 +332,14 @@ bool HasValue(OptionalText str) { return str && !str->empty(); }
 std::optional<bool> ToBoolean(OptionalText s) {
     if (!s || s->empty()) return std::nullopt;
     std::string lower(*s);
-    for (char& c : lower) c = Lower(c);
+    for (char& c : lower) c = Text::Ascii::ToLower(c);
     if (lower == "yes" || lower == "y" || lower == "1") return true;
     if (lower == "no" || lower == "n" || lower == "0") return false;
     // The platform's boolean parse: the words true and false in any case,
     // white space and trailing NULs around them ignored.
     std::string_view word = *s;
-    while (!word.empty() && IsAsciiWhite(word.front())) word.remove_prefix(1);
-    while (!word.empty() && (IsAsciiWhite(word.back()) || word.back() == '\0')) word.remove_suffix(1);
+    while (!word.empty() && IsSpace(word.front())) word.remove_prefix(1);
+    while (!word.empty() && (IsSpace(word.back()) || word.back() == '\0')) word.remove_suffix(1);
     if (EqualsIgnoreCase(word, "true")) return true;
     if (EqualsIgnoreCase(word, "false")) return false;
     return std::nullopt;
@@ -398,11 +358,8 @@ std::optional<std::uint32_t> ToUInt32(OptionalText s, NumberStyles style) {
 
 std::optional<double> ToDouble(OptionalText s) {
     if (!s) return std::nullopt;
-    std::string_view text = *s;
-    while (!text.empty() && IsAsciiWhite(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsAsciiWhite(text.back())) text.remove_suffix(1);
     {
-        std::string_view word = text;
+        std::string_view word = Text::Ascii::TrimSpace(*s);
         double sign = 1.0;
         if (!word.empty() && (word.front() == '+' || word.front() == '-')) {
             sign = word.front() == '-' ? -1.0 : 1.0;
@@ -441,7 +398,7 @@ std::optional<DateTime> ToDateTime(OptionalText s) { return ToDateTime(s, DateTi
 
 std::optional<DateTime> ToDateTime(OptionalText s, DateTimeStyles styles) {
     if (!s) return std::nullopt;
-    return Varnok::Text::DateTimeFormat::Parse(*s, styles);
+    return Text::ParseDate(*s, styles);
 }
 
 std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format) {
@@ -450,7 +407,7 @@ std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format)
 
 std::optional<DateTime> ToDateTimeExact(OptionalText s, std::string_view format, DateTimeStyles styles) {
     if (!s) return std::nullopt;
-    return Varnok::Text::DateTimeFormat::ParseExact(*s, format, styles);
+    return Text::ParseDateExact(*s, format, styles);
 }
 
 // ---- text utilities ----

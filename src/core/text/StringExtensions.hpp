@@ -18,7 +18,7 @@
 
 #include "core/DateTime.hpp"
 #include "core/EnumNames.hpp"
-#include "core/text/DateTimeFormat.hpp"
+#include "core/text/DateText.hpp"
 
 namespace Varnok {
 

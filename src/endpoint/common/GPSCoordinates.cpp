@@ -4,8 +4,9 @@
 #include <cmath>
 #include <span>
 
+#include <fmt/format.h>
+
 #include "core/Exceptions.hpp"
-#include "core/text/CompositeFormat.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Communication::Teskar {
@@ -23,6 +24,9 @@ void ReadExactly(IO::Stream& stream, std::span<std::uint8_t> buffer) {
         done += static_cast<std::size_t>(n);
     }
 }
+
+// Six decimals in the invariant culture, whose name for a non-number is "NaN".
+std::string FixedSix(double value) { return std::isnan(value) ? "NaN" : fmt::format("{:.6f}", value); }
 
 }  // namespace
 
@@ -61,7 +65,7 @@ void GPSCoordinates::WriteTo(IO::Stream& stream) const {
 
 std::string GPSCoordinates::ToString() const {
     if (!IsValid()) return "Invalid";
-    return Text::Format("{0:F6}/{1:F6}", *latitude_, *longitude_);
+    return FixedSix(*latitude_) + "/" + FixedSix(*longitude_);
 }
 
 std::optional<double> GPSCoordinates::ReadValue(IO::Stream& stream) {
@@ -78,7 +82,7 @@ std::optional<double> GPSCoordinates::ReadValue(IO::Stream& stream) {
 }
 
 void GPSCoordinates::FormatValue(IO::Stream& stream, double value) {
-    std::string text = Text::FormatValueText(FormatArg(value), "F6");
+    std::string text = FixedSix(value);
     if (text.size() < CharactersPerCoordinate) text.append(CharactersPerCoordinate - text.size(), '0');
     std::array<std::uint8_t, SizeOfCoordinate> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = FormatByte(text[2 * i], text[2 * i + 1]);

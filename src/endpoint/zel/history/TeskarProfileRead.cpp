@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "core/EnumNames.hpp"
 #include <nlohmann/json.hpp>
+#include "core/EnumNames.hpp"
 
-#include "core/text/DateTimeFormat.hpp"
+#include "core/text/DateText.hpp"
 
 namespace Varnok::Communication::Teskar {
 
@@ -38,7 +38,7 @@ void TeskarProfileRead::WriteCsv(std::ostream& writer) const {
     if (Consumption) writer << std::to_string(*Consumption);
     writer << ',' << flag(Tamper()) << ',' << flag(Leak()) << ',' << flag(ReverseFlow()) << ',' << flag(Programming())
            << ',' << flag(DeviceError) << ',' << flag(!Valid || DeviceError) << ',';
-    if (ReadingDate) writer << Text::DateTimeFormat::Format(ReadingDate->ToLocalTime(), "G");
+    if (ReadingDate) writer << Text::GeneralDateText(ReadingDate->ToLocalTime());
     // The export files are read on Windows.
     writer << "\r\n";
 }
@@ -51,9 +51,7 @@ nlohmann::ordered_json TeskarProfileRead::ToJson() const {
     json["Leak"] = Leak();
     json["Programming"] = Programming();
     json["ReadingDate"] =
-        ReadingDate
-            ? nlohmann::ordered_json(Text::DateTimeFormat::Format(*ReadingDate, "yyyy-MM-dd'T'HH:mm:ss.FFFFFFFK"))
-            : nlohmann::ordered_json(nullptr);
+        ReadingDate ? nlohmann::ordered_json(Text::RoundTripDateText(*ReadingDate)) : nlohmann::ordered_json(nullptr);
     json["RawReading"] = RawReading;
     json["RawStatus"] = RawStatus;
     json["ReverseFlow"] = ReverseFlow();

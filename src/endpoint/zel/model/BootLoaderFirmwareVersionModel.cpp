@@ -1,7 +1,8 @@
 #include "endpoint/zel/model/BootLoaderFirmwareVersionModel.hpp"
 
+#include <fmt/format.h>
+
 #include "core/io/LittleEndianStream.hpp"
-#include "core/text/CompositeFormat.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
@@ -13,7 +14,7 @@ BootLoaderFirmwareVersionModel::BootLoaderFirmwareVersionModel(IO::Stream& strea
 }
 
 std::string BootLoaderFirmwareVersionModel::ToString() const {
-    return Text::Format("{0}.{1}-{2}", Major, Minor, FirmwareType);
+    return fmt::format("{}.{}-{}", Major, Minor, FirmwareType);
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model
