@@ -2,6 +2,9 @@
 // port: block log, wake-up decisions, opening, control lines, unsolicited data.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -352,6 +355,16 @@ TEST_F(RawSerialChannel, DrainsUnsolicitedBytesToHandlersOnlyWhileAnyIsAttached)
     EXPECT_EQ(std::count(names.begin(), names.end(), "Unsubscribe"), 1);
 }
 
+// True once pred holds; the real-time bound only ends a broken test.
+bool Eventually(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST_F(RawSerialChannel, DrainWaitsForTheExchangeThatHoldsTheLock) {
     RawSerialPortCommunications raw(port, false, 1, clock);
     std::vector<Bytes> delivered;
@@ -360,14 +373,42 @@ TEST_F(RawSerialChannel, DrainWaitsForTheExchangeThatHoldsTheLock) {
     std::thread eventThread;
     {
         std::lock_guard<Varnok::Locker> exchange(raw.Locker());
+        const auto before = clock.NowMilliseconds();
         eventThread = std::thread([&] { port->RaiseDataReceived(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The drain waits on the clock, so time passing shows it waiting.
+        EXPECT_TRUE(Eventually([&] { return clock.NowMilliseconds() > before; }));
         // The exchange reads its reply; the drain must not have taken it.
         EXPECT_EQ(raw.ReadByte(), 0x28);
         EXPECT_EQ(raw.ReadByte(), 0x03);
     }
     eventThread.join();
     EXPECT_EQ(delivered, (std::vector<Bytes>{Bytes{}}));
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(RawSerialChannel, DisposalByTheExchangeThatHoldsTheLockEndsAWaitingDrain) {
+    RawSerialPortCommunications raw(port, false, 1, clock);
+    std::atomic<int> deliveries{0};
+    raw.AddDataReceived([&](IRawCommunications&, const auto&) { ++deliveries; });
+    port->QueueInput({0x7E});
+    std::atomic<bool> drained{false};
+    std::thread eventThread;
+    {
+        std::lock_guard<Varnok::Locker> exchange(raw.Locker());
+        const auto before = clock.NowMilliseconds();
+        eventThread = std::thread([&] {
+            port->RaiseDataReceived();
+            drained = true;
+        });
+        EXPECT_TRUE(Eventually([&] { return clock.NowMilliseconds() > before; }));
+        raw.Dispose();
+        if (!Eventually([&] { return drained.load(); })) {
+            eventThread.detach();
+            FAIL() << "the drain outlived the disposal";
+        }
+    }
+    eventThread.join();
+    EXPECT_EQ(deliveries, 0);
 }
 
 TEST_F(RawSerialChannel, DisposalUnsubscribesAndClosesThePortOnce) {
