@@ -21,6 +21,9 @@ RawSerialPortCommunications::RawSerialPortCommunications(std::shared_ptr<ISerial
         try {
             serialPort_->Open();
             break;
+        } catch (const ArgumentException&) {
+            // A setting the port cannot take stays wrong however often it is tried.
+            throw;
         } catch (...) {
             if (attempt == retries) throw;
         }

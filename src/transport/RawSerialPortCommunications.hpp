@@ -22,7 +22,8 @@ public:
     static constexpr Services::Milliseconds LockRetry{1};
 
     // Opens the port with up to `retries` attempts, 500 ms apart; the last
-    // attempt's error propagates. With 0 retries the port is not opened.
+    // attempt's error propagates. With 0 retries the port is not opened. An
+    // ArgumentException (a setting the port cannot take) is not retried.
     RawSerialPortCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort,
                                 bool clearOnWrite, int32_t retries,
                                 Services::IClock& clock = Services::SystemClock::Instance());

@@ -14,6 +14,7 @@
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/Pty.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "support/transport/FakeChannel.hpp"
 #include "transport/CommConfiguration.hpp"
@@ -42,6 +43,7 @@ using Varnok::Ostrel::Models::SettingsModel;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::FakeSerialPort;
 using Varnok::Testing::ManualClock;
+using Varnok::Testing::Pty;
 using Varnok::Testing::RecordingLog;
 using Bytes = std::vector<uint8_t>;
 
@@ -507,6 +509,51 @@ TEST(ConfiguredChannelOpening, BadPortSettingsAreArgumentErrorsNotCodedErrors) {
     config.Parity = Parity::None;
     config.BaudRate = 0;
     EXPECT_THROW(ConfiguredRawIRSerialCommunications(config, clock), ArgumentOutOfRangeException);
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST(ConfiguredChannelOpening, ASettingThePortCannotTakeIsRefusedAtOnceByName) {
+    // A port that exists, so that only the setting can be at fault.
+    Pty pty;
+    struct Case {
+        int32_t baudRate;
+        StopBits stopBits;
+        const char* setting;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{12345, StopBits::One, "BaudRate", "The baud rate 12345 is not supported."},
+          Case{9600, StopBits::OnePointFive, "StopBits", "One and a half stop bits are not supported."}}) {
+        SCOPED_TRACE(c.setting);
+        ManualClock clock;
+        try {
+            ConfiguredRawIRSerialCommunications channel(pty.SlaveName(), c.baudRate, Parity::None, 8, c.stopBits, false,
+                                                        nullptr, clock);
+            ADD_FAILURE() << "opened";
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_EQ(e.ParamName(), c.setting);
+            EXPECT_EQ(e.Message(), c.message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "reported as " << e.what();
+        }
+        EXPECT_TRUE(clock.Sleeps().empty());
+    }
+    // The speeds the driver has stay open to use.
+    for (const int32_t baud : {300, 9600, 115200, 921600}) {
+        ManualClock clock;
+        EXPECT_NO_THROW(ConfiguredRawIRSerialCommunications(pty.SlaveName(), baud, Parity::None, 8, StopBits::Two,
+                                                            false, nullptr, clock))
+            << baud;
+    }
+}
+
+TEST(ConfiguredChannelOpening, AnArgumentErrorFromOpeningIsNotRetried) {
+    ManualClock clock;
+    auto port = std::make_shared<FakeSerialPort>("COM3", clock);
+    port->OpenFailures.push_back(std::make_exception_ptr(ArgumentOutOfRangeException("BaudRate")));
+    EXPECT_THROW(ConfiguredRawIRSerialCommunications(port, false, nullptr, clock), ArgumentOutOfRangeException);
+    const auto names = port->CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Open"), 1);
     EXPECT_TRUE(clock.Sleeps().empty());
 }
 
