@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -226,6 +227,84 @@ TEST(RegisterRecordsTest, WritingBackWhatWasReadGivesTheSameBytes) {
     // The manufacturing number keeps only three of its eight bytes, yet the
     // other five must reach the register again as they were.
     EXPECT_EQ(Encode(Decode<ManufacturingInformation>(kManufacturingWire)), kManufacturingWire);
+}
+
+// An unset packed-decimal field reads as FF bytes: a number too wide for its
+// digits, which must still go back unchanged when another field is edited.
+TEST(RegisterRecordsTest, UnsetDecimalFieldsGoBackAsReadWhenAnotherFieldIsEdited) {
+    const auto unset = [](Bytes wire, std::size_t from, std::size_t to) {
+        std::fill(wire.begin() + static_cast<std::ptrdiff_t>(from), wire.begin() + static_cast<std::ptrdiff_t>(to),
+                  0xFF);
+        return wire;
+    };
+    const auto with = [](Bytes wire, std::size_t at, const Bytes& bytes) {
+        std::copy(bytes.begin(), bytes.end(), wire.begin() + static_cast<std::ptrdiff_t>(at));
+        return wire;
+    };
+    struct Case {
+        const char* name;
+        Bytes read;
+        std::function<Bytes(const Bytes&)> editAndEncode;
+        Bytes written;
+    };
+    const Bytes reading = unset(kMeterReadingWire, 8, 16);
+    const Bytes config = unset(kMeterConfigurationWire, 0, 10);
+    const Bytes output = unset(kOutputWire, 0, 4);
+    const Bytes info = unset(kManufacturingWire, 1, 6);
+    const std::vector<Case> cases{
+        {"meter reading", reading,
+         [](const Bytes& b) {
+             auto r = Decode<MeterReading>(b);
+             r.Reading = 42;
+             return Encode(r);
+         },
+         with(reading, 0, {0x42, 0, 0, 0, 0, 0, 0, 0})},
+        {"meter configuration", config,
+         [](const Bytes& b) {
+             auto c = Decode<MeterConfiguration>(b);
+             c.Brackets = 0x44;
+             return Encode(c);
+         },
+         with(config, 13, {0x44})},
+        {"meter configuration, one decimal field", config,
+         [](const Bytes& b) {
+             auto c = Decode<MeterConfiguration>(b);
+             c.RateIncrement = 12345678;
+             return Encode(c);
+         },
+         with(config, 4, {0x78, 0x56, 0x34, 0x12})},
+        {"output definition", output,
+         [](const Bytes& b) {
+             auto o = Decode<OutputDefinition>(b);
+             o.SetPoint = 0x0102;
+             return Encode(o);
+         },
+         with(output, 8, {0x02, 0x01})},
+        {"manufacturing information", info,
+         [](const Bytes& b) {
+             auto m = Decode<ManufacturingInformation>(b);
+             m.ManufacturingWeek = 0x30;
+             return Encode(m);
+         },
+         with(info, 14, {0x30})},
+        {"manufacturing information, new serial number", info,
+         [](const Bytes& b) {
+             auto m = Decode<ManufacturingInformation>(b);
+             m.SerialNumber = "5";
+             return Encode(m);
+         },
+         with(info, 1, {0x50, 0, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.editAndEncode(c.read), c.written);
+    }
+    // An unset field that is edited is written, and checked, as any other.
+    auto r = Decode<MeterReading>(reading);
+    r.ReverseReading += 1;
+    EXPECT_THROW(Encode(r), ArgumentOutOfRangeException);
+    r.ReverseReading = 7;
+    EXPECT_EQ(Encode(r), with(kMeterReadingWire, 8, {0x07, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(RegisterRecordsTest, EmptyRecordsWriteZeros) {
@@ -519,6 +598,17 @@ TEST_F(RegisterProtocolTest, ManufacturingInformationRoundTripsThroughTheRegiste
     device.SetBlock(SimulatedRegister::ManufacturingInformationBlock, Bytes(20, 0x00));
     EXPECT_EQ(lcd->SetManufacturingInformation(info), ProgramResponse::Success);
     EXPECT_EQ(device.Block(SimulatedRegister::ManufacturingInformationBlock), kManufacturingWire);
+}
+
+TEST_F(RegisterProtocolTest, ARecordWithUnsetFieldsIsReadEditedAndWrittenBack) {
+    Bytes unset = kMeterConfigurationWire;
+    std::fill(unset.begin(), unset.begin() + 10, 0xFF);
+    device.SetBlock(SimulatedRegister::MeterConfigurationBlock, unset);
+    auto config = lcd->GetMeterConfiguration();
+    config.ProgramWeek = 0x21;
+    EXPECT_EQ(lcd->SetMeterConfiguration(config), ProgramResponse::Success);
+    unset[14] = 0x21;
+    EXPECT_EQ(device.Block(SimulatedRegister::MeterConfigurationBlock), unset);
 }
 
 TEST_F(RegisterProtocolTest, AReplyOfAnotherTypeFailsWithTheExpectedType) {
