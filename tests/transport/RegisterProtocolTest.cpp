@@ -153,62 +153,51 @@ const Bytes kMeterReadingWire{0x56, 0x34, 0x12, 0x90, 0x78, 0x56, 0x34, 0x12,  /
                               0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 const Bytes kSensorWire{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0xFF, 0xFF};
 
-TEST(RegisterRecordsTest, EachRecordReadsItsFieldsFromTheWireLayout) {
-    const auto reading = Decode<MeterReading>(kMeterReadingWire);
-    EXPECT_EQ(reading.Reading, 1234567890123456ULL);
-    EXPECT_EQ(reading.ReverseReading, 42u);
+template <class Record>
+std::string JsonOf(const Bytes& wire) {
+    return Decode<Record>(wire).ToJson().dump();
+}
 
-    const auto info = Decode<ManufacturingInformation>(kManufacturingWire);
-    EXPECT_TRUE(info.Locked);
-    EXPECT_EQ(info.EncoderType, LCD420EncoderTypes::LCDEncoderWith420);
-    EXPECT_EQ(info.SerialNumber, "123456789");
-    EXPECT_EQ(info.ManufacturingNumber(), 0x0000'6655'4400'0000ULL);
-    EXPECT_EQ(info.ManufacturingWeek, 0x17);
-    EXPECT_EQ(info.ManufacturingYear, 0x18);
-    EXPECT_EQ(info.LifeTimer, 0x1234);
-    EXPECT_EQ(info.ProductVersion, 0x05);
-    EXPECT_EQ(info.AlarmDays, 0x1E);
-    EXPECT_EQ(info.Version, 0);
+// Each record read from its wire layout, as the JSON text it answers with:
+// every field's value, and the members in their declared order.
+TEST(RegisterRecordsTest, EachRecordReadsAsItsGoldenJson) {
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* golden;
+    };
+    const std::vector<Case> cases{
+        {"MeterReading", JsonOf<MeterReading>(kMeterReadingWire),
+         R"({"DeviceReading":345678901,"Reading":1234567890123456,"ReverseReading":42})"},
+        // Only bits 24 to 47 of the manufacturing number: 0x665544000000.
+        {"ManufacturingInformation", JsonOf<ManufacturingInformation>(kManufacturingWire),
+         R"({"EncoderType":"LCDEncoderWith420","SerialNumber":"123456789","Locked":true,)"
+         R"("ManufacturingNumber":112516399104000,"ManufacturingWeek":23,"ManufacturingYear":24,)"
+         R"("LifeTimer":4660,"Version":0,"ProductVersion":5,"AlarmDays":30})"},
+        // DisplayModel 0x0807060504030201, StatusBytes 0xCCBBAA.
+        {"MeterConfiguration", JsonOf<MeterConfiguration>(kMeterConfigurationWire),
+         R"({"Brackets":4,"Configuration":156,"DisplayModel":578437695752307201,"ProgramWeek":5,)"
+         R"("ProgramYear":6,"RateDecimal":2,"RateIncrement":87654321,"RateInformation":1,)"
+         R"("RatePercentIncrement":250,"TotalDecimal":3,"TotalIncrement":12345678,"StatusBytes":13417386})"},
+        {"AlarmConfiguration", JsonOf<AlarmConfiguration>(kAlarmWire),
+         R"({"ReverseFlowThreshold":513,"LeakThreshold":1027,"NoUsageThreshold":1541,"NoUsageTime":2055,)"
+         R"("TemperatureControl":9,"LowTemperatureSetPoint":10,"HighTemperatureSetPoint":11,"Alarms":12})"},
+        // FlowRate 0x12345678.
+        {"OutputDefinition", JsonOf<OutputDefinition>(kOutputWire),
+         R"({"ScaledOutputQuantity":5000,"ScaledOutputPulse":10,"ScaledOutputPulseTime":100,"SetPoint":1000,)"
+         R"("FlowRate":305419896,"Dampening":2,"Hysteresis":3,"SlowestMagnetTime":4})"},
+        {"MagneticTamperSet", JsonOf<MagneticTamperSet>(kTamperWire),
+         R"({"BiasLimit":4660,"RemovalLimit":22136,"TemperatureOffset":154})"},
+        // Its readings are plain fields, which the response JSON leaves out.
+        {"SensorLevels", JsonOf<SensorLevels>(kSensorWire), "{}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.json, c.golden);
+    }
+}
 
-    const auto config = Decode<MeterConfiguration>(kMeterConfigurationWire);
-    EXPECT_EQ(config.TotalIncrement, 12345678u);
-    EXPECT_EQ(config.RateIncrement, 87654321u);
-    EXPECT_EQ(config.RatePercentIncrement, 250u);
-    EXPECT_EQ(config.RateInformation, 1);
-    EXPECT_EQ(config.RateDecimal, 2);
-    EXPECT_EQ(config.TotalDecimal, 3);
-    EXPECT_EQ(config.Brackets, 4);
-    EXPECT_EQ(config.ProgramWeek, 5);
-    EXPECT_EQ(config.ProgramYear, 6);
-    EXPECT_EQ(config.DisplayModel, 0x0807060504030201ULL);
-    EXPECT_EQ(config.StatusBytes, 0xCCBBAAu);
-    EXPECT_EQ(config.Configuration, 0x9C);
-
-    const auto alarms = Decode<AlarmConfiguration>(kAlarmWire);
-    EXPECT_EQ(alarms.ReverseFlowThreshold, 0x0201);
-    EXPECT_EQ(alarms.LeakThreshold, 0x0403);
-    EXPECT_EQ(alarms.NoUsageThreshold, 0x0605);
-    EXPECT_EQ(alarms.NoUsageTime, 0x0807);
-    EXPECT_EQ(alarms.TemperatureControl, 0x09);
-    EXPECT_EQ(alarms.LowTemperatureSetPoint, 0x0A);
-    EXPECT_EQ(alarms.HighTemperatureSetPoint, 0x0B);
-    EXPECT_EQ(alarms.Alarms, 0x0C);
-
-    const auto output = Decode<OutputDefinition>(kOutputWire);
-    EXPECT_EQ(output.ScaledOutputQuantity, 5000u);
-    EXPECT_EQ(output.ScaledOutputPulse, 10);
-    EXPECT_EQ(output.ScaledOutputPulseTime, 100);
-    EXPECT_EQ(output.SetPoint, 1000);
-    EXPECT_EQ(output.FlowRate, 0x12345678u);
-    EXPECT_EQ(output.Dampening, 2);
-    EXPECT_EQ(output.Hysteresis, 3);
-    EXPECT_EQ(output.SlowestMagnetTime, 4);
-
-    const auto tamper = Decode<MagneticTamperSet>(kTamperWire);
-    EXPECT_EQ(tamper.BiasLimit, 0x1234);
-    EXPECT_EQ(tamper.RemovalLimit, 0x5678);
-    EXPECT_EQ(tamper.TemperatureOffset, 0x9A);
-
+TEST(RegisterRecordsTest, SensorLevelsReadTheirSixFieldsInOrder) {
     const auto sensors = Decode<SensorLevels>(kSensorWire);
     EXPECT_EQ(sensors.Sensor1PositiveRead, 1);
     EXPECT_EQ(sensors.Sensor1NegativeRead, 2);
@@ -423,29 +412,6 @@ TEST(RegisterRecordsTest, ValuesTooWideForTheirWireFieldAreRefusedRatherThanCut)
 }
 
 // ---------------------------------------------------------------- JSON
-
-TEST(RegisterRecordsJsonTest, RecordsWriteTheirPropertiesInDeclaredOrder) {
-    EXPECT_EQ(Decode<ManufacturingInformation>(kManufacturingWire).ToJson().dump(),
-              R"({"EncoderType":"LCDEncoderWith420","SerialNumber":"123456789","Locked":true,)"
-              R"("ManufacturingNumber":112516399104000,"ManufacturingWeek":23,"ManufacturingYear":24,)"
-              R"("LifeTimer":4660,"Version":0,"ProductVersion":5,"AlarmDays":30})");
-    EXPECT_EQ(Decode<MeterConfiguration>(kMeterConfigurationWire).ToJson().dump(),
-              R"({"Brackets":4,"Configuration":156,"DisplayModel":578437695752307201,"ProgramWeek":5,)"
-              R"("ProgramYear":6,"RateDecimal":2,"RateIncrement":87654321,"RateInformation":1,)"
-              R"("RatePercentIncrement":250,"TotalDecimal":3,"TotalIncrement":12345678,"StatusBytes":13417386})");
-    EXPECT_EQ(Decode<MeterReading>(kMeterReadingWire).ToJson().dump(),
-              R"({"DeviceReading":345678901,"Reading":1234567890123456,"ReverseReading":42})");
-    EXPECT_EQ(Decode<AlarmConfiguration>(kAlarmWire).ToJson().dump(),
-              R"({"ReverseFlowThreshold":513,"LeakThreshold":1027,"NoUsageThreshold":1541,"NoUsageTime":2055,)"
-              R"("TemperatureControl":9,"LowTemperatureSetPoint":10,"HighTemperatureSetPoint":11,"Alarms":12})");
-    EXPECT_EQ(Decode<OutputDefinition>(kOutputWire).ToJson().dump(),
-              R"({"ScaledOutputQuantity":5000,"ScaledOutputPulse":10,"ScaledOutputPulseTime":100,"SetPoint":1000,)"
-              R"("FlowRate":305419896,"Dampening":2,"Hysteresis":3,"SlowestMagnetTime":4})");
-    EXPECT_EQ(Decode<MagneticTamperSet>(kTamperWire).ToJson().dump(),
-              R"({"BiasLimit":4660,"RemovalLimit":22136,"TemperatureOffset":154})");
-    // Its readings are plain fields, which the response JSON leaves out.
-    EXPECT_EQ(Decode<SensorLevels>(kSensorWire).ToJson().dump(), "{}");
-}
 
 TEST(RegisterRecordsJsonTest, AnEmptyRecordHasNoSerialNumberAndAnUnnamedTypeIsANumber) {
     ManufacturingInformation info;
