@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FakeSerialPort.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
@@ -762,6 +763,49 @@ TEST_F(RegisterOverInfraredChannelTest, ARegisterThatDoesNotWakeFailsAfterTwoBur
         }
         EXPECT_EQ(device.WakeupCount() - before, 2);
         EXPECT_TRUE(device.Requests().empty());
+    }
+}
+
+// A port that has gone away while the register sleeps: the wake-up reports
+// that, not a register that would not wake.
+TEST(RegisterOverAGonePortTest, TheWakeUpReportsThePortsOwnError) {
+    struct Case {
+        const char* name;
+        std::function<void(Testing::FakeSerialPort&, Ostrel::Communication::ConfiguredRawIRSerialCommunications&)>
+            loseThePort;
+        std::function<void(const Exception&)> expect;
+        std::size_t bursts;
+    };
+    const std::vector<Case> cases{
+        {"the device hung up",
+         [](auto& port, auto&) {
+             port.ReadFailure = std::make_exception_ptr(IOException("The port 'COM3' is no longer available."));
+         },
+         [](const Exception& e) {
+             EXPECT_NE(dynamic_cast<const IOException*>(&e), nullptr);
+             EXPECT_EQ(e.Message(), "The port 'COM3' is no longer available.");
+         },
+         1},
+        {"the channel was disposed", [](auto&, auto& coms) { coms.Dispose(); },
+         [](const Exception& e) { EXPECT_NE(dynamic_cast<const ObjectDisposedException*>(&e), nullptr); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        auto port = std::make_shared<Testing::FakeSerialPort>("COM3", clock);
+        auto coms =
+            std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(port, false, nullptr, clock);
+        LCDRegisterCommunications lcd(coms, clock);
+        c.loseThePort(*port, *coms);
+        try {
+            lcd.GetMeterReading();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message(), "Unable to wake up device");
+            c.expect(e);
+        }
+        const auto names = port->CallNames();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(names.begin(), names.end(), "Write")), c.bursts);
     }
 }
 
