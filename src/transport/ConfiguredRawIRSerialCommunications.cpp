@@ -87,6 +87,8 @@ ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
     std::shared_ptr<IRawCommunications> serialCommunications)
     : ConfiguredRawIRSerialCommunications(std::move(serialCommunications), nullptr) {}
 
+ConfiguredRawIRSerialCommunications::~ConfiguredRawIRSerialCommunications() { Dispose(); }
+
 void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite) {
     std::shared_ptr<RawSerialPortCommunications> inner;
     try {

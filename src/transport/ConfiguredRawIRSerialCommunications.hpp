@@ -51,6 +51,9 @@ public:
     explicit ConfiguredRawIRSerialCommunications(
         std::shared_ptr<Varnok::Communication::IRawCommunications> serialCommunications);
 
+    // Disposes the inner channel, as Dispose() does.
+    ~ConfiguredRawIRSerialCommunications() override;
+
     ConfiguredRawIRSerialCommunications(const ConfiguredRawIRSerialCommunications&) = delete;
     ConfiguredRawIRSerialCommunications& operator=(const ConfiguredRawIRSerialCommunications&) = delete;
 

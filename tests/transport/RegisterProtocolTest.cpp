@@ -714,6 +714,19 @@ TEST_F(RegisterProtocolTest, TheFacadeInstallsTheRegistersWakeUpAndOwnsItsChanne
     EXPECT_THROW(LCDRegisterCommunications(nullptr, clock), ArgumentNullException);
 }
 
+TEST(RegisterFacadeLifetimeTest, DestroyingTheFacadeDisposesItsChannelOnce) {
+    ManualClock clock;
+    auto channel = std::make_shared<FakeChannel>();
+    std::make_unique<LCDRegisterCommunications>(channel, clock).reset();
+    EXPECT_EQ(channel->DisposeCount(), 1);
+
+    auto other = std::make_shared<FakeChannel>();
+    auto lcd = std::make_unique<LCDRegisterCommunications>(other, clock);
+    lcd->Dispose();
+    lcd.reset();
+    EXPECT_EQ(other->DisposeCount(), 1);
+}
+
 // The register behind the configured infrared channel, which runs the wake-up
 // sender the facade installs.
 class RegisterOverInfraredChannelTest : public ::testing::Test {

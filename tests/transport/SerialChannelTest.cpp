@@ -245,6 +245,19 @@ TEST_F(ConfiguredChannel, AnErrorOfTheSenderPropagatesAndNothingIsWritten) {
     EXPECT_THROW(channel.SetWakeupSender(nullptr), ArgumentNullException);
 }
 
+TEST(ConfiguredChannelLifetime, DestroyingTheChannelDisposesTheInnerOneOnce) {
+    ManualClock clock;
+    auto inner = std::make_shared<FakeChannel>();
+    std::make_unique<ConfiguredRawIRSerialCommunications>(inner, nullptr, clock).reset();
+    EXPECT_EQ(inner->DisposeCount(), 1);
+
+    auto other = std::make_shared<FakeChannel>();
+    auto channel = std::make_unique<ConfiguredRawIRSerialCommunications>(other, nullptr, clock);
+    channel->Dispose();
+    channel.reset();
+    EXPECT_EQ(other->DisposeCount(), 1);
+}
+
 TEST_F(ConfiguredChannel, SharesTheInnerChannelsIdentityEventsAndDisposal) {
     EXPECT_EQ(channel.Address(), "COM7");
     EXPECT_EQ(&channel.Locker(), &inner->Locker());
