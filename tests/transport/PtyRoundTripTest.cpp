@@ -280,6 +280,31 @@ TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
     state->port.reset();  // its handler holds the state
 }
 
+TEST(PtyPort, AHandlerMayDropTheLastReferenceToItsPort) {
+    // The port is then destroyed on its own event thread, which cannot wait
+    // for itself; what it still runs must not touch the port (the sanitizers
+    // see to that), and it must let go of everything once it ends.
+    struct Sentinel {
+        std::promise<void> released;
+        ~Sentinel() { released.set_value(); }
+    };
+    Pty pty;
+    ManualClock clock;
+    auto sentinel = std::make_shared<Sentinel>();
+    auto released = sentinel->released.get_future();
+    auto holder = std::make_shared<std::shared_ptr<SerialPort>>(
+        std::make_shared<SerialPort>(pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, clock));
+    (*holder)->Open();
+    (*holder)->AddDataReceived([holder, sentinel] { holder->reset(); });
+    std::weak_ptr<SerialPort> port = *holder;
+    holder.reset();
+    sentinel.reset();
+
+    pty.Write({0x7E});
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_TRUE(port.expired());
+}
+
 TEST(PtyPort, DisposalByTheExchangeThatHoldsTheLockDoesNotWaitForTheDrain) {
     // Closing the port waits for its event thread, which is the drain waiting
     // for this very lock. Held by the threads too, so that a hang leaves them
