@@ -52,8 +52,9 @@ ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(std::st
                                                                          std::shared_ptr<Services::ILog> log,
                                                                          Services::IClock& clock)
     : wakeupSender_(std::make_shared<NullWakeupSender>()), log_(OrNoLog(std::move(log))), clock_(&clock) {
-    // Bad settings (an empty name, 9 data bits, ...) are argument errors and
-    // pass unchanged; only a port that will not open is "DI-140".
+    // Bad settings (an empty name, 9 data bits, a baud rate without a speed,
+    // ...) are argument errors, raised before any attempt to open and passed
+    // unchanged; only a port that will not open is "DI-140".
     auto port = std::make_shared<SerialPort>(std::move(portName), baudRate, parity, dataBits, stopBits, *clock_);
     port->SetHandshake(Varnok::Communication::Serial::Handshake::None);
     port->SetReadBufferSize(BufferSize);
@@ -85,6 +86,8 @@ ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
 ConfiguredRawIRSerialCommunications::ConfiguredRawIRSerialCommunications(
     std::shared_ptr<IRawCommunications> serialCommunications)
     : ConfiguredRawIRSerialCommunications(std::move(serialCommunications), nullptr) {}
+
+ConfiguredRawIRSerialCommunications::~ConfiguredRawIRSerialCommunications() { Dispose(); }
 
 void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite) {
     std::shared_ptr<RawSerialPortCommunications> inner;

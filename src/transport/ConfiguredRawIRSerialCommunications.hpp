@@ -27,7 +27,8 @@ public:
 
     // A port that cannot be opened (an I/O error on the last of 5 attempts)
     // raises ForwardErrorException carrying InvalidSerialPort ("DI-140"); any
-    // other error passes unchanged.
+    // other error passes unchanged. A setting the port cannot take is an
+    // ArgumentException naming it, before any attempt to open.
     explicit ConfiguredRawIRSerialCommunications(const CommConfiguration& config,
                                                  Services::IClock& clock = Services::SystemClock::Instance());
     ConfiguredRawIRSerialCommunications(std::string portName, int32_t baudRate,
@@ -49,6 +50,9 @@ public:
                                         Services::IClock& clock = Services::SystemClock::Instance());
     explicit ConfiguredRawIRSerialCommunications(
         std::shared_ptr<Varnok::Communication::IRawCommunications> serialCommunications);
+
+    // Disposes the inner channel, as Dispose() does.
+    ~ConfiguredRawIRSerialCommunications() override;
 
     ConfiguredRawIRSerialCommunications(const ConfiguredRawIRSerialCommunications&) = delete;
     ConfiguredRawIRSerialCommunications& operator=(const ConfiguredRawIRSerialCommunications&) = delete;

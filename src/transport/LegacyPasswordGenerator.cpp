@@ -40,8 +40,14 @@ int HexDigit(char c) {
                                     " hexadecimal digits.");
 }
 
+// Wipes the caller's key text however the call ends.
+struct WipedText {
+    std::span<char> text;
+    ~WipedText() { OPENSSL_cleanse(text.data(), text.size()); }
+};
+
 // One byte per scrambled word: the word shifted right by 1, 3, 5, 7, 1, ... bits.
-void Descramble(const std::string& text, SecretBytes<KeySize>& key) {
+void Descramble(std::span<const char> text, SecretBytes<KeySize>& key) {
     std::size_t digits = 0;
     uint32_t word = 0;
     int shift = -1;
@@ -92,9 +98,13 @@ std::vector<uint8_t> LegacyPasswordGenerator::GetKey(std::span<const uint8_t> pa
         throw InvalidOperationException("No master key is configured for legacy endpoint sign-on (setting " +
                                         std::string(MasterKeySetting) + ").");
 
+    return GetKey(packet, std::span<char>(scrambled->data(), scrambled->size()));
+}
+
+std::vector<uint8_t> LegacyPasswordGenerator::GetKey(std::span<const uint8_t> packet, std::span<char> masterKeyText) {
+    const WipedText wiped{masterKeyText};
     SecretBytes<KeySize> key;
-    Descramble(*scrambled, key);
-    OPENSSL_cleanse(scrambled->data(), scrambled->size());
+    Descramble(masterKeyText, key);
 
     std::array<uint8_t, BlockSize> block{};
     std::copy_n(packet.begin(), std::min(packet.size(), BlockSize), block.begin());

@@ -29,6 +29,9 @@ public:
     // ignored, a shorter challenge is padded with zeros. A missing or malformed
     // master key is an InvalidOperationException.
     std::vector<uint8_t> GetKey(std::span<const uint8_t> packet);
+    // The same with the scrambled master key given as its setting's text,
+    // which is zeroed however the call ends (malformed key text included).
+    static std::vector<uint8_t> GetKey(std::span<const uint8_t> packet, std::span<char> masterKeyText);
 
 private:
     std::shared_ptr<Services::ISettingsProvider> settings_;

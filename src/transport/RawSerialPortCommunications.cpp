@@ -1,7 +1,5 @@
 #include "transport/RawSerialPortCommunications.hpp"
 
-#include <chrono>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,13 +14,16 @@ using Varnok::Communication::Serial::ISerialPort;
 
 RawSerialPortCommunications::RawSerialPortCommunications(std::shared_ptr<ISerialPort> serialPort, bool clearOnWrite,
                                                          int32_t retries, Services::IClock& clock)
-    : clearOnWrite_(clearOnWrite), serialPort_(std::move(serialPort)) {
+    : clearOnWrite_(clearOnWrite), clock_(&clock), serialPort_(std::move(serialPort)) {
     if (!serialPort_) throw ArgumentNullException("serialPort");
     address_ = serialPort_->PortName();
     for (int32_t attempt = 1; attempt <= retries; ++attempt) {
         try {
             serialPort_->Open();
             break;
+        } catch (const ArgumentException&) {
+            // A setting the port cannot take stays wrong however often it is tried.
+            throw;
         } catch (...) {
             if (attempt == retries) throw;
         }
@@ -64,12 +65,16 @@ void RawSerialPortCommunications::DiscardInput() {
 
 void RawSerialPortCommunications::OnPortDataReceived() {
     if (disposed_ || dataReceived_.Empty()) return;
-    // Waits for a running exchange to finish. Polling rather than blocking
-    // lets a Dispose() made while holding the lock end this thread.
-    std::unique_lock<Varnok::Locker> lock(locker_, std::defer_lock);
-    while (!lock.try_lock()) {
-        if (disposed_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Waits for a running exchange to finish. The lock tells nobody when it is
+    // released, so it is tried again on the clock; a Dispose() made while the
+    // lock is held (which waits for this thread) ends the wait at once.
+    std::unique_lock<Varnok::Locker> lock(locker_, std::try_to_lock);
+    while (!lock.owns_lock()) {
+        {
+            std::unique_lock<std::mutex> wait(disposedMutex_);
+            if (clock_->WaitFor(wait, disposedCv_, LockRetry, [this] { return disposed_.load(); })) return;
+        }
+        lock.try_lock();
     }
     std::shared_ptr<ISerialPort> port;
     {
@@ -116,6 +121,11 @@ void RawSerialPortCommunications::RemoveConnectionClosed(EventToken token) { con
 
 void RawSerialPortCommunications::Dispose() {
     if (disposed_.exchange(true)) return;
+    {
+        // Taken so that a drain between its check and its wait cannot miss the wake-up.
+        std::lock_guard<std::mutex> guard(disposedMutex_);
+    }
+    disposedCv_.notify_all();
     std::shared_ptr<ISerialPort> port;
     std::optional<Varnok::Communication::Serial::DataReceivedToken> subscription;
     {

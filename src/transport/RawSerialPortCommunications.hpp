@@ -2,6 +2,7 @@
 // A thin byte channel over one serial port: opens it (with retries), reads and
 // writes it, and drains unsolicited bytes into DataReceived.
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,9 +18,12 @@ class RawSerialPortCommunications final : public Varnok::Communication::IRawComm
 public:
     static constexpr int32_t DefaultRetries = 5;
     static constexpr Services::Milliseconds RetryPause{500};
+    // How often a drain waiting for a running exchange tries the lock again.
+    static constexpr Services::Milliseconds LockRetry{1};
 
     // Opens the port with up to `retries` attempts, 500 ms apart; the last
-    // attempt's error propagates. With 0 retries the port is not opened.
+    // attempt's error propagates. With 0 retries the port is not opened. An
+    // ArgumentException (a setting the port cannot take) is not retried.
     RawSerialPortCommunications(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort,
                                 bool clearOnWrite, int32_t retries,
                                 Services::IClock& clock = Services::SystemClock::Instance());
@@ -52,8 +56,12 @@ private:
 
     std::string address_;
     bool clearOnWrite_;
+    Services::IClock* clock_;
     Varnok::Locker locker_;
     std::atomic<bool> disposed_{false};
+    // Dispose() wakes a drain that waits for the lock.
+    std::mutex disposedMutex_;
+    std::condition_variable disposedCv_;
 
     mutable std::mutex mutex_;  // serialPort_ and the port subscription
     std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort_;

@@ -29,6 +29,8 @@ public:
     std::vector<std::exception_ptr> OpenFailures;
     // Thrown by the next BytesToRead().
     std::exception_ptr DrainFailure;
+    // Thrown by every read while set (a device that has gone away).
+    std::exception_ptr ReadFailure;
 
     void QueueInput(std::vector<uint8_t> bytes) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -75,6 +77,7 @@ public:
     void Dispose() override { Close(); }
     int32_t ReadByte() override {
         std::lock_guard<std::mutex> guard(mutex_);
+        if (ReadFailure) std::rethrow_exception(ReadFailure);
         if (input_.empty()) throw TimeoutException();
         const int32_t value = input_.front();
         input_.pop_front();
@@ -82,6 +85,7 @@ public:
     }
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override {
         std::lock_guard<std::mutex> guard(mutex_);
+        if (ReadFailure) std::rethrow_exception(ReadFailure);
         if (count == 0) return 0;
         if (input_.empty()) throw TimeoutException();
         std::size_t n = 0;

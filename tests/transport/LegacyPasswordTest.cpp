@@ -123,4 +123,30 @@ TEST(LegacyPasswordTest, MissingOrMalformedMasterKeyFailsWithoutShowingIt) {
     }
 }
 
+TEST(LegacyPasswordTest, TheKeyTextIsWipedHoweverTheCallEnds) {
+    const std::string good = Scramble(FromHex("0123456789ABCDEF23456789ABCDEF01456789ABCDEF0123"));
+    const Bytes challenge = FromHex("5468652071756663");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"valid", good, true},
+        {"one word short", good.substr(0, good.size() - 4), false},
+        {"one word long", good + "ABCD", false},
+        {"not hexadecimal", good.substr(0, 10) + "G" + good.substr(11), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (c.valid) {
+            EXPECT_EQ(LegacyPasswordGenerator::GetKey(challenge, text), FromHex("A826FD8CE53B855F"));
+        } else {
+            EXPECT_THROW(LegacyPasswordGenerator::GetKey(challenge, text), Varnok::InvalidOperationException);
+        }
+        EXPECT_EQ(text, std::string(c.text.size(), '\0'));
+    }
+}
+
 }  // namespace

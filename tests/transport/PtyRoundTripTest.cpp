@@ -19,6 +19,7 @@
 #include "support/core/Pty.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "transport/RawSerialPortCommunications.hpp"
 #include "transport/serial/SerialPort.hpp"
 
 namespace {
@@ -29,6 +30,7 @@ using Varnok::Communication::Serial::Parity;
 using Varnok::Communication::Serial::SerialPort;
 using Varnok::Communication::Serial::StopBits;
 using Varnok::Ostrel::Communication::ConfiguredRawIRSerialCommunications;
+using Varnok::Ostrel::Communication::RawSerialPortCommunications;
 using Varnok::Ostrel::Domain::Communication::ForwardErrorException;
 using Varnok::Testing::ManualClock;
 using Varnok::Testing::Pty;
@@ -276,6 +278,69 @@ TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
     EXPECT_EQ(state->outcome.get_future().get(), "closed");
     EXPECT_FALSE(state->port->IsOpen());
     state->port.reset();  // its handler holds the state
+}
+
+TEST(PtyPort, AHandlerMayDropTheLastReferenceToItsPort) {
+    // The port is then destroyed on its own event thread, which cannot wait
+    // for itself; what it still runs must not touch the port (the sanitizers
+    // see to that), and it must let go of everything once it ends.
+    struct Sentinel {
+        std::promise<void> released;
+        ~Sentinel() { released.set_value(); }
+    };
+    Pty pty;
+    ManualClock clock;
+    auto sentinel = std::make_shared<Sentinel>();
+    auto released = sentinel->released.get_future();
+    auto holder = std::make_shared<std::shared_ptr<SerialPort>>(
+        std::make_shared<SerialPort>(pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, clock));
+    (*holder)->Open();
+    (*holder)->AddDataReceived([holder, sentinel] { holder->reset(); });
+    std::weak_ptr<SerialPort> port = *holder;
+    holder.reset();
+    sentinel.reset();
+
+    pty.Write({0x7E});
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_TRUE(port.expired());
+}
+
+TEST(PtyPort, DisposalByTheExchangeThatHoldsTheLockDoesNotWaitForTheDrain) {
+    // Closing the port waits for its event thread, which is the drain waiting
+    // for this very lock. Held by the threads too, so that a hang leaves them
+    // nothing freed to use.
+    struct State {
+        ManualClock clock;
+        Pty pty;
+        std::shared_ptr<RawSerialPortCommunications> raw;
+        std::atomic<int> deliveries{0};
+        std::promise<void> disposed;
+    };
+    auto state = std::make_shared<State>();
+    state->raw = std::make_shared<RawSerialPortCommunications>(
+        std::make_shared<SerialPort>(state->pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, state->clock), false,
+        1, state->clock);
+    state->raw->AddDataReceived([state](IRawCommunications&, const auto&) { ++state->deliveries; });
+
+    auto disposed = state->disposed.get_future();
+    std::thread exchange([state] {
+        std::lock_guard<Varnok::Locker> lock(state->raw->Locker());
+        const auto before = state->clock.NowMilliseconds();
+        state->pty.Write({0x7E});
+        // The drain waits on the clock, so time passing shows it waiting.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (state->clock.NowMilliseconds() == before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        state->raw->Dispose();
+        state->disposed.set_value();
+    });
+    if (disposed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        exchange.detach();
+        FAIL() << "Dispose() under the lock waited for the drain that waits for the lock";
+    }
+    exchange.join();
+    EXPECT_EQ(state->deliveries, 0);
+    state->raw.reset();  // its handler holds the state
 }
 
 }  // namespace

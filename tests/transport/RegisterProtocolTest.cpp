@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FakeSerialPort.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
@@ -152,62 +154,51 @@ const Bytes kMeterReadingWire{0x56, 0x34, 0x12, 0x90, 0x78, 0x56, 0x34, 0x12,  /
                               0x42, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 const Bytes kSensorWire{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x04, 0x00, 0x05, 0x00, 0xFF, 0xFF};
 
-TEST(RegisterRecordsTest, EachRecordReadsItsFieldsFromTheWireLayout) {
-    const auto reading = Decode<MeterReading>(kMeterReadingWire);
-    EXPECT_EQ(reading.Reading, 1234567890123456ULL);
-    EXPECT_EQ(reading.ReverseReading, 42u);
+template <class Record>
+std::string JsonOf(const Bytes& wire) {
+    return Decode<Record>(wire).ToJson().dump();
+}
 
-    const auto info = Decode<ManufacturingInformation>(kManufacturingWire);
-    EXPECT_TRUE(info.Locked);
-    EXPECT_EQ(info.EncoderType, LCD420EncoderTypes::LCDEncoderWith420);
-    EXPECT_EQ(info.SerialNumber, "123456789");
-    EXPECT_EQ(info.ManufacturingNumber(), 0x0000'6655'4400'0000ULL);
-    EXPECT_EQ(info.ManufacturingWeek, 0x17);
-    EXPECT_EQ(info.ManufacturingYear, 0x18);
-    EXPECT_EQ(info.LifeTimer, 0x1234);
-    EXPECT_EQ(info.ProductVersion, 0x05);
-    EXPECT_EQ(info.AlarmDays, 0x1E);
-    EXPECT_EQ(info.Version, 0);
+// Each record read from its wire layout, as the JSON text it answers with:
+// every field's value, and the members in their declared order.
+TEST(RegisterRecordsTest, EachRecordReadsAsItsGoldenJson) {
+    struct Case {
+        const char* name;
+        std::string json;
+        const char* golden;
+    };
+    const std::vector<Case> cases{
+        {"MeterReading", JsonOf<MeterReading>(kMeterReadingWire),
+         R"({"DeviceReading":345678901,"Reading":1234567890123456,"ReverseReading":42})"},
+        // Only bits 24 to 47 of the manufacturing number: 0x665544000000.
+        {"ManufacturingInformation", JsonOf<ManufacturingInformation>(kManufacturingWire),
+         R"({"EncoderType":"LCDEncoderWith420","SerialNumber":"123456789","Locked":true,)"
+         R"("ManufacturingNumber":112516399104000,"ManufacturingWeek":23,"ManufacturingYear":24,)"
+         R"("LifeTimer":4660,"Version":0,"ProductVersion":5,"AlarmDays":30})"},
+        // DisplayModel 0x0807060504030201, StatusBytes 0xCCBBAA.
+        {"MeterConfiguration", JsonOf<MeterConfiguration>(kMeterConfigurationWire),
+         R"({"Brackets":4,"Configuration":156,"DisplayModel":578437695752307201,"ProgramWeek":5,)"
+         R"("ProgramYear":6,"RateDecimal":2,"RateIncrement":87654321,"RateInformation":1,)"
+         R"("RatePercentIncrement":250,"TotalDecimal":3,"TotalIncrement":12345678,"StatusBytes":13417386})"},
+        {"AlarmConfiguration", JsonOf<AlarmConfiguration>(kAlarmWire),
+         R"({"ReverseFlowThreshold":513,"LeakThreshold":1027,"NoUsageThreshold":1541,"NoUsageTime":2055,)"
+         R"("TemperatureControl":9,"LowTemperatureSetPoint":10,"HighTemperatureSetPoint":11,"Alarms":12})"},
+        // FlowRate 0x12345678.
+        {"OutputDefinition", JsonOf<OutputDefinition>(kOutputWire),
+         R"({"ScaledOutputQuantity":5000,"ScaledOutputPulse":10,"ScaledOutputPulseTime":100,"SetPoint":1000,)"
+         R"("FlowRate":305419896,"Dampening":2,"Hysteresis":3,"SlowestMagnetTime":4})"},
+        {"MagneticTamperSet", JsonOf<MagneticTamperSet>(kTamperWire),
+         R"({"BiasLimit":4660,"RemovalLimit":22136,"TemperatureOffset":154})"},
+        // Its readings are plain fields, which the response JSON leaves out.
+        {"SensorLevels", JsonOf<SensorLevels>(kSensorWire), "{}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.json, c.golden);
+    }
+}
 
-    const auto config = Decode<MeterConfiguration>(kMeterConfigurationWire);
-    EXPECT_EQ(config.TotalIncrement, 12345678u);
-    EXPECT_EQ(config.RateIncrement, 87654321u);
-    EXPECT_EQ(config.RatePercentIncrement, 250u);
-    EXPECT_EQ(config.RateInformation, 1);
-    EXPECT_EQ(config.RateDecimal, 2);
-    EXPECT_EQ(config.TotalDecimal, 3);
-    EXPECT_EQ(config.Brackets, 4);
-    EXPECT_EQ(config.ProgramWeek, 5);
-    EXPECT_EQ(config.ProgramYear, 6);
-    EXPECT_EQ(config.DisplayModel, 0x0807060504030201ULL);
-    EXPECT_EQ(config.StatusBytes, 0xCCBBAAu);
-    EXPECT_EQ(config.Configuration, 0x9C);
-
-    const auto alarms = Decode<AlarmConfiguration>(kAlarmWire);
-    EXPECT_EQ(alarms.ReverseFlowThreshold, 0x0201);
-    EXPECT_EQ(alarms.LeakThreshold, 0x0403);
-    EXPECT_EQ(alarms.NoUsageThreshold, 0x0605);
-    EXPECT_EQ(alarms.NoUsageTime, 0x0807);
-    EXPECT_EQ(alarms.TemperatureControl, 0x09);
-    EXPECT_EQ(alarms.LowTemperatureSetPoint, 0x0A);
-    EXPECT_EQ(alarms.HighTemperatureSetPoint, 0x0B);
-    EXPECT_EQ(alarms.Alarms, 0x0C);
-
-    const auto output = Decode<OutputDefinition>(kOutputWire);
-    EXPECT_EQ(output.ScaledOutputQuantity, 5000u);
-    EXPECT_EQ(output.ScaledOutputPulse, 10);
-    EXPECT_EQ(output.ScaledOutputPulseTime, 100);
-    EXPECT_EQ(output.SetPoint, 1000);
-    EXPECT_EQ(output.FlowRate, 0x12345678u);
-    EXPECT_EQ(output.Dampening, 2);
-    EXPECT_EQ(output.Hysteresis, 3);
-    EXPECT_EQ(output.SlowestMagnetTime, 4);
-
-    const auto tamper = Decode<MagneticTamperSet>(kTamperWire);
-    EXPECT_EQ(tamper.BiasLimit, 0x1234);
-    EXPECT_EQ(tamper.RemovalLimit, 0x5678);
-    EXPECT_EQ(tamper.TemperatureOffset, 0x9A);
-
+TEST(RegisterRecordsTest, SensorLevelsReadTheirSixFieldsInOrder) {
     const auto sensors = Decode<SensorLevels>(kSensorWire);
     EXPECT_EQ(sensors.Sensor1PositiveRead, 1);
     EXPECT_EQ(sensors.Sensor1NegativeRead, 2);
@@ -226,6 +217,84 @@ TEST(RegisterRecordsTest, WritingBackWhatWasReadGivesTheSameBytes) {
     // The manufacturing number keeps only three of its eight bytes, yet the
     // other five must reach the register again as they were.
     EXPECT_EQ(Encode(Decode<ManufacturingInformation>(kManufacturingWire)), kManufacturingWire);
+}
+
+// An unset packed-decimal field reads as FF bytes: a number too wide for its
+// digits, which must still go back unchanged when another field is edited.
+TEST(RegisterRecordsTest, UnsetDecimalFieldsGoBackAsReadWhenAnotherFieldIsEdited) {
+    const auto unset = [](Bytes wire, std::size_t from, std::size_t to) {
+        std::fill(wire.begin() + static_cast<std::ptrdiff_t>(from), wire.begin() + static_cast<std::ptrdiff_t>(to),
+                  0xFF);
+        return wire;
+    };
+    const auto with = [](Bytes wire, std::size_t at, const Bytes& bytes) {
+        std::copy(bytes.begin(), bytes.end(), wire.begin() + static_cast<std::ptrdiff_t>(at));
+        return wire;
+    };
+    struct Case {
+        const char* name;
+        Bytes read;
+        std::function<Bytes(const Bytes&)> editAndEncode;
+        Bytes written;
+    };
+    const Bytes reading = unset(kMeterReadingWire, 8, 16);
+    const Bytes config = unset(kMeterConfigurationWire, 0, 10);
+    const Bytes output = unset(kOutputWire, 0, 4);
+    const Bytes info = unset(kManufacturingWire, 1, 6);
+    const std::vector<Case> cases{
+        {"meter reading", reading,
+         [](const Bytes& b) {
+             auto r = Decode<MeterReading>(b);
+             r.Reading = 42;
+             return Encode(r);
+         },
+         with(reading, 0, {0x42, 0, 0, 0, 0, 0, 0, 0})},
+        {"meter configuration", config,
+         [](const Bytes& b) {
+             auto c = Decode<MeterConfiguration>(b);
+             c.Brackets = 0x44;
+             return Encode(c);
+         },
+         with(config, 13, {0x44})},
+        {"meter configuration, one decimal field", config,
+         [](const Bytes& b) {
+             auto c = Decode<MeterConfiguration>(b);
+             c.RateIncrement = 12345678;
+             return Encode(c);
+         },
+         with(config, 4, {0x78, 0x56, 0x34, 0x12})},
+        {"output definition", output,
+         [](const Bytes& b) {
+             auto o = Decode<OutputDefinition>(b);
+             o.SetPoint = 0x0102;
+             return Encode(o);
+         },
+         with(output, 8, {0x02, 0x01})},
+        {"manufacturing information", info,
+         [](const Bytes& b) {
+             auto m = Decode<ManufacturingInformation>(b);
+             m.ManufacturingWeek = 0x30;
+             return Encode(m);
+         },
+         with(info, 14, {0x30})},
+        {"manufacturing information, new serial number", info,
+         [](const Bytes& b) {
+             auto m = Decode<ManufacturingInformation>(b);
+             m.SerialNumber = "5";
+             return Encode(m);
+         },
+         with(info, 1, {0x50, 0, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.editAndEncode(c.read), c.written);
+    }
+    // An unset field that is edited is written, and checked, as any other.
+    auto r = Decode<MeterReading>(reading);
+    r.ReverseReading += 1;
+    EXPECT_THROW(Encode(r), ArgumentOutOfRangeException);
+    r.ReverseReading = 7;
+    EXPECT_EQ(Encode(r), with(kMeterReadingWire, 8, {0x07, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(RegisterRecordsTest, EmptyRecordsWriteZeros) {
@@ -344,29 +413,6 @@ TEST(RegisterRecordsTest, ValuesTooWideForTheirWireFieldAreRefusedRatherThanCut)
 }
 
 // ---------------------------------------------------------------- JSON
-
-TEST(RegisterRecordsJsonTest, RecordsWriteTheirPropertiesInDeclaredOrder) {
-    EXPECT_EQ(Decode<ManufacturingInformation>(kManufacturingWire).ToJson().dump(),
-              R"({"EncoderType":"LCDEncoderWith420","SerialNumber":"123456789","Locked":true,)"
-              R"("ManufacturingNumber":112516399104000,"ManufacturingWeek":23,"ManufacturingYear":24,)"
-              R"("LifeTimer":4660,"Version":0,"ProductVersion":5,"AlarmDays":30})");
-    EXPECT_EQ(Decode<MeterConfiguration>(kMeterConfigurationWire).ToJson().dump(),
-              R"({"Brackets":4,"Configuration":156,"DisplayModel":578437695752307201,"ProgramWeek":5,)"
-              R"("ProgramYear":6,"RateDecimal":2,"RateIncrement":87654321,"RateInformation":1,)"
-              R"("RatePercentIncrement":250,"TotalDecimal":3,"TotalIncrement":12345678,"StatusBytes":13417386})");
-    EXPECT_EQ(Decode<MeterReading>(kMeterReadingWire).ToJson().dump(),
-              R"({"DeviceReading":345678901,"Reading":1234567890123456,"ReverseReading":42})");
-    EXPECT_EQ(Decode<AlarmConfiguration>(kAlarmWire).ToJson().dump(),
-              R"({"ReverseFlowThreshold":513,"LeakThreshold":1027,"NoUsageThreshold":1541,"NoUsageTime":2055,)"
-              R"("TemperatureControl":9,"LowTemperatureSetPoint":10,"HighTemperatureSetPoint":11,"Alarms":12})");
-    EXPECT_EQ(Decode<OutputDefinition>(kOutputWire).ToJson().dump(),
-              R"({"ScaledOutputQuantity":5000,"ScaledOutputPulse":10,"ScaledOutputPulseTime":100,"SetPoint":1000,)"
-              R"("FlowRate":305419896,"Dampening":2,"Hysteresis":3,"SlowestMagnetTime":4})");
-    EXPECT_EQ(Decode<MagneticTamperSet>(kTamperWire).ToJson().dump(),
-              R"({"BiasLimit":4660,"RemovalLimit":22136,"TemperatureOffset":154})");
-    // Its readings are plain fields, which the response JSON leaves out.
-    EXPECT_EQ(Decode<SensorLevels>(kSensorWire).ToJson().dump(), "{}");
-}
 
 TEST(RegisterRecordsJsonTest, AnEmptyRecordHasNoSerialNumberAndAnUnnamedTypeIsANumber) {
     ManufacturingInformation info;
@@ -521,6 +567,17 @@ TEST_F(RegisterProtocolTest, ManufacturingInformationRoundTripsThroughTheRegiste
     EXPECT_EQ(device.Block(SimulatedRegister::ManufacturingInformationBlock), kManufacturingWire);
 }
 
+TEST_F(RegisterProtocolTest, ARecordWithUnsetFieldsIsReadEditedAndWrittenBack) {
+    Bytes unset = kMeterConfigurationWire;
+    std::fill(unset.begin(), unset.begin() + 10, 0xFF);
+    device.SetBlock(SimulatedRegister::MeterConfigurationBlock, unset);
+    auto config = lcd->GetMeterConfiguration();
+    config.ProgramWeek = 0x21;
+    EXPECT_EQ(lcd->SetMeterConfiguration(config), ProgramResponse::Success);
+    unset[14] = 0x21;
+    EXPECT_EQ(device.Block(SimulatedRegister::MeterConfigurationBlock), unset);
+}
+
 TEST_F(RegisterProtocolTest, AReplyOfAnotherTypeFailsWithTheExpectedType) {
     struct Case {
         const char* name;
@@ -657,6 +714,19 @@ TEST_F(RegisterProtocolTest, TheFacadeInstallsTheRegistersWakeUpAndOwnsItsChanne
     EXPECT_THROW(LCDRegisterCommunications(nullptr, clock), ArgumentNullException);
 }
 
+TEST(RegisterFacadeLifetimeTest, DestroyingTheFacadeDisposesItsChannelOnce) {
+    ManualClock clock;
+    auto channel = std::make_shared<FakeChannel>();
+    std::make_unique<LCDRegisterCommunications>(channel, clock).reset();
+    EXPECT_EQ(channel->DisposeCount(), 1);
+
+    auto other = std::make_shared<FakeChannel>();
+    auto lcd = std::make_unique<LCDRegisterCommunications>(other, clock);
+    lcd->Dispose();
+    lcd.reset();
+    EXPECT_EQ(other->DisposeCount(), 1);
+}
+
 // The register behind the configured infrared channel, which runs the wake-up
 // sender the facade installs.
 class RegisterOverInfraredChannelTest : public ::testing::Test {
@@ -706,6 +776,49 @@ TEST_F(RegisterOverInfraredChannelTest, ARegisterThatDoesNotWakeFailsAfterTwoBur
         }
         EXPECT_EQ(device.WakeupCount() - before, 2);
         EXPECT_TRUE(device.Requests().empty());
+    }
+}
+
+// A port that has gone away while the register sleeps: the wake-up reports
+// that, not a register that would not wake.
+TEST(RegisterOverAGonePortTest, TheWakeUpReportsThePortsOwnError) {
+    struct Case {
+        const char* name;
+        std::function<void(Testing::FakeSerialPort&, Ostrel::Communication::ConfiguredRawIRSerialCommunications&)>
+            loseThePort;
+        std::function<void(const Exception&)> expect;
+        std::size_t bursts;
+    };
+    const std::vector<Case> cases{
+        {"the device hung up",
+         [](auto& port, auto&) {
+             port.ReadFailure = std::make_exception_ptr(IOException("The port 'COM3' is no longer available."));
+         },
+         [](const Exception& e) {
+             EXPECT_NE(dynamic_cast<const IOException*>(&e), nullptr);
+             EXPECT_EQ(e.Message(), "The port 'COM3' is no longer available.");
+         },
+         1},
+        {"the channel was disposed", [](auto&, auto& coms) { coms.Dispose(); },
+         [](const Exception& e) { EXPECT_NE(dynamic_cast<const ObjectDisposedException*>(&e), nullptr); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        auto port = std::make_shared<Testing::FakeSerialPort>("COM3", clock);
+        auto coms =
+            std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(port, false, nullptr, clock);
+        LCDRegisterCommunications lcd(coms, clock);
+        c.loseThePort(*port, *coms);
+        try {
+            lcd.GetMeterReading();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message(), "Unable to wake up device");
+            c.expect(e);
+        }
+        const auto names = port->CallNames();
+        EXPECT_EQ(static_cast<std::size_t>(std::count(names.begin(), names.end(), "Write")), c.bursts);
     }
 }
 

@@ -2,6 +2,9 @@
 // port: block log, wake-up decisions, opening, control lines, unsolicited data.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/Pty.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "support/transport/FakeChannel.hpp"
 #include "transport/CommConfiguration.hpp"
@@ -39,6 +43,7 @@ using Varnok::Ostrel::Models::SettingsModel;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::FakeSerialPort;
 using Varnok::Testing::ManualClock;
+using Varnok::Testing::Pty;
 using Varnok::Testing::RecordingLog;
 using Bytes = std::vector<uint8_t>;
 
@@ -240,6 +245,19 @@ TEST_F(ConfiguredChannel, AnErrorOfTheSenderPropagatesAndNothingIsWritten) {
     EXPECT_THROW(channel.SetWakeupSender(nullptr), ArgumentNullException);
 }
 
+TEST(ConfiguredChannelLifetime, DestroyingTheChannelDisposesTheInnerOneOnce) {
+    ManualClock clock;
+    auto inner = std::make_shared<FakeChannel>();
+    std::make_unique<ConfiguredRawIRSerialCommunications>(inner, nullptr, clock).reset();
+    EXPECT_EQ(inner->DisposeCount(), 1);
+
+    auto other = std::make_shared<FakeChannel>();
+    auto channel = std::make_unique<ConfiguredRawIRSerialCommunications>(other, nullptr, clock);
+    channel->Dispose();
+    channel.reset();
+    EXPECT_EQ(other->DisposeCount(), 1);
+}
+
 TEST_F(ConfiguredChannel, SharesTheInnerChannelsIdentityEventsAndDisposal) {
     EXPECT_EQ(channel.Address(), "COM7");
     EXPECT_EQ(&channel.Locker(), &inner->Locker());
@@ -352,6 +370,16 @@ TEST_F(RawSerialChannel, DrainsUnsolicitedBytesToHandlersOnlyWhileAnyIsAttached)
     EXPECT_EQ(std::count(names.begin(), names.end(), "Unsubscribe"), 1);
 }
 
+// True once pred holds; the real-time bound only ends a broken test.
+bool Eventually(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST_F(RawSerialChannel, DrainWaitsForTheExchangeThatHoldsTheLock) {
     RawSerialPortCommunications raw(port, false, 1, clock);
     std::vector<Bytes> delivered;
@@ -360,14 +388,42 @@ TEST_F(RawSerialChannel, DrainWaitsForTheExchangeThatHoldsTheLock) {
     std::thread eventThread;
     {
         std::lock_guard<Varnok::Locker> exchange(raw.Locker());
+        const auto before = clock.NowMilliseconds();
         eventThread = std::thread([&] { port->RaiseDataReceived(); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The drain waits on the clock, so time passing shows it waiting.
+        EXPECT_TRUE(Eventually([&] { return clock.NowMilliseconds() > before; }));
         // The exchange reads its reply; the drain must not have taken it.
         EXPECT_EQ(raw.ReadByte(), 0x28);
         EXPECT_EQ(raw.ReadByte(), 0x03);
     }
     eventThread.join();
     EXPECT_EQ(delivered, (std::vector<Bytes>{Bytes{}}));
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(RawSerialChannel, DisposalByTheExchangeThatHoldsTheLockEndsAWaitingDrain) {
+    RawSerialPortCommunications raw(port, false, 1, clock);
+    std::atomic<int> deliveries{0};
+    raw.AddDataReceived([&](IRawCommunications&, const auto&) { ++deliveries; });
+    port->QueueInput({0x7E});
+    std::atomic<bool> drained{false};
+    std::thread eventThread;
+    {
+        std::lock_guard<Varnok::Locker> exchange(raw.Locker());
+        const auto before = clock.NowMilliseconds();
+        eventThread = std::thread([&] {
+            port->RaiseDataReceived();
+            drained = true;
+        });
+        EXPECT_TRUE(Eventually([&] { return clock.NowMilliseconds() > before; }));
+        raw.Dispose();
+        if (!Eventually([&] { return drained.load(); })) {
+            eventThread.detach();
+            FAIL() << "the drain outlived the disposal";
+        }
+    }
+    eventThread.join();
+    EXPECT_EQ(deliveries, 0);
 }
 
 TEST_F(RawSerialChannel, DisposalUnsubscribesAndClosesThePortOnce) {
@@ -466,6 +522,51 @@ TEST(ConfiguredChannelOpening, BadPortSettingsAreArgumentErrorsNotCodedErrors) {
     config.Parity = Parity::None;
     config.BaudRate = 0;
     EXPECT_THROW(ConfiguredRawIRSerialCommunications(config, clock), ArgumentOutOfRangeException);
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST(ConfiguredChannelOpening, ASettingThePortCannotTakeIsRefusedAtOnceByName) {
+    // A port that exists, so that only the setting can be at fault.
+    Pty pty;
+    struct Case {
+        int32_t baudRate;
+        StopBits stopBits;
+        const char* setting;
+        const char* message;
+    };
+    for (const Case c :
+         {Case{12345, StopBits::One, "BaudRate", "The baud rate 12345 is not supported."},
+          Case{9600, StopBits::OnePointFive, "StopBits", "One and a half stop bits are not supported."}}) {
+        SCOPED_TRACE(c.setting);
+        ManualClock clock;
+        try {
+            ConfiguredRawIRSerialCommunications channel(pty.SlaveName(), c.baudRate, Parity::None, 8, c.stopBits, false,
+                                                        nullptr, clock);
+            ADD_FAILURE() << "opened";
+        } catch (const ArgumentOutOfRangeException& e) {
+            EXPECT_EQ(e.ParamName(), c.setting);
+            EXPECT_EQ(e.Message(), c.message);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "reported as " << e.what();
+        }
+        EXPECT_TRUE(clock.Sleeps().empty());
+    }
+    // The speeds the driver has stay open to use.
+    for (const int32_t baud : {300, 9600, 115200, 921600}) {
+        ManualClock clock;
+        EXPECT_NO_THROW(ConfiguredRawIRSerialCommunications(pty.SlaveName(), baud, Parity::None, 8, StopBits::Two,
+                                                            false, nullptr, clock))
+            << baud;
+    }
+}
+
+TEST(ConfiguredChannelOpening, AnArgumentErrorFromOpeningIsNotRetried) {
+    ManualClock clock;
+    auto port = std::make_shared<FakeSerialPort>("COM3", clock);
+    port->OpenFailures.push_back(std::make_exception_ptr(ArgumentOutOfRangeException("BaudRate")));
+    EXPECT_THROW(ConfiguredRawIRSerialCommunications(port, false, nullptr, clock), ArgumentOutOfRangeException);
+    const auto names = port->CallNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Open"), 1);
     EXPECT_TRUE(clock.Sleeps().empty());
 }
 

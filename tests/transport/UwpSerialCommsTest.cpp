@@ -1,9 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,44 +8,14 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
+#include "support/core/Pty.hpp"
 #include "transport/UwpSerialComms.hpp"
 
 namespace fs = std::filesystem;
 using Varnok::Communication::UWP::UwpSerialComms;
+using Varnok::Testing::Pty;
 
 namespace {
-
-// A pseudo-terminal standing in for a serial device node.
-class Pty {
-public:
-    Pty() {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) throw std::runtime_error("no pty");
-        slave_ = ::ptsname(master_);
-    }
-    ~Pty() {
-        if (holder_ >= 0) ::close(holder_);
-        ::close(master_);
-    }
-    const std::string& SlavePath() const { return slave_; }
-    // Another program holding the port, the way our serial port does.
-    void HoldExclusively() {
-        holder_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(holder_, 0);
-        ASSERT_EQ(::ioctl(holder_, TIOCEXCL), 0);
-    }
-    // Another program holding the port with an advisory lock.
-    void HoldWithLock() {
-        holder_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(holder_, 0);
-        ASSERT_EQ(::flock(holder_, LOCK_EX | LOCK_NB), 0);
-    }
-
-private:
-    int master_ = -1;
-    int holder_ = -1;
-    std::string slave_;
-};
 
 // A fake /sys and /dev under a temporary folder.
 class UwpSerialCommsTest : public ::testing::Test {
@@ -72,10 +38,10 @@ protected:
         fs::create_directories(dir);
         if (withDevice) fs::create_directory_symlink("../../../devices/platform/" + name, dir / "device");
     }
-    // A device node that is a pseudo-terminal.
+    // A device node that is a pseudo-terminal standing in for a serial device.
     Pty& AddNode(const std::string& name) {
         ptys_.push_back(std::make_unique<Pty>());
-        fs::create_symlink(ptys_.back()->SlavePath(), Dev() / name);
+        fs::create_symlink(ptys_.back()->SlaveName(), Dev() / name);
         return *ptys_.back();
     }
     void AddAlias(const std::string& alias, const std::string& name) {

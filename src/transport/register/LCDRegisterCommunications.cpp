@@ -23,6 +23,8 @@ LCDRegisterCommunications::LCDRegisterCommunications(std::shared_ptr<ISuspendedC
     coms_->SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
+LCDRegisterCommunications::~LCDRegisterCommunications() { Dispose(); }
+
 ISuspendedCommunications& LCDRegisterCommunications::Channel() const {
     if (!coms_) throw ObjectDisposedException("LCDRegisterCommunications");
     return *coms_;

@@ -18,7 +18,8 @@ public:
     // Every exchange pauses and waits on the clock.
     explicit LCDRegisterCommunications(std::shared_ptr<ISuspendedCommunications> coms,
                                        Services::IClock& clock = Services::SystemClock::Instance());
-    ~LCDRegisterCommunications() override = default;
+    // Disposes the channel, as Dispose() does.
+    ~LCDRegisterCommunications() override;
     LCDRegisterCommunications(const LCDRegisterCommunications&) = delete;
     LCDRegisterCommunications& operator=(const LCDRegisterCommunications&) = delete;
 

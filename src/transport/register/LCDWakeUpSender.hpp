@@ -18,8 +18,9 @@ public:
 
     explicit LCDWakeUpSender(Services::IClock& clock = Services::SystemClock::Instance());
 
-    // False when nothing answers; a garbled answer (wrong start, bad checksum)
-    // and a failed write propagate.
+    // False when nothing answers (a time-out). A garbled answer (wrong start,
+    // bad checksum), a failed write and a port that has gone away propagate as
+    // themselves, so that they are not reported as a register asleep.
     bool Wakeup(IRawCommunications& communications) override;
 
 private:

@@ -6,14 +6,28 @@ namespace Varnok::Communication::LCDRegister {
 
 namespace {
 
-std::uint64_t ReadBCD(IO::StreamBase& stream, std::int32_t digitCount, std::int32_t maxDigits) {
+std::size_t ByteCount(std::int32_t digitCount) {
+    return digitCount > 0 ? static_cast<std::size_t>(digitCount + 1) / 2 : 0;
+}
+
+std::vector<std::uint8_t> ReadBytes(IO::StreamBase& stream, std::int32_t digitCount) {
+    std::vector<std::uint8_t> bytes(ByteCount(digitCount));
+    for (auto& b : bytes) b = stream.ReadByte();
+    return bytes;
+}
+
+void CheckDigitCount(std::int32_t digitCount, std::int32_t maxDigits) {
     if (digitCount > maxDigits) {
         throw ArgumentOutOfRangeException("digitCount", "At most " + std::to_string(maxDigits) + " digits fit.");
     }
+}
+
+std::uint64_t DecodeBCD(std::span<const std::uint8_t> bytes, std::int32_t digitCount) {
     std::uint64_t sum = 0;
     std::uint64_t weight = 1;
+    std::size_t at = 0;
     for (std::int32_t i = 0; i < digitCount;) {
-        const std::uint8_t b = stream.ReadByte();
+        const std::uint8_t b = bytes[at++];
         if (i == 0 && digitCount % 2 != 0) {
             sum += static_cast<std::uint64_t>(b >> 4) * weight;
             weight *= 10;
@@ -28,6 +42,25 @@ std::uint64_t ReadBCD(IO::StreamBase& stream, std::int32_t digitCount, std::int3
         }
     }
     return sum;
+}
+
+std::string DecodeSerialNumber(std::span<const std::uint8_t> bytes, std::int32_t digitCount) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string text;
+    std::size_t at = 0;
+    for (std::int32_t i = 0; i < digitCount;) {
+        const std::uint8_t b = bytes[at++];
+        if (i == 0 && digitCount % 2 != 0) {
+            text.insert(text.begin(), hex[b >> 4]);
+            i += 1;
+        } else {
+            text.insert(text.begin(), hex[b & 0x0F]);
+            text.insert(text.begin(), hex[b >> 4]);
+            i += 2;
+        }
+    }
+    const auto first = text.find_first_not_of('0');
+    return first == std::string::npos ? std::string() : text.substr(first);
 }
 
 }  // namespace
@@ -63,29 +96,45 @@ void WriteLittleEndianBCDChecked(IO::StreamBase& stream, std::uint64_t value, st
 }
 
 std::uint32_t ReadLittleEndianBCDUInt32(IO::StreamBase& stream, std::int32_t digitCount) {
-    return static_cast<std::uint32_t>(ReadBCD(stream, digitCount, 9));
+    CheckDigitCount(digitCount, 9);
+    return static_cast<std::uint32_t>(DecodeBCD(ReadBytes(stream, digitCount), digitCount));
 }
 
 std::uint64_t ReadLittleEndianBCDUInt64(IO::StreamBase& stream, std::int32_t digitCount) {
-    return ReadBCD(stream, digitCount, 19);
+    CheckDigitCount(digitCount, 19);
+    return DecodeBCD(ReadBytes(stream, digitCount), digitCount);
 }
 
 std::string ReadLittleEndianBCDSerialNumber(IO::StreamBase& stream, std::int32_t digitCount) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::int32_t i = 0; i < digitCount;) {
-        const std::uint8_t b = stream.ReadByte();
-        if (i == 0 && digitCount % 2 != 0) {
-            text.insert(text.begin(), hex[b >> 4]);
-            i += 1;
-        } else {
-            text.insert(text.begin(), hex[b & 0x0F]);
-            text.insert(text.begin(), hex[b >> 4]);
-            i += 2;
-        }
-    }
-    const auto first = text.find_first_not_of('0');
-    return first == std::string::npos ? std::string() : text.substr(first);
+    return DecodeSerialNumber(ReadBytes(stream, digitCount), digitCount);
 }
+
+namespace detail {
+
+BCDBytes ReadBCDBytes(IO::StreamBase& stream, std::int32_t digitCount) {
+    CheckDigitCount(digitCount, 19);
+    BCDBytes read;
+    read.Bytes = ReadBytes(stream, digitCount);
+    read.Value = DecodeBCD(read.Bytes, digitCount);
+    return read;
+}
+
+SerialNumberBytes ReadSerialNumberBytes(IO::StreamBase& stream, std::int32_t digitCount) {
+    SerialNumberBytes read;
+    read.Bytes = ReadBytes(stream, digitCount);
+    read.Text = DecodeSerialNumber(read.Bytes, digitCount);
+    return read;
+}
+
+void WriteBCDField(IO::StreamBase& stream, std::uint64_t value, std::int32_t digitCount,
+                   const std::optional<BCDBytes>& read, const char* paramName) {
+    if (read && read->Value == value) {
+        stream.Write(read->Bytes);
+        return;
+    }
+    WriteLittleEndianBCDChecked(stream, value, digitCount, paramName);
+}
+
+}  // namespace detail
 
 }  // namespace Varnok::Communication::LCDRegister

@@ -30,7 +30,8 @@ ManufacturingInformation::ManufacturingInformation(IO::StreamBase& stream) {
     const std::uint8_t first = stream.ReadByte();
     Locked = (first & 0x01) != 0;
     EncoderType = static_cast<LCD420EncoderTypes>(first & 0xFE);
-    SerialNumber = ReadLittleEndianBCDSerialNumber(stream, SerialDigits);
+    serialNumberRead_ = detail::ReadSerialNumberBytes(stream, SerialDigits);
+    SerialNumber = serialNumberRead_->Text;
     manufacturingNumberWire_ = stream.ReadUInt64();
     ManufacturingWeek = stream.ReadByte();
     ManufacturingYear = stream.ReadByte();
@@ -47,10 +48,15 @@ void ManufacturingInformation::SetManufacturingNumber(std::uint64_t value) {
 }
 
 void ManufacturingInformation::WriteTo(IO::StreamBase& stream) const {
-    const std::uint64_t serial = ParseSerialNumber(SerialNumber);
+    const bool serialAsRead = serialNumberRead_ && SerialNumber == serialNumberRead_->Text;
+    const std::uint64_t serial = serialAsRead ? 0 : ParseSerialNumber(SerialNumber);
     // Bit 0 belongs to Locked alone, whatever EncoderType holds.
     stream.WriteByte(static_cast<std::uint8_t>((static_cast<std::uint8_t>(EncoderType) & 0xFE) | (Locked ? 1 : 0)));
-    WriteLittleEndianBCD(stream, serial, SerialDigits);
+    if (serialAsRead) {
+        stream.Write(serialNumberRead_->Bytes);
+    } else {
+        WriteLittleEndianBCD(stream, serial, SerialDigits);
+    }
     stream.WriteUInt64(manufacturingNumberWire_);
     stream.WriteByte(ManufacturingWeek);
     stream.WriteByte(ManufacturingYear);

@@ -7,6 +7,7 @@
 
 #include "core/io/StreamBase.hpp"
 #include "transport/register/LCD420EncoderTypes.hpp"
+#include "transport/register/LittleEndianBCD.hpp"
 
 namespace Varnok::Communication::LCDRegister::Model {
 
@@ -22,7 +23,9 @@ public:
     // Fails before writing anything when SerialNumber is not a decimal
     // number (FormatException) or has more than 9 digits
     // (ArgumentOutOfRangeException). An absent or empty serial number is 0,
-    // which is also what a register with serial number 0 reads as.
+    // which is also what a register with serial number 0 reads as. A serial
+    // number still as read goes back as the bytes it was read from, whatever
+    // their nibbles.
     void WriteTo(IO::StreamBase& stream) const;
     // Properties in declared order; EncoderType by name.
     nlohmann::ordered_json ToJson() const;
@@ -48,6 +51,7 @@ private:
     // The eight bytes as read, so that writing the record back leaves the
     // bytes around the manufacturing number as the register had them.
     std::uint64_t manufacturingNumberWire_ = 0;
+    std::optional<detail::SerialNumberBytes> serialNumberRead_;
 };
 
 }  // namespace Varnok::Communication::LCDRegister::Model

@@ -8,9 +8,12 @@
 namespace Varnok::Communication::LCDRegister::Model {
 
 MeterConfiguration::MeterConfiguration(IO::StreamBase& stream) {
-    TotalIncrement = ReadLittleEndianBCDUInt32(stream, 8);
-    RateIncrement = ReadLittleEndianBCDUInt32(stream, 8);
-    RatePercentIncrement = static_cast<std::uint16_t>(ReadLittleEndianBCDUInt32(stream, 4));
+    totalIncrementRead_ = detail::ReadBCDBytes(stream, IncrementDigits);
+    rateIncrementRead_ = detail::ReadBCDBytes(stream, IncrementDigits);
+    ratePercentIncrementRead_ = detail::ReadBCDBytes(stream, PercentDigits);
+    TotalIncrement = static_cast<std::uint32_t>(totalIncrementRead_->Value);
+    RateIncrement = static_cast<std::uint32_t>(rateIncrementRead_->Value);
+    RatePercentIncrement = static_cast<std::uint16_t>(ratePercentIncrementRead_->Value);
     RateInformation = stream.ReadByte();
     RateDecimal = stream.ReadByte();
     TotalDecimal = stream.ReadByte();
@@ -26,9 +29,10 @@ void MeterConfiguration::WriteTo(IO::StreamBase& stream) const {
     if (StatusBytes > 0xFFFFFF) {
         throw ArgumentOutOfRangeException("StatusBytes", "StatusBytes does not fit in 3 bytes.");
     }
-    WriteLittleEndianBCDChecked(stream, TotalIncrement, 8, "TotalIncrement");
-    WriteLittleEndianBCDChecked(stream, RateIncrement, 8, "RateIncrement");
-    WriteLittleEndianBCDChecked(stream, RatePercentIncrement, 4, "RatePercentIncrement");
+    detail::WriteBCDField(stream, TotalIncrement, IncrementDigits, totalIncrementRead_, "TotalIncrement");
+    detail::WriteBCDField(stream, RateIncrement, IncrementDigits, rateIncrementRead_, "RateIncrement");
+    detail::WriteBCDField(stream, RatePercentIncrement, PercentDigits, ratePercentIncrementRead_,
+                          "RatePercentIncrement");
     stream.WriteByte(RateInformation);
     stream.WriteByte(RateDecimal);
     stream.WriteByte(TotalDecimal);

@@ -9,11 +9,14 @@
 namespace Varnok::Communication::LCDRegister::Model {
 
 MeterReading::MeterReading(IO::StreamBase& stream)
-    : Reading(ReadLittleEndianBCDUInt64(stream, 16)), ReverseReading(ReadLittleEndianBCDUInt64(stream, 16)) {}
+    : readingRead_(detail::ReadBCDBytes(stream, Digits)), reverseReadingRead_(detail::ReadBCDBytes(stream, Digits)) {
+    Reading = readingRead_->Value;
+    ReverseReading = reverseReadingRead_->Value;
+}
 
 void MeterReading::WriteTo(IO::StreamBase& stream) const {
-    WriteLittleEndianBCDChecked(stream, Reading, 16, "Reading");
-    WriteLittleEndianBCDChecked(stream, ReverseReading, 16, "ReverseReading");
+    detail::WriteBCDField(stream, Reading, Digits, readingRead_, "Reading");
+    detail::WriteBCDField(stream, ReverseReading, Digits, reverseReadingRead_, "ReverseReading");
 }
 
 std::uint64_t MeterReading::DeviceReading() const {

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/io/StreamBase.hpp"
+#include "transport/register/LittleEndianBCD.hpp"
 
 namespace Varnok::Communication::LCDRegister::Model {
 
@@ -14,7 +16,8 @@ public:
 
     MeterReading() = default;
     explicit MeterReading(IO::StreamBase& stream);
-    // A total beyond 16 digits fails with ArgumentOutOfRangeException.
+    // A total beyond 16 digits fails with ArgumentOutOfRangeException, unless
+    // it is the one read (then its bytes go back as they came).
     void WriteTo(IO::StreamBase& stream) const;
     // Properties in declared order.
     nlohmann::ordered_json ToJson() const;
@@ -25,6 +28,11 @@ public:
 
     std::uint64_t Reading = 0;
     std::uint64_t ReverseReading = 0;
+
+private:
+    static constexpr std::int32_t Digits = 16;
+    std::optional<detail::BCDBytes> readingRead_;
+    std::optional<detail::BCDBytes> reverseReadingRead_;
 };
 
 }  // namespace Varnok::Communication::LCDRegister::Model

@@ -7,7 +7,8 @@
 namespace Varnok::Communication::LCDRegister::Model {
 
 OutputDefinition::OutputDefinition(IO::StreamBase& stream) {
-    ScaledOutputQuantity = ReadLittleEndianBCDUInt32(stream, 8);
+    scaledOutputQuantityRead_ = detail::ReadBCDBytes(stream, QuantityDigits);
+    ScaledOutputQuantity = static_cast<std::uint32_t>(scaledOutputQuantityRead_->Value);
     ScaledOutputPulse = stream.ReadUInt16();
     ScaledOutputPulseTime = stream.ReadUInt16();
     SetPoint = stream.ReadUInt16();
@@ -18,7 +19,8 @@ OutputDefinition::OutputDefinition(IO::StreamBase& stream) {
 }
 
 void OutputDefinition::WriteTo(IO::StreamBase& stream) const {
-    WriteLittleEndianBCDChecked(stream, ScaledOutputQuantity, 8, "ScaledOutputQuantity");
+    detail::WriteBCDField(stream, ScaledOutputQuantity, QuantityDigits, scaledOutputQuantityRead_,
+                          "ScaledOutputQuantity");
     stream.WriteUInt16(ScaledOutputPulse);
     stream.WriteUInt16(ScaledOutputPulseTime);
     stream.WriteUInt16(SetPoint);

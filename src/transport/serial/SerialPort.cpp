@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -86,6 +87,13 @@ SerialPort::SerialPort(std::string portName, int32_t baudRate, Parity parity, in
         throw ArgumentOutOfRangeException("DataBits", "Argument must be between 5 and 8.");
     if (static_cast<int32_t>(stopBits_) < 1 || static_cast<int32_t>(stopBits_) > 3)
         throw ArgumentOutOfRangeException("StopBits", "Enum value was out of legal range.");
+    // Settings the terminal driver cannot take are refused here, not by every
+    // attempt to open the port, where they would pass for a port in use.
+    if (SpeedFor(baudRate_) == B0)
+        throw ArgumentOutOfRangeException("BaudRate",
+                                          "The baud rate " + std::to_string(baudRate_) + " is not supported.");
+    if (stopBits_ == StopBits::OnePointFive)
+        throw ArgumentOutOfRangeException("StopBits", "One and a half stop bits are not supported.");
 }
 
 SerialPort::~SerialPort() { Close(); }
@@ -166,11 +174,7 @@ void SerialPort::ConfigureTermios(int fd) const {
         case Parity::Space: settings.c_cflag |= PARENB | CMSPAR; break;
     }
     if (stopBits_ == StopBits::Two) settings.c_cflag |= CSTOPB;
-    if (stopBits_ == StopBits::OnePointFive)
-        throw IOException("The port '" + portName_ + "' does not support one and a half stop bits.");
     const speed_t speed = SpeedFor(baudRate_);
-    if (speed == B0)
-        throw IOException("The port '" + portName_ + "' does not support " + std::to_string(baudRate_) + " baud.");
     ::cfsetispeed(&settings, speed);
     ::cfsetospeed(&settings, speed);
     settings.c_cc[VMIN] = 1;

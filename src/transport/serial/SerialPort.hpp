@@ -22,8 +22,9 @@ public:
     // Read and write time-out meaning "wait for ever".
     static constexpr int32_t InfiniteTimeout = -1;
 
-    // Checks the settings (ArgumentException / ArgumentOutOfRangeException);
-    // the port is opened by Open().
+    // Checks the settings (ArgumentException / ArgumentOutOfRangeException
+    // naming the setting), including a baud rate the terminal driver has no
+    // speed for and one and a half stop bits; the port is opened by Open().
     SerialPort(std::string portName, int32_t baudRate, Parity parity, int32_t dataBits, StopBits stopBits,
                Services::IClock& clock = Services::SystemClock::Instance());
     ~SerialPort() override;

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,7 +30,10 @@ Pty::Pty() {
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
-Pty::~Pty() { CloseMaster(); }
+Pty::~Pty() {
+    if (holder_ >= 0) ::close(holder_);
+    CloseMaster();
+}
 
 std::vector<uint8_t> Pty::Read(std::size_t count, int timeoutMilliseconds) {
     std::vector<uint8_t> bytes;
@@ -71,6 +76,21 @@ void Pty::Write(std::initializer_list<uint8_t> bytes) { Write(std::span<const ui
 void Pty::CloseMaster() {
     if (master_ >= 0) ::close(master_);
     master_ = -1;
+}
+
+int Pty::OpenHolder() {
+    if (holder_ >= 0) throw std::logic_error("the pty is already held");
+    holder_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (holder_ < 0) Fail("pty holder");
+    return holder_;
+}
+
+void Pty::HoldExclusively() {
+    if (::ioctl(OpenHolder(), TIOCEXCL) != 0) Fail("TIOCEXCL");
+}
+
+void Pty::HoldWithLock() {
+    if (::flock(OpenHolder(), LOCK_EX | LOCK_NB) != 0) Fail("flock");
 }
 
 }  // namespace Varnok::Testing

@@ -28,8 +28,16 @@ public:
     // The slave side then sees the device hang up.
     void CloseMaster();
 
+    // Another program holding the slave, in one of the two usual ways: the
+    // terminal's exclusive mode (as our serial port does) or an advisory lock.
+    void HoldExclusively();
+    void HoldWithLock();
+
 private:
+    int OpenHolder();
+
     int master_ = -1;
+    int holder_ = -1;
     std::string slaveName_;
 };
 
