@@ -94,6 +94,16 @@ constexpr Bits<E> ToBits(E value) {
     return static_cast<Bits<E>>(static_cast<std::underlying_type_t<E>>(value));
 }
 
+// The operators a flag enumeration declares for itself are written with these.
+template <NamedEnum E>
+constexpr E Union(E a, E b) {
+    return static_cast<E>(static_cast<std::underlying_type_t<E>>(ToBits(a) | ToBits(b)));
+}
+template <NamedEnum E>
+constexpr bool HasAny(E value, E flags) {
+    return (ToBits(value) & ToBits(flags)) != 0;
+}
+
 // Lets a member's declaration text "Name = value" stand as an expression
 // giving the member: `Member<E>{} << E::Name = value` reads as
 // `(Member<E>{} << E::Name) = value`, and the assignment is ignored.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,4 +203,47 @@ TEST(BaseTypesTest, DeclaredEnumerationsCarryTheirOwnNames) {
     EXPECT_EQ(ToString(Holder::Inner::First), "First");
     EXPECT_EQ(TryParseEnum<Holder::Inner>("4000000000", false), Holder::Inner::First);
     EXPECT_EQ(TryParseEnum<Holder::Inner>("second", true), Holder::Inner::Second);
+}
+
+TEST(BaseTypesTest, EnumerationTextRulesForSignsWhiteSpaceAndCase) {
+    using namespace DeclaredEnums;
+    struct Case {
+        const char* text;
+        bool ignoreCase;
+        std::optional<int> signedValue;              // as Signed (int8_t)
+        std::optional<std::uint32_t> unsignedValue;  // as Holder::Inner (uint32_t)
+    };
+    const Case cases[] = {
+        {" \t127\r\n", false, 127, 127u},
+        {"\v1\f", false, 1, 1u},
+        {"+1", false, 1, 1u},
+        {"-0", false, 0, 0u},
+        {"-1", false, -1, std::nullopt},
+        {"--1", false, std::nullopt, std::nullopt},
+        {"+-1", false, std::nullopt, std::nullopt},
+        {"+", false, std::nullopt, std::nullopt},
+        {"128", false, std::nullopt, 128u},
+        {"-128", false, -128, std::nullopt},
+        {"-129", false, std::nullopt, std::nullopt},
+        {"4294967296", false, std::nullopt, std::nullopt},
+        {"1 2", false, std::nullopt, std::nullopt},
+        {"\xA0"
+         "1",
+         false, std::nullopt, std::nullopt},  // no-break space is no ASCII white space
+        {" HIGH ", true, 127, std::nullopt},
+        {"HIGH", false, std::nullopt, std::nullopt},
+        {"SECOND", true, std::nullopt, 1u},
+        {"Second", false, std::nullopt, 1u},
+        {"Secon", true, std::nullopt, std::nullopt},
+        {"S\xC3\xA9"
+         "cond",
+         true, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto s = TryParseEnumValue<Signed>(c.text, c.ignoreCase);
+        const auto u = TryParseEnumValue<Holder::Inner>(c.text, c.ignoreCase);
+        EXPECT_EQ(s ? std::optional<int>(static_cast<int>(*s)) : std::nullopt, c.signedValue) << c.text;
+        EXPECT_EQ(u ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*u)) : std::nullopt, c.unsignedValue)
+            << c.text;
+    }
 }

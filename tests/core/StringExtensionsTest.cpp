@@ -124,6 +124,71 @@ TEST(StringConversionTest, UnsignedWithNumberStyles) {
     EXPECT_THROW(SE::ToUInt32("1", static_cast<NumberStyles>(0x400)), ArgumentException);
 }
 
+// The sign and the currency symbol may each stand once, before or after the
+// digits; parentheses stand for the sign.
+TEST(StringConversionTest, SignAndCurrencySymbolOnEitherSideOnce) {
+    const auto any = NumberStyles::Any;
+    const auto leading = NumberStyles::AllowLeadingSign | NumberStyles::AllowCurrencySymbol;
+    const auto trailing = NumberStyles::AllowTrailingSign | NumberStyles::AllowCurrencySymbol;
+    struct Case {
+        const char* text;
+        NumberStyles style;
+        std::optional<std::uint32_t> value;
+    };
+    const Case cases[] = {
+        {"\xC2\xA4"
+         "5",
+         any, 5u},
+        {"5\xC2\xA4", any, 5u},
+        {"\xC2\xA4 +5 ", any, 5u},
+        {"+\xC2\xA4"
+         "5",
+         leading, 5u},
+        {"5-\xC2\xA4", trailing, std::nullopt},
+        {"5+\xC2\xA4", trailing, 5u},
+        {"5\xC2\xA4+", trailing, 5u},
+        {"\xC2\xA4"
+         "5\xC2\xA4",
+         any, std::nullopt},
+        {"+5+", any, std::nullopt},
+        {"++5", any, std::nullopt},
+        {"-0+", any, std::nullopt},
+        {"-0", any, 0u},
+        {"0-", any, 0u},
+        {"(\xC2\xA4"
+         "0)",
+         any, 0u},
+        {"(0)-", any, std::nullopt},
+        {"+5", trailing, std::nullopt},
+        {"5+", leading, std::nullopt},
+        {"\xC2\xA4"
+         "5",
+         NumberStyles::Integer, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SE::ToUInt32(c.text, c.style), c.value) << c.text;
+}
+
+TEST(StringConversionTest, StyleFlagsKeepTheirValuesAndNames) {
+    static_assert(static_cast<std::int32_t>(NumberStyles::Any) == 511);
+    static_assert(static_cast<std::int32_t>(NumberStyles::HexNumber) == 515);
+    static_assert((NumberStyles::AllowLeadingWhite | NumberStyles::AllowTrailingWhite |
+                   NumberStyles::AllowLeadingSign) == NumberStyles::Integer);
+    static_assert(HasStyle(NumberStyles::Currency, NumberStyles::AllowCurrencySymbol));
+    static_assert(!HasStyle(NumberStyles::Float, NumberStyles::AllowThousands));
+    static_assert(static_cast<std::int32_t>(DateTimeStyles::RoundtripKind) == 128);
+    static_assert((DateTimeStyles::AllowLeadingWhite | DateTimeStyles::AllowTrailingWhite |
+                   DateTimeStyles::AllowInnerWhite) == DateTimeStyles::AllowWhiteSpaces);
+    static_assert(HasStyle(DateTimeStyles::AllowWhiteSpaces, DateTimeStyles::AllowInnerWhite));
+    EXPECT_TRUE(IsDefined(static_cast<NumberStyles>(0x3FF)));
+    EXPECT_FALSE(IsDefined(static_cast<NumberStyles>(0x400)));
+    EXPECT_FALSE(IsDefined(static_cast<NumberStyles>(-1)));
+    EXPECT_TRUE(IsDefined(static_cast<DateTimeStyles>(0xFF)));
+    EXPECT_FALSE(IsDefined(static_cast<DateTimeStyles>(0x100)));
+    EXPECT_EQ(ToString(NumberStyles::Float), "Float");
+    EXPECT_EQ(TryParseEnum<DateTimeStyles>("AssumeLocal, AdjustToUniversal", false),
+              DateTimeStyles::AssumeLocal | DateTimeStyles::AdjustToUniversal);
+}
+
 TEST(StringConversionTest, DoublesFollowTheInvariantCulture) {
     EXPECT_EQ(SE::ToDouble("1.5"), 1.5);
     EXPECT_EQ(SE::ToDouble(" -1,234.25 "), -1234.25);

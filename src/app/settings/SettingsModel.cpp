@@ -59,23 +59,79 @@ void ReadBool(const Json& object, const char* name, bool& target) {
 
 Json TextValue(const Text& text) { return text ? Json(*text) : Json(nullptr); }
 
+void ReadMember(const Json& object, const char* name, Text& target) { ReadText(object, name, target); }
+void ReadMember(const Json& object, const char* name, bool& target) { ReadBool(object, name, target); }
+Json MemberValue(const Text& text) { return TextValue(text); }
+Json MemberValue(bool value) { return value; }
+
+// A run of a record's members by their JSON names, in answer order; the
+// record's text is written and read from the same list.
+template <class Record, class Value>
+struct Field {
+    const char* Name;
+    Value Record::*Member;
+};
+
+template <class Record, class Value, std::size_t N>
+void WriteFields(Json& object, const Record& record, const Field<Record, Value> (&fields)[N]) {
+    for (const auto& field : fields) object[field.Name] = MemberValue(record.*field.Member);
+}
+
+template <class Record, class Value, std::size_t N>
+void ReadFields(const Json& object, Record& record, const Field<Record, Value> (&fields)[N]) {
+    for (const auto& field : fields) ReadMember(object, field.Name, record.*field.Member);
+}
+
+using Flags = SettingsModel::SettingsFeatureFlags;
+constexpr Field<Flags, bool> FlagFields[] = {
+    {"devMode", &Flags::devMode},
+    {"editFeatureFlags", &Flags::editFeatureFlags},
+    {"endpointClearAlarms", &Flags::endpointClearAlarms},
+    {"expertMode", &Flags::expertMode},
+    {"testNotifications", &Flags::testNotifications},
+};
+
+using Endpoint = SettingsModel::SettingsEndpoint;
+constexpr Field<Endpoint, Text> EndpointFields[] = {
+    {"name", &Endpoint::name},
+    {"url", &Endpoint::url},
+};
+
+using EndpointConfig = SettingsModel::SettingsEndpointConfig;
+constexpr Field<EndpointConfig, Text> EndpointConfigFields[] = {
+    {"RAT", &EndpointConfig::RAT},
+    {"CatMBand", &EndpointConfig::CatMBand},
+    {"NBIoTBand", &EndpointConfig::NBIoTBand},
+    {"RegionCode", &EndpointConfig::RegionCode},
+    {"Region", &EndpointConfig::Region},
+};
+
+// The record's texts between "auth_urls" and "featureFlags", and its switches after.
+constexpr Field<SettingsModel, Text> ModelTextFields[] = {
+    {"comport", &SettingsModel::comport},
+    {"comportDescr", &SettingsModel::comportDescr},
+    {"vorRfComport", &SettingsModel::vorRfComport},
+    {"vorRfComportDescr", &SettingsModel::vorRfComportDescr},
+    {"zelRfComport", &SettingsModel::zelRfComport},
+    {"zelRfComportDescr", &SettingsModel::zelRfComportDescr},
+    {"downloadFolderToken", &SettingsModel::downloadFolderToken},
+    {"downloadFolderPath", &SettingsModel::downloadFolderPath},
+    {"downloadFolderName", &SettingsModel::downloadFolderName},
+};
+constexpr Field<SettingsModel, bool> ModelBoolFields[] = {
+    {"fromDefaults", &SettingsModel::fromDefaults},
+    {"loggingEnabled", &SettingsModel::loggingEnabled},
+};
+
 Json FlagsValue(const SettingsModel::SettingsFeatureFlags& flags) {
     Json value = Json::object();
-    value["devMode"] = flags.devMode;
-    value["editFeatureFlags"] = flags.editFeatureFlags;
-    value["endpointClearAlarms"] = flags.endpointClearAlarms;
-    value["expertMode"] = flags.expertMode;
-    value["testNotifications"] = flags.testNotifications;
+    WriteFields(value, flags, FlagFields);
     return value;
 }
 
 SettingsModel::SettingsFeatureFlags ReadFlags(const Json& object) {
     SettingsModel::SettingsFeatureFlags flags;
-    ReadBool(object, "devMode", flags.devMode);
-    ReadBool(object, "editFeatureFlags", flags.editFeatureFlags);
-    ReadBool(object, "endpointClearAlarms", flags.endpointClearAlarms);
-    ReadBool(object, "expertMode", flags.expertMode);
-    ReadBool(object, "testNotifications", flags.testNotifications);
+    ReadFields(object, flags, FlagFields);
     return flags;
 }
 
@@ -84,8 +140,7 @@ Json EndpointsValue(const std::optional<Endpoints>& endpoints) {
     Json list = Json::array();
     for (const auto& endpoint : *endpoints) {
         Json item = Json::object();
-        item["name"] = TextValue(endpoint.name);
-        item["url"] = TextValue(endpoint.url);
+        WriteFields(item, endpoint, EndpointFields);
         list.push_back(std::move(item));
     }
     return list;
@@ -103,8 +158,7 @@ void ReadEndpoints(const Json& object, const char* name, std::optional<Endpoints
     for (const auto& item : *value) {
         if (!item.is_object()) WrongType(name, "a list of objects with \"name\" and \"url\"");
         SettingsModel::SettingsEndpoint endpoint;
-        ReadText(item, "name", endpoint.name);
-        ReadText(item, "url", endpoint.url);
+        ReadFields(item, endpoint, EndpointFields);
         endpoints.push_back(std::move(endpoint));
     }
     target = std::move(endpoints);
@@ -192,11 +246,7 @@ SettingsModel::SettingsEndpointConfig::SettingsEndpointConfig(Text regionCode, T
 
 std::string SettingsModel::SettingsEndpointConfig::Json() const {
     nlohmann::ordered_json value = nlohmann::ordered_json::object();
-    value["RAT"] = TextValue(RAT);
-    value["CatMBand"] = TextValue(CatMBand);
-    value["NBIoTBand"] = TextValue(NBIoTBand);
-    value["RegionCode"] = TextValue(RegionCode);
-    value["Region"] = TextValue(Region);
+    WriteFields(value, *this, EndpointConfigFields);
     return Dump(value);
 }
 
@@ -206,11 +256,7 @@ std::optional<SettingsModel::SettingsEndpointConfig> SettingsModel::SettingsEndp
     if (value.is_null()) return std::nullopt;
     if (!value.is_object()) throw FormatException("The endpoint configuration must be a JSON object.");
     SettingsEndpointConfig config;
-    ReadText(value, "RAT", config.RAT);
-    ReadText(value, "CatMBand", config.CatMBand);
-    ReadText(value, "NBIoTBand", config.NBIoTBand);
-    ReadText(value, "RegionCode", config.RegionCode);
-    ReadText(value, "Region", config.Region);
+    ReadFields(value, config, EndpointConfigFields);
     return config;
 }
 
@@ -234,18 +280,9 @@ std::string SettingsModel::version() const {
 std::string SettingsModel::Json() const {
     nlohmann::ordered_json value = nlohmann::ordered_json::object();
     value["auth_urls"] = EndpointsValue(auth_urls);
-    value["comport"] = TextValue(comport);
-    value["comportDescr"] = TextValue(comportDescr);
-    value["vorRfComport"] = TextValue(vorRfComport);
-    value["vorRfComportDescr"] = TextValue(vorRfComportDescr);
-    value["zelRfComport"] = TextValue(zelRfComport);
-    value["zelRfComportDescr"] = TextValue(zelRfComportDescr);
-    value["downloadFolderToken"] = TextValue(downloadFolderToken);
-    value["downloadFolderPath"] = TextValue(downloadFolderPath);
-    value["downloadFolderName"] = TextValue(downloadFolderName);
+    WriteFields(value, *this, ModelTextFields);
     value["featureFlags"] = featureFlags ? FlagsValue(*featureFlags) : nlohmann::ordered_json(nullptr);
-    value["fromDefaults"] = fromDefaults;
-    value["loggingEnabled"] = loggingEnabled;
+    WriteFields(value, *this, ModelBoolFields);
     value["version"] = version();
     return Dump(value);
 }
@@ -255,15 +292,7 @@ SettingsModel SettingsModel::FromJson(std::string_view json) {
     if (!value.is_object()) throw FormatException("The settings must be a JSON object.");
     SettingsModel model;
     ReadEndpoints(value, "auth_urls", model.auth_urls);
-    ReadText(value, "comport", model.comport);
-    ReadText(value, "comportDescr", model.comportDescr);
-    ReadText(value, "vorRfComport", model.vorRfComport);
-    ReadText(value, "vorRfComportDescr", model.vorRfComportDescr);
-    ReadText(value, "zelRfComport", model.zelRfComport);
-    ReadText(value, "zelRfComportDescr", model.zelRfComportDescr);
-    ReadText(value, "downloadFolderToken", model.downloadFolderToken);
-    ReadText(value, "downloadFolderPath", model.downloadFolderPath);
-    ReadText(value, "downloadFolderName", model.downloadFolderName);
+    ReadFields(value, model, ModelTextFields);
     if (const auto* flags = Find(value, "featureFlags")) {
         if (flags->is_null()) {
             model.featureFlags.reset();
@@ -273,8 +302,7 @@ SettingsModel SettingsModel::FromJson(std::string_view json) {
             WrongType("featureFlags", "an object or null");
         }
     }
-    ReadBool(value, "fromDefaults", model.fromDefaults);
-    ReadBool(value, "loggingEnabled", model.loggingEnabled);
+    ReadFields(value, model, ModelBoolFields);
     return model;
 }
 

@@ -10,10 +10,11 @@
 #include <string_view>
 
 #include "core/DateTime.hpp"
+#include "core/EnumNames.hpp"
 
 namespace Varnok {
 
-enum class DateTimeStyles : std::int32_t {
+VARNOK_FLAGS_ENUM(DateTimeStyles, std::int32_t,
     None = 0,
     AllowLeadingWhite = 1,
     AllowTrailingWhite = 2,
@@ -23,15 +24,10 @@ enum class DateTimeStyles : std::int32_t {
     AdjustToUniversal = 16,
     AssumeLocal = 32,
     AssumeUniversal = 64,
-    RoundtripKind = 128,
-};
+    RoundtripKind = 128);
 
-constexpr DateTimeStyles operator|(DateTimeStyles a, DateTimeStyles b) {
-    return static_cast<DateTimeStyles>(static_cast<std::int32_t>(a) | static_cast<std::int32_t>(b));
-}
-constexpr bool HasStyle(DateTimeStyles styles, DateTimeStyles flag) {
-    return (static_cast<std::int32_t>(styles) & static_cast<std::int32_t>(flag)) != 0;
-}
+constexpr DateTimeStyles operator|(DateTimeStyles a, DateTimeStyles b) { return EnumText::Union(a, b); }
+constexpr bool HasStyle(DateTimeStyles styles, DateTimeStyles flag) { return EnumText::HasAny(styles, flag); }
 
 }  // namespace Varnok
 

@@ -54,8 +54,8 @@ std::optional<std::uint8_t> ParseHexByte(std::string_view text) {
 
 // ---- numbers ----
 
-constexpr std::int32_t DefinedNumberStyles = 0x3FF;
-constexpr std::int32_t HexCompatibleStyles = 0x203;      // the white-space bits and the specifier
+// The white-space bits and the specifier.
+constexpr auto HexCompatibleStyles = static_cast<std::int32_t>(NumberStyles::HexNumber);
 constexpr std::string_view CurrencySymbol = "\xC2\xA4";  // the invariant culture's generic sign
 
 struct ScannedNumber {
@@ -72,22 +72,27 @@ std::optional<ScannedNumber> ScanNumber(std::string_view s, NumberStyles st) {
     bool sign = false;
     bool parens = false;
     bool currency = false;
+    // One sign and one currency symbol, each before or after the digits.
+    const auto takeSign = [&](NumberStyles allowed) {
+        if (sign || (s[i] != '+' && s[i] != '-') || !HasStyle(st, allowed)) return false;
+        sign = true;
+        r.Negative = s[i++] == '-';
+        return true;
+    };
+    const auto takeCurrency = [&] {
+        if (currency || !s.substr(i).starts_with(CurrencySymbol) || !HasStyle(st, NumberStyles::AllowCurrencySymbol))
+            return false;
+        currency = true;
+        i += CurrencySymbol.size();
+        return true;
+    };
     while (i < n) {
-        const char c = s[i];
-        if (!sign && IsSpace(c) && HasStyle(st, NumberStyles::AllowLeadingWhite)) {
+        if (!sign && IsSpace(s[i]) && HasStyle(st, NumberStyles::AllowLeadingWhite)) {
             ++i;
-        } else if (!sign && (c == '+' || c == '-') && HasStyle(st, NumberStyles::AllowLeadingSign)) {
-            sign = true;
-            r.Negative = c == '-';
-            ++i;
-        } else if (!sign && c == '(' && HasStyle(st, NumberStyles::AllowParentheses)) {
+        } else if (!sign && s[i] == '(' && HasStyle(st, NumberStyles::AllowParentheses)) {
             sign = parens = r.Negative = true;
             ++i;
-        } else if (!currency && s.substr(i).starts_with(CurrencySymbol) &&
-                   HasStyle(st, NumberStyles::AllowCurrencySymbol)) {
-            currency = true;
-            i += CurrencySymbol.size();
-        } else {
+        } else if (!takeSign(NumberStyles::AllowLeadingSign) && !takeCurrency()) {
             break;
         }
     }
@@ -123,21 +128,12 @@ std::optional<ScannedNumber> ScanNumber(std::string_view s, NumberStyles st) {
         }
     }
     while (i < n) {
-        const char c = s[i];
-        if (IsSpace(c) && HasStyle(st, NumberStyles::AllowTrailingWhite)) {
+        if (IsSpace(s[i]) && HasStyle(st, NumberStyles::AllowTrailingWhite)) {
             ++i;
-        } else if (!sign && (c == '+' || c == '-') && HasStyle(st, NumberStyles::AllowTrailingSign)) {
-            sign = true;
-            r.Negative = c == '-';
-            ++i;
-        } else if (parens && c == ')') {
+        } else if (parens && s[i] == ')') {
             parens = false;
             ++i;
-        } else if (!currency && s.substr(i).starts_with(CurrencySymbol) &&
-                   HasStyle(st, NumberStyles::AllowCurrencySymbol)) {
-            currency = true;
-            i += CurrencySymbol.size();
-        } else {
+        } else if (!takeSign(NumberStyles::AllowTrailingSign) && !takeCurrency()) {
             break;
         }
     }
@@ -219,7 +215,7 @@ std::optional<T> ParseInteger(std::optional<std::string_view> s, NumberStyles st
 
 void CheckNumberStyles(NumberStyles style) {
     const auto bits = static_cast<std::int32_t>(style);
-    if ((bits & ~DefinedNumberStyles) != 0) {
+    if (!IsDefined(style)) {
         throw ArgumentException("An undefined NumberStyles value is being used.", "style");
     }
     if ((bits & static_cast<std::int32_t>(NumberStyles::AllowHexSpecifier)) != 0 &&

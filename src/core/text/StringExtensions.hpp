@@ -22,7 +22,7 @@
 
 namespace Varnok {
 
-enum class NumberStyles : std::int32_t {
+VARNOK_FLAGS_ENUM(NumberStyles, std::int32_t,
     None = 0,
     AllowLeadingWhite = 1,
     AllowTrailingWhite = 2,
@@ -39,15 +39,10 @@ enum class NumberStyles : std::int32_t {
     Number = 111,
     Float = 167,
     Currency = 383,
-    Any = 511,
-};
+    Any = 511);
 
-constexpr NumberStyles operator|(NumberStyles a, NumberStyles b) {
-    return static_cast<NumberStyles>(static_cast<std::int32_t>(a) | static_cast<std::int32_t>(b));
-}
-constexpr bool HasStyle(NumberStyles styles, NumberStyles flag) {
-    return (static_cast<std::int32_t>(styles) & static_cast<std::int32_t>(flag)) != 0;
-}
+constexpr NumberStyles operator|(NumberStyles a, NumberStyles b) { return EnumText::Union(a, b); }
+constexpr bool HasStyle(NumberStyles styles, NumberStyles flag) { return EnumText::HasAny(styles, flag); }
 
 }  // namespace Varnok
 
