@@ -906,9 +906,15 @@ TEST_F(ZelFacadeOnFakeChannel, DisposingTwiceDisposesTheChannelOnceAndLaterCalls
     EXPECT_TRUE(fake->Writes().empty());
 }
 
-TEST_F(ZelFacadeOnFakeChannel, DroppingTheFacadeWithoutDisposingLeavesTheChannelUndisposed) {
+TEST_F(ZelFacadeOnFakeChannel, DroppingTheFacadeReleasesTheChannelOnce) {
     facade.reset();
-    EXPECT_EQ(fake->DisposeCount(), 0);
+    EXPECT_EQ(fake->DisposeCount(), 1);
+
+    auto other = std::make_shared<FakeChannel>();
+    auto early = std::make_unique<TeskarZelIRCommunications>(other, clock);
+    early->Dispose();
+    early.reset();
+    EXPECT_EQ(other->DisposeCount(), 1) << "an early Dispose is not repeated on destruction";
 }
 
 }  // namespace
