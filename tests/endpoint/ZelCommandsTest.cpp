@@ -1123,10 +1123,27 @@ public:
     }
 };
 
-TEST(ZelWakeUpSender, AFailedWriteMeansNotAwake) {
+// A port that has gone away is reported as that, not as a sleeping endpoint.
+TEST(ZelWakeUpSender, AFailedWriteReachesTheCaller) {
     FailingChannel channel;
     ManualClock clock;
-    EXPECT_FALSE(TeskarZelWakeUpSender(clock).Wakeup(channel));
+    try {
+        TeskarZelWakeUpSender(clock).Wakeup(channel);
+        ADD_FAILURE() << "no error";
+    } catch (const Varnok::IOException& e) {
+        EXPECT_STREQ(e.what(), "port gone");
+    }
+}
+
+class DisposedChannel : public FakeChannel {
+public:
+    int32_t ReadByte() override { throw Varnok::ObjectDisposedException("channel"); }
+};
+
+TEST(ZelWakeUpSender, ADisposedChannelWhileReadingReachesTheCaller) {
+    DisposedChannel channel;
+    ManualClock clock;
+    EXPECT_THROW(TeskarZelWakeUpSender(clock).Wakeup(channel), Varnok::ObjectDisposedException);
 }
 
 TEST(ZelWakeUpSender, ASilentEndpointIsReadThreeTimes) {
