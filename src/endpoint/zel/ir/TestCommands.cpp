@@ -3,8 +3,9 @@
 #include <mutex>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/Exceptions.hpp"
-#include "core/text/CompositeFormat.hpp"
 #include "endpoint/zel/ir/TeskarZelIRRequest.hpp"
 #include "transport/IRResponse.hpp"
 #include "transport/IRResponseReader.hpp"
@@ -34,7 +35,7 @@ Model::ReceiveTestAsyncMessage ReceiveTestCommand::GetAsyncReply() {
     }
     const Requests::IRResponse response(std::move(payload));
     if (response.MessageType() != SetReceiveTestCommand)
-        throw Exception(Text::Format("Response message type mismatch expected {0:X2}", SetReceiveTestCommand));
+        throw Exception(fmt::format("Response message type mismatch expected {:02X}", SetReceiveTestCommand));
     auto body = response.GetResponseStream();
     ZelExchange::RequireLength(*body, SetReceiveTestCommand, 2);
     return Model::ReceiveTestAsyncMessage(*body);
