@@ -1,8 +1,8 @@
 // History blocks: the stored layouts read into profile reads and written back
 // byte for byte, the completion of truncated interval reads, and the
 // consumption and full-reading arithmetic behind it.
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -374,6 +374,23 @@ TEST(HistoryBlockArithmetic, CalculateFullReading) {
         SCOPED_TRACE(testing::Message() << std::hex << c.previous << " " << c.partial << " " << std::dec << c.rollover
                                         << " " << c.interval);
         EXPECT_EQ(HistoryBlock::CalculateFullReading(c.previous, c.partial, c.rollover, c.interval), c.expected);
+    }
+}
+
+// A register never shows its roll-over value: a reading rebuilt to exactly
+// that value has wrapped, one below it has not.
+TEST(HistoryBlockArithmetic, CalculateFullReadingAtTheRollOverValue) {
+    struct Case {
+        std::int32_t previous, partial, rollover, expected;
+    };
+    for (const Case& c : {
+             Case{0x0FFFFF0, 0x00000, 0x1000000, 0x0000000},   // 0x1000000 is the roll-over itself
+             Case{0x0FFFFF0, 0x00000, 0x1000001, 0x1000000},   // one below the roll-over stays
+             Case{0x08FFFFF, 0x89680, 10'000'000, 0x0089680},  // 10,000,000 is the roll-over itself
+             Case{0x08FFFFF, 0x8967F, 10'000'000, 9'999'999},  // the register's top reading stays
+         }) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.previous << " " << c.partial << " " << std::dec << c.rollover);
+        EXPECT_EQ(HistoryBlock::CalculateFullReading(c.previous, c.partial, c.rollover, 15), c.expected);
     }
 }
 
