@@ -729,6 +729,22 @@ std::vector<Exchange> Exchanges() {
     };
 }
 
+// A command offers only the operations it has codes for, with its key first.
+template <class C, class... A>
+concept CanGet = requires(C c, A... a) {
+    c.Get(a...);
+};
+template <class C, class... A>
+concept CanSet = requires(C c, A... a) {
+    c.Set(a...);
+};
+static_assert(CanGet<ProfileIntervalCommand> && CanSet<ProfileIntervalCommand, uint8_t>);
+static_assert(CanGet<TemperatureCommand> && !CanSet<TemperatureCommand, uint8_t>);
+static_assert(!CanGet<TransmissionTestCommand> && CanSet<TransmissionTestCommand, Model::TransmissionTest>);
+static_assert(CanGet<SerialNumberCommand, Unit> && !CanGet<SerialNumberCommand>);
+static_assert(CanSet<SerialNumberCommand, Unit, uint32_t> && !CanSet<SerialNumberCommand, uint32_t>);
+static_assert(CanGet<ForceMeterReadCommand, Unit> && !CanSet<ForceMeterReadCommand, Unit, uint32_t>);
+
 TEST(ZelCommands, EachCommandSendsItsFrameAndDecodesItsReply) {
     for (const auto& row : Exchanges()) {
         SCOPED_TRACE(row.name);

@@ -58,32 +58,4 @@ SetResponse ZelIRCommand::SetValue(int32_t code, const BodyWriter& body) const {
     return ZelExchange::Set(comLayer, clock, code, body);
 }
 
-uint8_t ZelIRCommand::GetByte(int32_t code, const BodyWriter& body) const {
-    return static_cast<uint8_t>(Exchange(code, 1, body)->ReadByte());
-}
-
-uint16_t ZelIRCommand::GetUInt16(int32_t code, const BodyWriter& body) const {
-    auto reply = Exchange(code, 2, body);
-    return IO::LittleEndianStream(reply).ReadUInt16();
-}
-
-uint32_t ZelIRCommand::GetUInt32(int32_t code, const BodyWriter& body, const ZelExchangeSettings& settings) const {
-    auto reply = Exchange(code, 4, body, settings);
-    return IO::LittleEndianStream(reply).ReadUInt32();
-}
-
-BodyWriter ZelIRCommand::UnitBody(Unit unit) { return ByteBody(static_cast<uint8_t>(unit)); }
-
-BodyWriter ZelIRCommand::ByteBody(uint8_t value) {
-    return [value](IO::StreamBase& body) { body.WriteByte(value); };
-}
-
-BodyWriter ZelIRCommand::UInt16Body(uint16_t value) {
-    return [value](IO::StreamBase& body) { body.WriteUInt16(value); };
-}
-
-BodyWriter ZelIRCommand::UInt32Body(uint32_t value) {
-    return [value](IO::StreamBase& body) { body.WriteUInt32(value); };
-}
-
 }  // namespace Varnok::Communication::Teskar::Zel::IR
