@@ -25,6 +25,7 @@
 #include "endpoint/zel/history/HistoryBlockParsers.hpp"
 #include "endpoint/zel/history/TeskarProfileRead.hpp"
 #include "support/core/TimeZone.hpp"
+#include "support/core/Utc.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Hex(std::string_view text) { return StringExtensions::FromHexString(text); }
 
-DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime(y, mo, d, h, mi, 0, 0, DateTimeKind::Utc); }
+using Varnok::Testing::Utc;
 
 std::shared_ptr<IO::MemoryStream> StreamOf(const Bytes& bytes) { return std::make_shared<IO::MemoryStream>(bytes); }
 

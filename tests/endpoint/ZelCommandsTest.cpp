@@ -33,6 +33,7 @@
 #include "endpoint/zel/ir/TestCommands.hpp"
 #include "endpoint/zel/ir/ValveCommands.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/Utc.hpp"
 #include "support/transport/FakeChannel.hpp"
 
 namespace {
@@ -41,10 +42,10 @@ using namespace Varnok::Communication::Teskar;
 using namespace Varnok::Communication::Teskar::Zel;
 using namespace Varnok::Communication::Teskar::Zel::IR;
 using Varnok::DateTime;
-using Varnok::DateTimeKind;
 using Varnok::Communication::IRawCommunications;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::ManualClock;
+using Varnok::Testing::Utc;
 using Bytes = std::vector<uint8_t>;
 using Clock = Varnok::Services::IClock&;
 
@@ -179,9 +180,7 @@ std::vector<Exchange> Exchanges() {
          {0x3C, 0, 0, 0},
          "2000-01-01T00:01:00.0000000Z"},
         {"clock set",
-         [](C& c, Clock k) {
-             return Name(CurrentTimeCommand(c, k).Set(DateTime(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)));
-         },
+         [](C& c, Clock k) { return Name(CurrentTimeCommand(c, k).Set(Utc(2024, 1, 1, 0, 0, 0))); },
          0x04,
          {0x00, 0xBD, 0x24, 0x2D},
          {0x00},
@@ -827,9 +826,7 @@ TEST(ZelCommands, ArgumentChecksFailBeforeAnythingIsSent) {
          [](auto& c, auto& k) { HistoricalDataGen2Command(c, k).Get(Unit::Second, 851); },
          "Historical data block Index must be less than 850"},
         {"clock before the device epoch",
-         [](auto& c, auto& k) {
-             CurrentTimeCommand(c, k).Set(DateTime(1999, 12, 31, 23, 59, 59, 0, DateTimeKind::Utc));
-         },
+         [](auto& c, auto& k) { CurrentTimeCommand(c, k).Set(Utc(1999, 12, 31, 23, 59, 59)); },
          "Endpoint Date Time precedes minimum value"},
         {"amplifier table of 7 bytes", [](auto& c, auto& k) { RFPATableCommand(c, k).Set(Range(0, 7)); }, nullptr},
         {"no config registers", [](auto& c, auto& k) { RFConfigRegistersCommand(c, k).Set(nullptr); }, nullptr},
@@ -1038,7 +1035,7 @@ TEST(ZelCommands, HistoryBlocksCarryTheirNumberAndTheirGenerationsStatusMeaning)
     ASSERT_EQ(first.Reads().size(), 24u);
     ASSERT_EQ(second.Reads().size(), 24u);
     EXPECT_EQ(first.Reads()[0].FullReading, 0x0123456u);
-    EXPECT_EQ(first.Reads()[0].ReadingDate, DateTime(2000, 1, 1, 0, 1, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(first.Reads()[0].ReadingDate, Utc(2000, 1, 1, 0, 1, 0));
     EXPECT_FALSE(first.Reads()[23].Valid);
 
     // Read i carries status nibble i: bit 0 leak (second) or programmed
