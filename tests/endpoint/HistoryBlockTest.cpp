@@ -130,6 +130,26 @@ TEST(IntervalHistoryBlock, ParsesTheCaptureAndWritesItBackByteForByte) {
     EXPECT_TRUE(block.Reads()[5].Tamper());
     EXPECT_FALSE(block.Reads()[5].Leak());
 
+    // The answer text of the first reads, member order included.
+    std::string json;
+    for (std::size_t i = 0; i < 4; ++i) json += block.Reads()[i].ToJson().dump() + "\n";
+    EXPECT_EQ(json, R"({"Consumption":null,"DeviceError":false,"FullReading":2097136,"Leak":false,"Programming":true,)"
+                    R"("ReadingDate":"2024-03-10T00:00:00Z","RawReading":2097136,"RawStatus":1,"ReverseFlow":false,)"
+                    R"("Statuses":["Programmed"],"Tamper":false,"Valid":true})"
+                    "\n"
+                    R"({"Consumption":null,"DeviceError":false,"FullReading":null,"Leak":false,"Programming":false,)"
+                    R"("ReadingDate":null,"RawReading":1048568,"RawStatus":0,"ReverseFlow":false,"Statuses":[],)"
+                    R"("Tamper":false,"Valid":true})"
+                    "\n"
+                    R"({"Consumption":null,"DeviceError":false,"FullReading":null,"Leak":false,"Programming":false,)"
+                    R"("ReadingDate":null,"RawReading":4,"RawStatus":8,"ReverseFlow":true,"Statuses":["ReverseFlow"],)"
+                    R"("Tamper":false,"Valid":true})"
+                    "\n"
+                    R"({"Consumption":null,"DeviceError":true,"FullReading":null,"Leak":false,"Programming":true,)"
+                    R"("ReadingDate":null,"RawReading":1048575,"RawStatus":15,"ReverseFlow":true,)"
+                    R"("Statuses":["Programmed","Tamper","ReverseFlow"],"Tamper":true,"Valid":false})"
+                    "\n");
+
     EXPECT_EQ(block.ToArray(), IntervalCapture());
 }
 
