@@ -172,16 +172,22 @@ const std::map<std::string, std::string>& StatusGolden() {
     return golden;
 }
 
-TEST(CaptureGolden, EveryStatusCaptureDecodesToItsGoldenText) {
-    const auto files = ReadCorpus("fuzz_status_parse");
+// Every corpus file has its golden decode, and every golden decode its file.
+template <class Decode>
+void ExpectGolden(const char* target, const std::map<std::string, std::string>& golden, Decode decode) {
+    const auto files = ReadCorpus(target);
     ASSERT_FALSE(files.empty());
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        const auto golden = StatusGolden().find(name);
-        ASSERT_NE(golden, StatusGolden().end()) << "a corpus file without its golden decode";
-        EXPECT_EQ(DescribeStatus(bytes), golden->second);
+        const auto expected = golden.find(name);
+        ASSERT_NE(expected, golden.end()) << "a corpus file without its golden decode";
+        EXPECT_EQ(decode(bytes), expected->second);
     }
-    EXPECT_EQ(files.size(), StatusGolden().size()) << "a golden decode without its corpus file";
+    EXPECT_EQ(files.size(), golden.size()) << "a golden decode without its corpus file";
+}
+
+TEST(CaptureGolden, EveryStatusCaptureDecodesToItsGoldenText) {
+    ExpectGolden("fuzz_status_parse", StatusGolden(), DescribeStatus);
 }
 
 std::string Describe(const TeskarProfileRead& read) {
@@ -278,15 +284,7 @@ const std::map<std::string, std::string>& HistoryGolden() {
 }
 
 TEST(CaptureGolden, EveryHistoryCaptureDecodesToItsGoldenReads) {
-    const auto files = ReadCorpus("fuzz_history_block");
-    ASSERT_FALSE(files.empty());
-    for (const auto& [name, bytes] : files) {
-        SCOPED_TRACE(name);
-        const auto golden = HistoryGolden().find(name);
-        ASSERT_NE(golden, HistoryGolden().end()) << "a corpus file without its golden decode";
-        EXPECT_EQ(DecodeHistory(bytes), golden->second);
-    }
-    EXPECT_EQ(files.size(), HistoryGolden().size()) << "a golden decode without its corpus file";
+    ExpectGolden("fuzz_history_block", HistoryGolden(), DecodeHistory);
 }
 
 }  // namespace
