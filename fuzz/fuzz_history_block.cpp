@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 11 || size > 4096) return 0;
     const std::uint8_t mode = data[0] & 0x3;
     const std::vector<std::uint8_t> statusBytes(data + 1, data + 11);
-    const std::int32_t interval = data[3];
+    const std::int32_t interval = data[4];
     auto stream = std::make_shared<IO::MemoryStream>(std::span<const std::uint8_t>(data + 11, size - 11), false);
     auto clock = std::make_shared<Services::FixedTimeProvider>(DateTime(2024, 3, 10, 5, 0, 0, 0, DateTimeKind::Utc));
 

@@ -1,8 +1,8 @@
 // History blocks: the stored layouts read into profile reads and written back
 // byte for byte, the completion of truncated interval reads, and the
 // consumption and full-reading arithmetic behind it.
-#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include "endpoint/zel/history/HistoryBlockParsers.hpp"
 #include "endpoint/zel/history/TeskarProfileRead.hpp"
 #include "support/core/TimeZone.hpp"
+#include "support/core/Utc.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Hex(std::string_view text) { return StringExtensions::FromHexString(text); }
 
-DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0) { return DateTime(y, mo, d, h, mi, 0, 0, DateTimeKind::Utc); }
+using Varnok::Testing::Utc;
 
 std::shared_ptr<IO::MemoryStream> StreamOf(const Bytes& bytes) { return std::make_shared<IO::MemoryStream>(bytes); }
 
@@ -128,6 +129,26 @@ TEST(IntervalHistoryBlock, ParsesTheCaptureAndWritesItBackByteForByte) {
     EXPECT_TRUE(block.Reads()[4].DeviceError);
     EXPECT_TRUE(block.Reads()[5].Tamper());
     EXPECT_FALSE(block.Reads()[5].Leak());
+
+    // The answer text of the first reads, member order included.
+    std::string json;
+    for (std::size_t i = 0; i < 4; ++i) json += block.Reads()[i].ToJson().dump() + "\n";
+    EXPECT_EQ(json, R"({"Consumption":null,"DeviceError":false,"FullReading":2097136,"Leak":false,"Programming":true,)"
+                    R"("ReadingDate":"2024-03-10T00:00:00Z","RawReading":2097136,"RawStatus":1,"ReverseFlow":false,)"
+                    R"("Statuses":["Programmed"],"Tamper":false,"Valid":true})"
+                    "\n"
+                    R"({"Consumption":null,"DeviceError":false,"FullReading":null,"Leak":false,"Programming":false,)"
+                    R"("ReadingDate":null,"RawReading":1048568,"RawStatus":0,"ReverseFlow":false,"Statuses":[],)"
+                    R"("Tamper":false,"Valid":true})"
+                    "\n"
+                    R"({"Consumption":null,"DeviceError":false,"FullReading":null,"Leak":false,"Programming":false,)"
+                    R"("ReadingDate":null,"RawReading":4,"RawStatus":8,"ReverseFlow":true,"Statuses":["ReverseFlow"],)"
+                    R"("Tamper":false,"Valid":true})"
+                    "\n"
+                    R"({"Consumption":null,"DeviceError":true,"FullReading":null,"Leak":false,"Programming":true,)"
+                    R"("ReadingDate":null,"RawReading":1048575,"RawStatus":15,"ReverseFlow":true,)"
+                    R"("Statuses":["Programmed","Tamper","ReverseFlow"],"Tamper":true,"Valid":false})"
+                    "\n");
 
     EXPECT_EQ(block.ToArray(), IntervalCapture());
 }
@@ -374,6 +395,23 @@ TEST(HistoryBlockArithmetic, CalculateFullReading) {
         SCOPED_TRACE(testing::Message() << std::hex << c.previous << " " << c.partial << " " << std::dec << c.rollover
                                         << " " << c.interval);
         EXPECT_EQ(HistoryBlock::CalculateFullReading(c.previous, c.partial, c.rollover, c.interval), c.expected);
+    }
+}
+
+// A register never shows its roll-over value: a reading rebuilt to exactly
+// that value has wrapped, one below it has not.
+TEST(HistoryBlockArithmetic, CalculateFullReadingAtTheRollOverValue) {
+    struct Case {
+        std::int32_t previous, partial, rollover, expected;
+    };
+    for (const Case& c : {
+             Case{0x0FFFFF0, 0x00000, 0x1000000, 0x0000000},   // 0x1000000 is the roll-over itself
+             Case{0x0FFFFF0, 0x00000, 0x1000001, 0x1000000},   // one below the roll-over stays
+             Case{0x08FFFFF, 0x89680, 10'000'000, 0x0089680},  // 10,000,000 is the roll-over itself
+             Case{0x08FFFFF, 0x8967F, 10'000'000, 9'999'999},  // the register's top reading stays
+         }) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.previous << " " << c.partial << " " << std::dec << c.rollover);
+        EXPECT_EQ(HistoryBlock::CalculateFullReading(c.previous, c.partial, c.rollover, 15), c.expected);
     }
 }
 

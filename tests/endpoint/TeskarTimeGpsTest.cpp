@@ -15,6 +15,7 @@
 #include "endpoint/common/GPSCoordinates.hpp"
 #include "endpoint/common/TeskarTime.hpp"
 #include "support/core/TimeZone.hpp"
+#include "support/core/Utc.hpp"
 
 namespace {
 
@@ -24,9 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Hex(std::string_view text) { return StringExtensions::FromHexString(text); }
 
-DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    return DateTime(y, mo, d, h, mi, s, ms, DateTimeKind::Utc);
-}
+using Varnok::Testing::Utc;
 
 // ---- time ----
 

@@ -33,6 +33,7 @@
 #include "endpoint/zel/ir/TestCommands.hpp"
 #include "endpoint/zel/ir/ValveCommands.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/Utc.hpp"
 #include "support/transport/FakeChannel.hpp"
 
 namespace {
@@ -41,10 +42,10 @@ using namespace Varnok::Communication::Teskar;
 using namespace Varnok::Communication::Teskar::Zel;
 using namespace Varnok::Communication::Teskar::Zel::IR;
 using Varnok::DateTime;
-using Varnok::DateTimeKind;
 using Varnok::Communication::IRawCommunications;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::ManualClock;
+using Varnok::Testing::Utc;
 using Bytes = std::vector<uint8_t>;
 using Clock = Varnok::Services::IClock&;
 
@@ -179,9 +180,7 @@ std::vector<Exchange> Exchanges() {
          {0x3C, 0, 0, 0},
          "2000-01-01T00:01:00.0000000Z"},
         {"clock set",
-         [](C& c, Clock k) {
-             return Name(CurrentTimeCommand(c, k).Set(DateTime(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc)));
-         },
+         [](C& c, Clock k) { return Name(CurrentTimeCommand(c, k).Set(Utc(2024, 1, 1, 0, 0, 0))); },
          0x04,
          {0x00, 0xBD, 0x24, 0x2D},
          {0x00},
@@ -729,6 +728,22 @@ std::vector<Exchange> Exchanges() {
     };
 }
 
+// A command offers only the operations it has codes for, with its key first.
+template <class C, class... A>
+concept CanGet = requires(C c, A... a) {
+    c.Get(a...);
+};
+template <class C, class... A>
+concept CanSet = requires(C c, A... a) {
+    c.Set(a...);
+};
+static_assert(CanGet<ProfileIntervalCommand> && CanSet<ProfileIntervalCommand, uint8_t>);
+static_assert(CanGet<TemperatureCommand> && !CanSet<TemperatureCommand, uint8_t>);
+static_assert(!CanGet<TransmissionTestCommand> && CanSet<TransmissionTestCommand, Model::TransmissionTest>);
+static_assert(CanGet<SerialNumberCommand, Unit> && !CanGet<SerialNumberCommand>);
+static_assert(CanSet<SerialNumberCommand, Unit, uint32_t> && !CanSet<SerialNumberCommand, uint32_t>);
+static_assert(CanGet<ForceMeterReadCommand, Unit> && !CanSet<ForceMeterReadCommand, Unit, uint32_t>);
+
 TEST(ZelCommands, EachCommandSendsItsFrameAndDecodesItsReply) {
     for (const auto& row : Exchanges()) {
         SCOPED_TRACE(row.name);
@@ -811,9 +826,7 @@ TEST(ZelCommands, ArgumentChecksFailBeforeAnythingIsSent) {
          [](auto& c, auto& k) { HistoricalDataGen2Command(c, k).Get(Unit::Second, 851); },
          "Historical data block Index must be less than 850"},
         {"clock before the device epoch",
-         [](auto& c, auto& k) {
-             CurrentTimeCommand(c, k).Set(DateTime(1999, 12, 31, 23, 59, 59, 0, DateTimeKind::Utc));
-         },
+         [](auto& c, auto& k) { CurrentTimeCommand(c, k).Set(Utc(1999, 12, 31, 23, 59, 59)); },
          "Endpoint Date Time precedes minimum value"},
         {"amplifier table of 7 bytes", [](auto& c, auto& k) { RFPATableCommand(c, k).Set(Range(0, 7)); }, nullptr},
         {"no config registers", [](auto& c, auto& k) { RFConfigRegistersCommand(c, k).Set(nullptr); }, nullptr},
@@ -1022,7 +1035,7 @@ TEST(ZelCommands, HistoryBlocksCarryTheirNumberAndTheirGenerationsStatusMeaning)
     ASSERT_EQ(first.Reads().size(), 24u);
     ASSERT_EQ(second.Reads().size(), 24u);
     EXPECT_EQ(first.Reads()[0].FullReading, 0x0123456u);
-    EXPECT_EQ(first.Reads()[0].ReadingDate, DateTime(2000, 1, 1, 0, 1, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(first.Reads()[0].ReadingDate, Utc(2000, 1, 1, 0, 1, 0));
     EXPECT_FALSE(first.Reads()[23].Valid);
 
     // Read i carries status nibble i: bit 0 leak (second) or programmed
@@ -1123,10 +1136,27 @@ public:
     }
 };
 
-TEST(ZelWakeUpSender, AFailedWriteMeansNotAwake) {
+// A port that has gone away is reported as that, not as a sleeping endpoint.
+TEST(ZelWakeUpSender, AFailedWriteReachesTheCaller) {
     FailingChannel channel;
     ManualClock clock;
-    EXPECT_FALSE(TeskarZelWakeUpSender(clock).Wakeup(channel));
+    try {
+        TeskarZelWakeUpSender(clock).Wakeup(channel);
+        ADD_FAILURE() << "no error";
+    } catch (const Varnok::IOException& e) {
+        EXPECT_STREQ(e.what(), "port gone");
+    }
+}
+
+class DisposedChannel : public FakeChannel {
+public:
+    int32_t ReadByte() override { throw Varnok::ObjectDisposedException("channel"); }
+};
+
+TEST(ZelWakeUpSender, ADisposedChannelWhileReadingReachesTheCaller) {
+    DisposedChannel channel;
+    ManualClock clock;
+    EXPECT_THROW(TeskarZelWakeUpSender(clock).Wakeup(channel), Varnok::ObjectDisposedException);
 }
 
 TEST(ZelWakeUpSender, ASilentEndpointIsReadThreeTimes) {

@@ -19,6 +19,7 @@
 #include "endpoint/zel/status/GasExtendedStatus.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/Utc.hpp"
 #include "support/endpoint/SimulatedZelEndpoint.hpp"
 #include "support/transport/FakeChannel.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -35,6 +36,7 @@ using Varnok::Ostrel::Communication::ConfiguredRawIRSerialCommunications;
 using Varnok::Testing::FakeChannel;
 using Varnok::Testing::ManualClock;
 using Varnok::Testing::SimulatedZelEndpoint;
+using Varnok::Testing::Utc;
 using Bytes = std::vector<uint8_t>;
 using Request = SimulatedZelEndpoint::Request;
 using Fault = SimulatedZelEndpoint::Fault;
@@ -278,13 +280,13 @@ TEST_F(ZelFacade, RecordsComeBackDecoded) {
     endpoint.SetRegister(0xF2, 3, {0x3C, 0x00, 0x00, 0x00, 5, 0x0A, 0x0B});
     const auto test = facade->GetCommunicationTestData(3);
     EXPECT_EQ(Bodies(0xF2), (std::vector<Bytes>{{0x03, 0x00}}));
-    EXPECT_EQ(test.BlockDateTime, DateTime(2000, 1, 1, 0, 1, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(test.BlockDateTime, Utc(2000, 1, 1, 0, 1, 0));
     EXPECT_EQ(test.Channel, 5);
     EXPECT_TRUE(test.Complete);
     EXPECT_FALSE(facade->GetCommunicationTestData(4).Complete);
 
     // 2016 five-minute intervals from 2024-01-01: a finished week-long study.
-    const uint32_t start = DateTimeExtensions::ToVarnokTime(DateTime(2024, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc));
+    const uint32_t start = DateTimeExtensions::ToVarnokTime(Utc(2024, 1, 1, 0, 0, 0));
     Bytes study{0xE0, 0x07, 0x02, 0x00, 0x09, 0x00};
     const auto total = U32(5000);
     const auto startBytes = U32(start);
@@ -297,7 +299,7 @@ TEST_F(ZelFacade, RecordsComeBackDecoded) {
     EXPECT_EQ(flow.MinimumRead, 2);
     EXPECT_EQ(flow.MaximumRead, 9);
     EXPECT_EQ(flow.TotalRead, 5000u);
-    EXPECT_EQ(flow.EndTime, DateTime(2024, 1, 8, 0, 0, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(flow.EndTime, Utc(2024, 1, 8, 0, 0, 0));
 }
 
 TEST_F(ZelFacade, RegisterImagesComeBackAsStreamsAndFlashAsBytes) {
@@ -509,7 +511,7 @@ TEST_F(ZelFacade, EverySetAndActionSendsItsBodyAndReturnsTheAnswer) {
          0x10,
          {0x00, 0x78, 0x56, 0x34, 0x12}},
         {"current time",
-         [](F& f) { return f.SetCurrentTime(DateTime(2000, 1, 1, 0, 1, 0, 0, DateTimeKind::Utc)); },
+         [](F& f) { return f.SetCurrentTime(Utc(2000, 1, 1, 0, 1, 0)); },
          0x04,
          {0x3C, 0x00, 0x00, 0x00}},
         {"operating mode", [](F& f) { return f.SetOperatingMode(OperatingMode::FixedMode); }, 0x1C, {0x03}},
@@ -559,8 +561,7 @@ TEST_F(ZelFacade, ArgumentsNoFrameCanCarryAreRefusedWithoutTraffic) {
              f.SetRFConfigRegisters(s);
          }},
         {"no config registers", [](F& f) { f.SetRFConfigRegisters(nullptr); }},
-        {"time before the device epoch",
-         [](F& f) { f.SetCurrentTime(DateTime(1999, 12, 31, 23, 59, 59, 0, DateTimeKind::Utc)); }},
+        {"time before the device epoch", [](F& f) { f.SetCurrentTime(Utc(1999, 12, 31, 23, 59, 59)); }},
         {"interval 0", [](F& f) { f.GetIntervalHistory(Unit::First, 1, 0); }},
         {"days below -1", [](F& f) { f.GetIntervalHistory(Unit::First, -2, 60); }},
     };
@@ -575,7 +576,7 @@ TEST_F(ZelFacade, ArgumentsNoFrameCanCarryAreRefusedWithoutTraffic) {
 // ---------------------------------------------------------------- round trips
 
 TEST_F(ZelFacade, ConfigurationWrittenIsReadBack) {
-    const DateTime time(2024, 5, 6, 7, 8, 9, 0, DateTimeKind::Utc);
+    const DateTime time = Utc(2024, 5, 6, 7, 8, 9);
     EXPECT_EQ(facade->SetCurrentTime(time), SetResponse::Ok);
     EXPECT_EQ(endpoint.Time(), DateTimeExtensions::ToVarnokTime(time));
     EXPECT_EQ(facade->GetCurrentTime(), time);
@@ -708,7 +709,7 @@ TEST_F(ZelFacade, IntervalHistoryReadsBlockZeroUpToTheCountTheDaysNeed) {
 }
 
 TEST_F(ZelFacade, IntervalHistoryBlocksComeBackRawAndFormatIntoFullReadings) {
-    const uint32_t start = DateTimeExtensions::ToVarnokTime(DateTime(2024, 3, 1, 0, 0, 0, 0, DateTimeKind::Utc));
+    const uint32_t start = DateTimeExtensions::ToVarnokTime(Utc(2024, 3, 1, 0, 0, 0));
     // The register crosses a 20-bit boundary between the third and fourth read.
     const uint32_t first = 0x00FFFE0;
     endpoint.SetIntervalBlock(1, 0, 0, IntervalBlock(start, first, {0xFFFEA, 0xFFFF4, 0xFFFFE, 0x00008}));
@@ -729,7 +730,7 @@ TEST_F(ZelFacade, IntervalHistoryBlocksComeBackRawAndFormatIntoFullReadings) {
     for (std::size_t i = 0; i < full.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(block.Reads()[i].FullReading, full[i]);
-        EXPECT_EQ(block.Reads()[i].ReadingDate, DateTime(2024, 3, 1, static_cast<int>(i), 0, 0, 0, DateTimeKind::Utc));
+        EXPECT_EQ(block.Reads()[i].ReadingDate, Utc(2024, 3, 1, static_cast<int>(i)));
         if (i > 0) {
             EXPECT_EQ(block.Reads()[i].Consumption, 10);
         }
@@ -783,7 +784,7 @@ TEST_F(ZelFacade, OneHistoricalBlockIsAlwaysReadWithTheFirstGenerationCommand) {
     EXPECT_EQ(endpoint.Requests(), (std::vector<Request>{{0x71, {0x01, 0x07}}}));
     EXPECT_EQ(block.BlockNumber(), 7u);
     EXPECT_EQ(block.Reads()[0].FullReading, 123456u);
-    EXPECT_EQ(block.Reads()[0].ReadingDate, DateTime(2000, 1, 1, 0, 10, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(block.Reads()[0].ReadingDate, Utc(2000, 1, 1, 0, 10, 0));
     EXPECT_EQ(block.Reads()[1].RawReading, 123460 & 0xFFFFF);
 }
 
@@ -906,9 +907,15 @@ TEST_F(ZelFacadeOnFakeChannel, DisposingTwiceDisposesTheChannelOnceAndLaterCalls
     EXPECT_TRUE(fake->Writes().empty());
 }
 
-TEST_F(ZelFacadeOnFakeChannel, DroppingTheFacadeWithoutDisposingLeavesTheChannelUndisposed) {
+TEST_F(ZelFacadeOnFakeChannel, DroppingTheFacadeReleasesTheChannelOnce) {
     facade.reset();
-    EXPECT_EQ(fake->DisposeCount(), 0);
+    EXPECT_EQ(fake->DisposeCount(), 1);
+
+    auto other = std::make_shared<FakeChannel>();
+    auto early = std::make_unique<TeskarZelIRCommunications>(other, clock);
+    early->Dispose();
+    early.reset();
+    EXPECT_EQ(other->DisposeCount(), 1) << "an early Dispose is not repeated on destruction";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "endpoint/zel/model/RFStats.hpp"
 #include "endpoint/zel/model/ReceiveTestData.hpp"
 #include "endpoint/zel/model/TransmissionTest.hpp"
+#include "support/core/Utc.hpp"
 
 namespace {
 
@@ -33,9 +34,7 @@ using Varnok::DateTimeKind;
 using Varnok::IO::MemoryStream;
 using Bytes = std::vector<uint8_t>;
 
-DateTime Utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-    return DateTime(y, mo, d, h, mi, s, 0, DateTimeKind::Utc);
-}
+using Varnok::Testing::Utc;
 
 template <class Record>
 Bytes Written(const Record& record) {

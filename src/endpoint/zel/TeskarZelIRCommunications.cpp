@@ -30,26 +30,26 @@ TeskarZelIRCommunications::TeskarZelIRCommunications(std::shared_ptr<ISuspendedC
     comLayer_->SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
-TeskarZelIRCommunications::~TeskarZelIRCommunications() { Dispose(false); }
+TeskarZelIRCommunications::~TeskarZelIRCommunications() { Release(); }
 
 ISuspendedCommunications& TeskarZelIRCommunications::Channel() const {
     if (!comLayer_) throw ObjectDisposedException("TeskarZelIRCommunications");
     return *comLayer_;
 }
 
-void TeskarZelIRCommunications::Dispose() { Dispose(true); }
+void TeskarZelIRCommunications::Dispose() { Release(); }
 
-void TeskarZelIRCommunications::Dispose(bool disposing) {
+void TeskarZelIRCommunications::Release() noexcept {
     if (disposed_) return;
-    if (disposing && comLayer_) {
+    disposed_ = true;
+    if (comLayer_) {
         try {
             comLayer_->Dispose();
-        } catch (const std::exception&) {
+        } catch (...) {
             // the channel is let go whatever it reports
         }
         comLayer_.reset();
     }
-    disposed_ = true;
 }
 
 // ---------------------------------------------------------------- identity

@@ -20,9 +20,9 @@ public:
     // What days -1 ("everything") stands for.
     static constexpr int32_t AllDays = 65535;
 
-    // Takes the channel over (it is disposed with the facade), installs the
-    // Zel wake-up sender on it and sets its wake-up delay. Every exchange
-    // pauses and waits on the clock.
+    // Takes the channel over (it is disposed with the facade, or earlier by
+    // Dispose), installs the Zel wake-up sender on it and sets its wake-up
+    // delay. Every exchange pauses and waits on the clock.
     explicit TeskarZelIRCommunications(std::shared_ptr<ISuspendedCommunications> comLayer,
                                        Services::IClock& clock = Services::SystemClock::Instance());
     ~TeskarZelIRCommunications() override;
@@ -114,17 +114,15 @@ public:
     SetResponse BootloadEnter(uint16_t fileSize, uint32_t password, uint16_t version, uint32_t fileChecksum);
     SetResponse BootloadProgram(std::span<const uint8_t> data);
 
-    // Disposes the channel (its errors are swallowed) and lets it go; later
-    // calls do nothing, later operations fail as on a disposed object.
+    // Releases the channel early (its errors are swallowed); later calls do
+    // nothing, later operations fail as on a disposed object.
     void Dispose() override;
-
-protected:
-    // With disposing false only the mark is set; the channel is left alone.
-    virtual void Dispose(bool disposing);
 
 private:
     // The channel, or an object-disposed error once it has been let go.
     ISuspendedCommunications& Channel() const;
+    // Not virtual: the destructor calls it.
+    void Release() noexcept;
 
     std::shared_ptr<ISuspendedCommunications> comLayer_;
     bool disposed_ = false;

@@ -1,37 +1,25 @@
 #pragma once
 // One-shot actions: each sends its code without a body and returns the result.
-#include <cstdint>
-#include <memory>
-
-#include "endpoint/zel/ir/ZelExchange.hpp"
+#include "endpoint/zel/ir/ZelValueCommand.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-class ForceNetworkTransmitCommand : ZelIRCommand {
+class ForceNetworkTransmitCommand : ZelActionCommand<0x62> {
 public:
-    static constexpr uint8_t SetForceNetworkTransmitCommand = 0x62;
-
-    explicit ForceNetworkTransmitCommand(IRawCommunications& comLayer,
-                                         Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse ForceNetworkTransmit();
+    using ZelActionCommand::ZelActionCommand;
+    SetResponse ForceNetworkTransmit() { return Send(); }
 };
 
-class EnterDiscoveryModeCommand : ZelIRCommand {
+class EnterDiscoveryModeCommand : ZelActionCommand<0x64> {
 public:
-    static constexpr uint8_t SetEnterDiscoveryModeCommand = 0x64;
-
-    explicit EnterDiscoveryModeCommand(IRawCommunications& comLayer,
-                                       Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Go();
+    using ZelActionCommand::ZelActionCommand;
+    SetResponse Go() { return Send(); }
 };
 
-class ForceTamperCommand : ZelIRCommand {
+class ForceTamperCommand : ZelActionCommand<0x66> {
 public:
-    static constexpr uint8_t SetForceTamperCommand = 0x66;
-
-    explicit ForceTamperCommand(IRawCommunications& comLayer,
-                                Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse ForceTamper();
+    using ZelActionCommand::ZelActionCommand;
+    SetResponse ForceTamper() { return Send(); }
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR

@@ -2,8 +2,9 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/Exceptions.hpp"
-#include "core/text/CompositeFormat.hpp"
 #include "endpoint/zel/history/HistoryBlockParsers.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::IR {
@@ -14,7 +15,7 @@ HistoricalDataCommand::HistoricalDataCommand(IRawCommunications& comLayer, Servi
 Model::HistoryBlock HistoricalDataCommand::Get(Unit unit, uint16_t index) {
     if (index > MaxBlockNumber())
         throw ArgumentOutOfRangeException(
-            "index", Text::Format("Historical data block Index must be less than {0}", MaxBlockNumber()));
+            "index", fmt::format("Historical data block Index must be less than {}", MaxBlockNumber()));
     ZelExchangeSettings settings;
     settings.Attempts = Attempts;
     settings.ReadAttempts = ReadAttempts;

@@ -10,17 +10,17 @@ namespace Varnok::Communication::Teskar::Zel::IR {
 RAMCommand::RAMCommand(IRawCommunications& comLayer, Services::IClock& clock) : ZelIRCommand(comLayer, clock) {}
 
 uint8_t RAMCommand::GetByte(uint16_t address) {
-    return ZelIRCommand::GetByte(GetRAMCommand, [address](IO::StreamBase& body) {
+    return ZelValue<uint8_t>::Read(Exchange(GetRAMCommand, 1, [address](IO::StreamBase& body) {
         body.WriteByte(ByteAccess);
         body.WriteUInt16(address);
-    });
+    }));
 }
 
 uint16_t RAMCommand::GetWord(uint16_t address) {
-    return GetUInt16(GetRAMCommand, [address](IO::StreamBase& body) {
+    return ZelValue<uint16_t>::Read(Exchange(GetRAMCommand, 2, [address](IO::StreamBase& body) {
         body.WriteByte(WordAccess);
         body.WriteUInt16(address);
-    });
+    }));
 }
 
 SetResponse RAMCommand::SetByte(uint16_t address, uint8_t value) {

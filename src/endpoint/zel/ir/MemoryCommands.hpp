@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "endpoint/zel/ir/ZelExchange.hpp"
+#include "endpoint/zel/ir/ZelValueCommand.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 

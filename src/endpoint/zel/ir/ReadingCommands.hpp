@@ -5,42 +5,22 @@
 #include <span>
 
 #include "endpoint/common/Status.hpp"
-#include "endpoint/zel/ir/ZelExchange.hpp"
+#include "endpoint/zel/ir/IRFlowRateResultParser.hpp"
+#include "endpoint/zel/ir/ZelValueCommand.hpp"
 #include "endpoint/zel/model/FlowRateResults.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-class CurrentReadingCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetCurrentReading = 0x0F;
-    static constexpr uint8_t SetCurrentReading = 0x10;
-
-    explicit CurrentReadingCommand(IRawCommunications& comLayer,
-                                   Services::IClock& clock = Services::SystemClock::Instance());
-    uint32_t Get(Unit unit);
-    SetResponse Set(Unit unit, uint32_t currentReading);
-};
-
+using CurrentReadingCommand = ZelValueCommand<0x0F, 0x10, ZelValue<uint32_t>, Unit>;
 // The reading taken at the last mobile time-sync point.
-class MobileTimeSyncedReadingCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetMobileTimeSyncReading = 0x11;
-
-    explicit MobileTimeSyncedReadingCommand(IRawCommunications& comLayer,
-                                            Services::IClock& clock = Services::SystemClock::Instance());
-    uint32_t Get(Unit unit);
-};
-
+using MobileTimeSyncedReadingCommand = ZelValueCommand<0x11, NoMessageType, ZelValue<uint32_t>, Unit>;
 // Makes the endpoint read its encoder now; the read takes a while, hence three read attempts.
-class ForceMeterReadCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetForceMeterReadCommand = 0x60;
-    static constexpr int32_t ReadAttempts = 3;
-
-    explicit ForceMeterReadCommand(IRawCommunications& comLayer,
-                                   Services::IClock& clock = Services::SystemClock::Instance());
-    uint32_t Get(Unit unit);
-};
+using ForceMeterReadCommand =
+    ZelValueCommand<0x60, NoMessageType, ZelValue<uint32_t>, Unit, ZelExchangeSettings{.ReadAttempts = 3}>;
+using BatteryFuelGaugeCommand = ZelValueCommand<0x51, 0x52, ZelValue<uint32_t>>;
+using TemperatureCommand = ZelValueCommand<0x53, NoMessageType, ZelValue<uint8_t>>;
+using NextScheduledTransmitTimeCommand = ZelValueCommand<0x57, NoMessageType, ZelValue<uint32_t>>;
+using MobileTimeSleepCommand = ZelValueCommand<0x5B, NoMessageType, ZelValue<uint32_t>>;
 
 // The 10-byte extended status; the layout follows from the endpoint type it holds.
 class ExtendedStatusCommand : ZelIRCommand {
@@ -61,54 +41,26 @@ protected:
     virtual std::shared_ptr<Status> Parse(std::span<const uint8_t> raw);
 };
 
-class BatteryFuelGaugeCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetBatteryFuelGauge = 0x51;
-    static constexpr uint8_t SetBatteryFuelGauge = 0x52;
+// The study's results as the infrared reply carries them; the record derives its end time.
+struct ZelFlowRateResults {
+    using Value = Model::FlowRateResults;
+    using Argument = const Value&;
+    static constexpr std::size_t Size = IRFlowRateResultParser::Size;
 
-    explicit BatteryFuelGaugeCommand(IRawCommunications& comLayer,
-                                     Services::IClock& clock = Services::SystemClock::Instance());
-    uint32_t Get();
-    SetResponse Set(uint32_t fuelGauge);
-};
-
-class TemperatureCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetTemperature = 0x53;
-
-    explicit TemperatureCommand(IRawCommunications& comLayer,
-                                Services::IClock& clock = Services::SystemClock::Instance());
-    uint8_t Get();
+    static Value Read(const std::shared_ptr<IO::Stream>& body) {
+        IRFlowRateResultParser parser(*body);
+        return Model::FlowRateResults(parser);
+    }
 };
 
 // Starts a week-long flow-rate study and reads its results.
-class FlowRateStudyResultsCommand : ZelIRCommand {
+class FlowRateStudyResultsCommand : public ZelValueCommand<0x55, NoMessageType, ZelFlowRateResults, Unit> {
 public:
     static constexpr uint8_t StartFlowRateStudy = 0x54;
     static constexpr uint8_t GetFlowRateStudy = 0x55;
 
-    explicit FlowRateStudyResultsCommand(IRawCommunications& comLayer,
-                                         Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Start();
-    Model::FlowRateResults Get(Unit selectUnit);
-};
-
-class NextScheduledTransmitTimeCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetNextScheduledTRansmitTime = 0x57;
-
-    explicit NextScheduledTransmitTimeCommand(IRawCommunications& comLayer,
-                                              Services::IClock& clock = Services::SystemClock::Instance());
-    uint32_t Get();
-};
-
-class MobileTimeSleepCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetMobileTimeSleepCommand = 0x5B;
-
-    explicit MobileTimeSleepCommand(IRawCommunications& comLayer,
-                                    Services::IClock& clock = Services::SystemClock::Instance());
-    uint32_t Get();
+    using ZelValueCommand::ZelValueCommand;
+    SetResponse Start() { return SetValue(StartFlowRateStudy); }
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR

@@ -1,9 +1,10 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 
-#include <exception>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
+#include "core/Exceptions.hpp"
 #include "endpoint/zel/ir/TeskarZelIRRequest.hpp"
 #include "transport/IRResponse.hpp"
 #include "transport/IRResponseReader.hpp"
@@ -20,8 +21,14 @@ bool TeskarZelWakeUpSender::Wakeup(IRawCommunications& channel) {
         Requests::IRResponseReader reader(channel, TeskarZelIRRequest::ResponseHeader, ReadAttempts, *clock_);
         const Requests::IRResponse response(reader.ReadResponse());
         return response.MessageType() == AwakeMessageType;
-    } catch (const std::exception&) {
+    } catch (const TimeoutException&) {
         return false;
+    } catch (const Exception& e) {
+        // The frame layer reports a bad reply (start byte, length, checksum,
+        // breaks) as the general error; any more specific kind (a port gone,
+        // a disposed channel) is not the endpoint sleeping and goes to the caller.
+        if (typeid(e) == typeid(Exception)) return false;
+        throw;
     }
 }
 

@@ -19,7 +19,8 @@ public:
 
     explicit TeskarZelWakeUpSender(Services::IClock& clock = Services::SystemClock::Instance());
 
-    // Never throws: any failure to write or to read a good reply means "not awake".
+    // A time-out or a bad reply means "not awake"; any other failure (the
+    // port gone, the channel disposed) passes to the caller as it is.
     bool Wakeup(IRawCommunications& channel) override;
 
 private:

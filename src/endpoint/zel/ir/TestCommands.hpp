@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "endpoint/zel/ir/ZelExchange.hpp"
+#include "endpoint/zel/ir/ZelValueCommand.hpp"
 #include "endpoint/zel/model/CommunicationTestDataBlock.hpp"
 #include "endpoint/zel/model/CommunicationTestModeData.hpp"
 #include "endpoint/zel/model/FCCTestData.hpp"
@@ -14,68 +14,41 @@
 
 namespace Varnok::Communication::Teskar::Zel::IR {
 
-class TransmissionTestCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t SetTransmissionTestCommand = 0x80;
-
-    explicit TransmissionTestCommand(IRawCommunications& comLayer,
-                                     Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Set(const Model::TransmissionTest& data);
+// The test's seconds follow a zero byte.
+struct ZelLowPowerTestSeconds {
+    using Value = uint8_t;
+    using Argument = uint8_t;
+    static void Write(IO::StreamBase& body, uint8_t seconds) {
+        body.WriteByte(0x00);
+        body.WriteByte(seconds);
+    }
 };
 
-class ReceiveTestCommand : ZelIRCommand {
+using TransmissionTestCommand = ZelValueCommand<NoMessageType, 0x80, ZelRecord<Model::TransmissionTest>>;
+using LowPowerTestCommand = ZelValueCommand<NoMessageType, 0x84, ZelLowPowerTestSeconds>;
+// Sends the test type alone.
+using FCCTestCommand = ZelValueCommand<NoMessageType, 0x86, ZelRecord<Model::FCCTestData>>;
+using RSSICommand = ZelValueCommand<0x87, NoMessageType, ZelRecord<Model::RSSIandLinkData, 2>>;
+// Get(index): the record of one test block.
+using CommunicationTestDataCommand =
+    ZelValueCommand<0xF2, NoMessageType,
+                    ZelRecord<Model::CommunicationTestDataBlock, Model::CommunicationTestDataBlock::Size>, uint16_t>;
+
+class ReceiveTestCommand : public ZelValueCommand<NoMessageType, 0x82, ZelRecord<Model::ReceiveTestData>> {
 public:
     static constexpr uint8_t SetReceiveTestCommand = 0x82;
 
-    explicit ReceiveTestCommand(IRawCommunications& comLayer,
-                                Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Set(const Model::ReceiveTestData& data);
+    using ZelValueCommand::ZelValueCommand;
     // Waits for the report a running receive test sends unasked: one short
     // reply of the test's own code carrying RSSI and link quality.
     Model::ReceiveTestAsyncMessage GetAsyncReply();
 };
 
-class LowPowerTestCommand : ZelIRCommand {
+class CommunicationsTestModeCommand
+    : ZelValueCommand<NoMessageType, 0xF0, ZelRecord<Model::CommunicationTestModeData>> {
 public:
-    static constexpr uint8_t SetLowPowerTestCommand = 0x84;
-
-    explicit LowPowerTestCommand(IRawCommunications& comLayer,
-                                 Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Set(uint8_t seconds);
-};
-
-class FCCTestCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t SetFCCTestCommand = 0x86;
-
-    explicit FCCTestCommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Set(const Model::FCCTestData& data);
-};
-
-class RSSICommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetRSSICommand = 0x87;
-
-    explicit RSSICommand(IRawCommunications& comLayer, Services::IClock& clock = Services::SystemClock::Instance());
-    Model::RSSIandLinkData Get();
-};
-
-class CommunicationsTestModeCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t StartCommunicationsTestModeCommand = 0xF0;
-
-    explicit CommunicationsTestModeCommand(IRawCommunications& comLayer,
-                                           Services::IClock& clock = Services::SystemClock::Instance());
-    SetResponse Start(const Model::CommunicationTestModeData& data);
-};
-
-class CommunicationTestDataCommand : ZelIRCommand {
-public:
-    static constexpr uint8_t GetCommunicationTestDataCommand = 0xF2;
-
-    explicit CommunicationTestDataCommand(IRawCommunications& comLayer,
-                                          Services::IClock& clock = Services::SystemClock::Instance());
-    Model::CommunicationTestDataBlock Get(uint16_t index);
+    using ZelValueCommand::ZelValueCommand;
+    SetResponse Start(const Model::CommunicationTestModeData& data) { return Set(data); }
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR

@@ -2,9 +2,10 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
-#include "core/text/CompositeFormat.hpp"
 #include "endpoint/zel/ir/TeskarZelIRRequest.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::IR {
@@ -21,7 +22,7 @@ std::shared_ptr<IO::Stream> ZelExchange::Send(IRawCommunications& channel, Servi
     request.MarkBodySecret(settings.SecretOffset, settings.SecretCount);
     const auto response = request.GetResponse();
     if (response->MessageType() != type)
-        throw Exception(Text::Format("Response message type mismatch expected {0:X2}", type));
+        throw Exception(fmt::format("Response message type mismatch expected {:02X}", type));
     return response->GetResponseStream();
 }
 
@@ -42,8 +43,8 @@ SetResponse ZelExchange::Set(IRawCommunications& channel, Services::IClock& cloc
 void ZelExchange::RequireLength(const IO::Stream& body, int32_t code, std::size_t minimumLength) {
     const auto remaining = body.Length() - body.Position();
     if (remaining < static_cast<int64_t>(minimumLength))
-        throw Exception(Text::Format("Response message {0:X2} too short: expected {1} bytes, received {2}",
-                                     static_cast<uint8_t>(code), minimumLength, remaining));
+        throw Exception(fmt::format("Response message {:02X} too short: expected {} bytes, received {}",
+                                    static_cast<uint8_t>(code), minimumLength, remaining));
 }
 
 ZelIRCommand::ZelIRCommand(IRawCommunications& comLayer, Services::IClock& clock) : comLayer(comLayer), clock(clock) {}
@@ -55,34 +56,6 @@ std::shared_ptr<IO::Stream> ZelIRCommand::Exchange(int32_t code, std::size_t min
 
 SetResponse ZelIRCommand::SetValue(int32_t code, const BodyWriter& body) const {
     return ZelExchange::Set(comLayer, clock, code, body);
-}
-
-uint8_t ZelIRCommand::GetByte(int32_t code, const BodyWriter& body) const {
-    return static_cast<uint8_t>(Exchange(code, 1, body)->ReadByte());
-}
-
-uint16_t ZelIRCommand::GetUInt16(int32_t code, const BodyWriter& body) const {
-    auto reply = Exchange(code, 2, body);
-    return IO::LittleEndianStream(reply).ReadUInt16();
-}
-
-uint32_t ZelIRCommand::GetUInt32(int32_t code, const BodyWriter& body, const ZelExchangeSettings& settings) const {
-    auto reply = Exchange(code, 4, body, settings);
-    return IO::LittleEndianStream(reply).ReadUInt32();
-}
-
-BodyWriter ZelIRCommand::UnitBody(Unit unit) { return ByteBody(static_cast<uint8_t>(unit)); }
-
-BodyWriter ZelIRCommand::ByteBody(uint8_t value) {
-    return [value](IO::StreamBase& body) { body.WriteByte(value); };
-}
-
-BodyWriter ZelIRCommand::UInt16Body(uint16_t value) {
-    return [value](IO::StreamBase& body) { body.WriteUInt16(value); };
-}
-
-BodyWriter ZelIRCommand::UInt32Body(uint32_t value) {
-    return [value](IO::StreamBase& body) { body.WriteUInt32(value); };
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::IR

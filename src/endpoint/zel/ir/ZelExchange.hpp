@@ -55,16 +55,6 @@ protected:
     std::shared_ptr<IO::Stream> Exchange(int32_t code, std::size_t minimumLength, const BodyWriter& body = nullptr,
                                          const ZelExchangeSettings& settings = {}) const;
     SetResponse SetValue(int32_t code, const BodyWriter& body = nullptr) const;
-    uint8_t GetByte(int32_t code, const BodyWriter& body = nullptr) const;
-    uint16_t GetUInt16(int32_t code, const BodyWriter& body = nullptr) const;
-    uint32_t GetUInt32(int32_t code, const BodyWriter& body = nullptr, const ZelExchangeSettings& settings = {}) const;
-
-    // The unit byte that opens the body of a per-meter command.
-    static BodyWriter UnitBody(Unit unit);
-    // One value alone as the body.
-    static BodyWriter ByteBody(uint8_t value);
-    static BodyWriter UInt16Body(uint16_t value);
-    static BodyWriter UInt32Body(uint32_t value);
 
     IRawCommunications& comLayer;
     Services::IClock& clock;

@@ -2,34 +2,34 @@
 
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadFlag;
-using ByteArrayExtensions::SetFlag;
+namespace {
+
+using namespace StatusFields;
+using SI = StatusIndicator;
+
+// Bit 0.5 is unused on gas endpoints.
+constexpr auto Layout = Fields(FlagAt(&GasStatus::CoveralRemoval, 0, 1, SI::CoverRemoval),
+                               FlagAt(&GasStatus::IndexChanged, 1, 7, SI::IndexChanged),
+                               FlagAt(&GasStatus::ReverseFlow, 0, 3, SI::ReverseFlow));
+
+}  // namespace
 
 GasStatus::GasStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : ZelStatus(endpointType, std::move(rawData)) {
-    CoveralRemoval = ReadFlag(RawData, 0, 1);
-    ReverseFlow = ReadFlag(RawData, 0, 3);
-    IndexChanged = ReadFlag(RawData, 1, 7);
+    Layout.Decode(*this, RawData);
 }
 
 void GasStatus::CollectStatusIncators(std::vector<StatusIndicator>& indicators) const {
-    if (CoveralRemoval) indicators.push_back(StatusIndicator::CoverRemoval);
-    if (IndexChanged) indicators.push_back(StatusIndicator::IndexChanged);
-    if (ReverseFlow) indicators.push_back(StatusIndicator::ReverseFlow);
+    Layout.Collect(*this, indicators);
     ZelStatus::CollectStatusIncators(indicators);
 }
 
 void GasStatus::Format() {
-    StatusFields::RequireLength(RawData, 2);
-    ZelStatus::Format();
-    SetFlag(RawData, 0, 1, CoveralRemoval);
-    SetFlag(RawData, 0, 3, ReverseFlow);
-    SetFlag(RawData, 1, 7, IndexChanged);
+    Layout.Format(*this, [this] { ZelStatus::Format(); });
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

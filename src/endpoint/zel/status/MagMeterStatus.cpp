@@ -2,37 +2,35 @@
 
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadFlag;
-using ByteArrayExtensions::SetFlag;
+namespace {
+
+using namespace StatusFields;
+using SI = StatusIndicator;
+
+// The bits of the encoder status, shown in an order of their own.
+constexpr auto Layout =
+    Fields(FlagAt(&MagMeterStatus::EncoderError, 0, 1, SI::EncoderError),
+           FlagAt(&MagMeterStatus::ReverseFlow, 0, 3, SI::ReverseFlow), FlagAt(&MagMeterStatus::Leak, 0, 5, SI::Leak),
+           FlagAt(&MagMeterStatus::BadEncoder, 1, 7, SI::BadEncoder));
+
+}  // namespace
 
 MagMeterStatus::MagMeterStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : ZelStatus(endpointType, std::move(rawData)) {
-    EncoderError = ReadFlag(RawData, 0, 1);
-    ReverseFlow = ReadFlag(RawData, 0, 3);
-    Leak = ReadFlag(RawData, 0, 5);
-    BadEncoder = ReadFlag(RawData, 1, 7);
+    Layout.Decode(*this, RawData);
 }
 
 void MagMeterStatus::CollectStatusIncators(std::vector<StatusIndicator>& indicators) const {
-    if (EncoderError) indicators.push_back(StatusIndicator::EncoderError);
-    if (ReverseFlow) indicators.push_back(StatusIndicator::ReverseFlow);
-    if (Leak) indicators.push_back(StatusIndicator::Leak);
-    if (BadEncoder) indicators.push_back(StatusIndicator::BadEncoder);
+    Layout.Collect(*this, indicators);
     ZelStatus::CollectStatusIncators(indicators);
 }
 
 void MagMeterStatus::Format() {
-    StatusFields::RequireLength(RawData, 2);
-    ZelStatus::Format();
-    SetFlag(RawData, 0, 1, EncoderError);
-    SetFlag(RawData, 0, 3, ReverseFlow);
-    SetFlag(RawData, 0, 5, Leak);
-    SetFlag(RawData, 1, 7, BadEncoder);
+    Layout.Format(*this, [this] { ZelStatus::Format(); });
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

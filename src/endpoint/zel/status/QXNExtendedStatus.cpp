@@ -2,28 +2,26 @@
 
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadData;
-using ByteArrayExtensions::SetData;
-using StatusFields::FitBits;
+namespace {
+
+using namespace StatusFields;
+
+constexpr auto Layout = Fields(NumberAt(&QXNExtendedStatus::MeterSizeAndType, 2, 0, 6, "MeterSizeAndType"),
+                               NumberAt(&QXNExtendedStatus::UnitOfMeasure, 3, 0, 3, "UnitOfMeasure"));
+
+}  // namespace
 
 QXNExtendedStatus::QXNExtendedStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : QXNStatus(endpointType, std::move(rawData)) {
-    MeterSizeAndType = static_cast<Teskar::MeterSizeAndType>(ReadData(RawData, 2, 0, 6));
-    UnitOfMeasure = static_cast<Teskar::UnitOfMeasure>(ReadData(RawData, 3, 0, 3));
+    Layout.Decode(*this, RawData);
 }
 
 void QXNExtendedStatus::Format() {
-    const auto size = FitBits(MeterSizeAndType, 6, "MeterSizeAndType");
-    const auto unit = FitBits(UnitOfMeasure, 3, "UnitOfMeasure");
-    StatusFields::RequireLength(RawData, 4);
-    QXNStatus::Format();
-    SetData(RawData, 2, 0, 6, size);
-    SetData(RawData, 3, 0, 3, unit);
+    Layout.Format(*this, [this] { QXNStatus::Format(); });
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

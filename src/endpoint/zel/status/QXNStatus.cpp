@@ -2,31 +2,32 @@
 
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadFlag;
-using ByteArrayExtensions::SetFlag;
+namespace {
+
+using namespace StatusFields;
+using SI = StatusIndicator;
+
+constexpr auto Layout =
+    Fields(FlagAt(&QXNStatus::Leak, 0, 5, SI::Leak), FlagAt(&QXNStatus::IndexChanged, 1, 7, SI::IndexChanged));
+
+}  // namespace
 
 QXNStatus::QXNStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : ZelStatus(endpointType, std::move(rawData)) {
-    Leak = ReadFlag(RawData, 0, 5);
-    IndexChanged = ReadFlag(RawData, 1, 7);
+    Layout.Decode(*this, RawData);
 }
 
 void QXNStatus::CollectStatusIncators(std::vector<StatusIndicator>& indicators) const {
-    if (Leak) indicators.push_back(StatusIndicator::Leak);
-    if (IndexChanged) indicators.push_back(StatusIndicator::IndexChanged);
+    Layout.Collect(*this, indicators);
     ZelStatus::CollectStatusIncators(indicators);
 }
 
 void QXNStatus::Format() {
-    StatusFields::RequireLength(RawData, 2);
-    ZelStatus::Format();
-    SetFlag(RawData, 0, 5, Leak);
-    SetFlag(RawData, 1, 7, IndexChanged);
+    Layout.Format(*this, [this] { ZelStatus::Format(); });
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

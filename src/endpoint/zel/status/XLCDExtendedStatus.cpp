@@ -1,23 +1,57 @@
 #include "endpoint/zel/status/XLCDExtendedStatus.hpp"
 
+#include <array>
+#include <optional>
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "endpoint/common/StatusFields.hpp"
+#include "endpoint/zel/status/XLCDRegisterFlags.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadBigEndianUInt24;
-using ByteArrayExtensions::ReadData;
-using ByteArrayExtensions::ReadFlag;
-using ByteArrayExtensions::SetData;
-using ByteArrayExtensions::WriteBigEndianUInt24;
-using StatusFields::FitBits;
-
 namespace {
 
+using namespace StatusFields;
+using SI = StatusIndicator;
+
+// 4 to 10 dials as dials - 3; code 0 when the endpoint does not report them,
+// and an absent count leaves the code as the device sent it.
+struct Dials {
+    static std::optional<std::uint8_t> Decode(std::uint32_t code) {
+        if (code == 0) return std::nullopt;
+        return static_cast<std::uint8_t>(code + 3);
+    }
+    static std::optional<std::uint32_t> Encode(std::optional<std::uint8_t> dials, std::uint32_t) {
+        if (!dials) return std::nullopt;
+        if (*dials < 4 || *dials > 10) {
+            throw ArgumentOutOfRangeException("Dials", "Dials must lie in 4 to 10 to be coded in the status");
+        }
+        return *dials - 3u;
+    }
+};
+
+using X = XLCDExtendedStatus;
+constexpr auto Layout = Fields(
+    NumberAt(&X::MeterSizeAndType, 2, 0, 6, "MeterSizeAndType"), NumberAt(&X::UnitOfMeasure, 3, 0, 3, "UnitOfMeasure"),
+    FlagAt(&X::ExceedingMaxFlow, 3, 7, NoIndicator, Access::ReadOnly), CodedAt<Dials>(&X::Dials, 4, 0, 3),
+    NumberAt(&X::EncoderProtocol, 4, 3, 3, "EncoderProtocol"),
+    BigEndianAt(&X::ReverseFlowTotal, 5, 3, "ReverseFlowTotal"), NumberAt(&X::FlowRate, 8, 0, 8, "FlowRate"));
+constexpr std::size_t RegisterByte = 9;
+
 // The electronic meter line (codes 27 to 31) gives the register flags other meanings.
+constexpr std::array<Shows<XLCDStatus>, 3> RegisterIndicators{{
+    {&XLCDStatus::EncoderRemoval, SI::EncoderRemoval},
+    {&XLCDStatus::EncoderTamper, SI::EncoderTamper},
+    {&XLCDStatus::EncoderTemperature, SI::EncoderTemperature},
+}};
+constexpr std::array<Shows<XLCDExtendedStatus>, 4> ElectronicMeterIndicators{{
+    {&XLCDStatus::EncoderRemoval, SI::EncoderEmptyPipe},
+    {&XLCDStatus::EncoderTamper, SI::EncoderSensorError},
+    {&XLCDStatus::EncoderTemperature, SI::EncoderLowTemperature},
+    {&X::ExceedingMaxFlow, SI::ExceedingMaxFlow},
+}};
+
 bool IsElectronicMeter(Teskar::MeterSizeAndType size) {
     const auto code = static_cast<std::uint8_t>(size);
     return code >= 27 && code <= 31;
@@ -27,18 +61,8 @@ bool IsElectronicMeter(Teskar::MeterSizeAndType size) {
 
 XLCDExtendedStatus::XLCDExtendedStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : XLCDStatus(endpointType, std::move(rawData)) {
-    MeterSizeAndType = static_cast<Teskar::MeterSizeAndType>(ReadData(RawData, 2, 0, 6));
-    UnitOfMeasure = static_cast<Teskar::UnitOfMeasure>(ReadData(RawData, 3, 0, 3));
-    ExceedingMaxFlow = ReadFlag(RawData, 3, 7);
-    if (const auto dials = ReadData(RawData, 4, 0, 3); dials != 0) Dials = static_cast<std::uint8_t>(dials + 3);
-    EncoderProtocol = static_cast<Teskar::EncoderProtocol>(ReadData(RawData, 4, 3, 3));
-    ReverseFlowTotal = ReadBigEndianUInt24(RawData, 5);
-    FlowRate = static_cast<std::int8_t>(ReadData(RawData, 8, 0, 8));
-    EncoderRemoval = ReadFlag(RawData, 9, 0);
-    EncoderTemperature = ReadFlag(RawData, 9, 1);
-    EncoderEndOfLife = ReadFlag(RawData, 9, 2);
-    EncoderProgrammed = ReadFlag(RawData, 9, 6);
-    EncoderTamper = ReadFlag(RawData, 9, 7);
+    Layout.Decode(*this, RawData);
+    XLCDRegisterFlags.Decode(*this, RawData, RegisterByte);
 }
 
 std::int32_t XLCDExtendedStatus::EstimatedDials() const { return Dials ? *Dials : 8; }
@@ -49,36 +73,16 @@ std::uint32_t XLCDExtendedStatus::EstimatedRollover() const {
 
 void XLCDExtendedStatus::CollectStatusIncators(std::vector<StatusIndicator>& indicators) const {
     if (IsElectronicMeter(MeterSizeAndType)) {
-        if (EncoderRemoval) indicators.push_back(StatusIndicator::EncoderEmptyPipe);
-        if (EncoderTamper) indicators.push_back(StatusIndicator::EncoderSensorError);
-        if (EncoderTemperature) indicators.push_back(StatusIndicator::EncoderLowTemperature);
-        if (ExceedingMaxFlow) indicators.push_back(StatusIndicator::ExceedingMaxFlow);
+        StatusFields::Collect(ElectronicMeterIndicators, *this, indicators);
     } else {
-        if (EncoderRemoval) indicators.push_back(StatusIndicator::EncoderRemoval);
-        if (EncoderTamper) indicators.push_back(StatusIndicator::EncoderTamper);
-        if (EncoderTemperature) indicators.push_back(StatusIndicator::EncoderTemperature);
+        StatusFields::Collect(RegisterIndicators, *this, indicators);
     }
     XLCDStatus::CollectStatusIncators(indicators);
 }
 
 void XLCDExtendedStatus::Format() {
-    StatusFields::RequireLength(RawData, 10);
-    const auto size = FitBits(MeterSizeAndType, 6, "MeterSizeAndType");
-    const auto unit = FitBits(UnitOfMeasure, 3, "UnitOfMeasure");
-    const auto protocol = FitBits(EncoderProtocol, 3, "EncoderProtocol");
-    const auto total = StatusFields::Fit(ReverseFlowTotal, 24, "ReverseFlowTotal");
-    if (Dials && (*Dials < 4 || *Dials > 10)) {
-        throw ArgumentOutOfRangeException("Dials", "Dials must lie in 4 to 10 to be coded in the status");
-    }
-
-    XLCDStatus::Format();
-    SetData(RawData, 2, 0, 6, size);
-    SetData(RawData, 3, 0, 3, unit);
-    if (Dials) SetData(RawData, 4, 0, 3, static_cast<std::uint8_t>(*Dials - 3));
-    SetData(RawData, 4, 3, 3, protocol);
-    WriteBigEndianUInt24(RawData, 5, total);
-    SetData(RawData, 8, 0, 8, static_cast<std::uint8_t>(FlowRate));
-    WriteEncoderFlags(9);
+    XLCDRegisterFlags.Format(
+        *this, [this] { Layout.Format(*this, [this] { XLCDStatus::Format(); }); }, RegisterByte);
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

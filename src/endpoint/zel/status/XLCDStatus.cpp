@@ -2,61 +2,46 @@
 
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "endpoint/common/StatusFields.hpp"
+#include "endpoint/zel/status/XLCDRegisterFlags.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadFlag;
-using ByteArrayExtensions::SetFlag;
+namespace {
+
+using namespace StatusFields;
+using SI = StatusIndicator;
+
+// The register signals its errors through the bad-encoder bit; the
+// encoder-error bit itself is silent.
+constexpr auto Layout =
+    Fields(FlagAt(&XLCDStatus::ReverseFlow, 0, 3, SI::ReverseFlow), FlagAt(&XLCDStatus::Leak, 0, 5, SI::Leak),
+           FlagAt(&XLCDStatus::BadEncoder, 1, 7, SI::EncoderError), FlagAt(&XLCDStatus::EncoderError, 0, 1));
+
+// In a 10-byte status byte 2 is the meter size; the flags sit in byte 9.
+constexpr std::size_t ShortRegisterByte = 2;
+bool HasShortRegisterByte(const Status& status) { return status.RawData.size() == ShortRegisterByte + 1; }
+
+}  // namespace
 
 XLCDStatus::XLCDStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : ZelStatus(endpointType, std::move(rawData)) {
-    EncoderError = ReadFlag(RawData, 0, 1);
-    ReverseFlow = ReadFlag(RawData, 0, 3);
-    Leak = ReadFlag(RawData, 0, 5);
-    BadEncoder = ReadFlag(RawData, 1, 7);
-    // In a 10-byte status byte 2 is the meter size; the flags sit in byte 9.
-    if (RawData.size() == 3) {
-        EncoderRemoval = ReadFlag(RawData, 2, 0);
-        EncoderTemperature = ReadFlag(RawData, 2, 1);
-        EncoderEndOfLife = ReadFlag(RawData, 2, 2);
-        EncoderProgrammed = ReadFlag(RawData, 2, 6);
-        EncoderTamper = ReadFlag(RawData, 2, 7);
-    }
+    Layout.Decode(*this, RawData);
+    if (HasShortRegisterByte(*this)) XLCDRegisterFlags.Decode(*this, RawData, ShortRegisterByte);
 }
 
 std::uint32_t XLCDStatus::EstimatedRollover() const { return 100'000'000; }
 
 void XLCDStatus::CollectStatusIncators(std::vector<StatusIndicator>& indicators) const {
-    if (ReverseFlow) indicators.push_back(StatusIndicator::ReverseFlow);
-    if (Leak) indicators.push_back(StatusIndicator::Leak);
-    // The register signals its errors through the bad-encoder bit.
-    if (BadEncoder) indicators.push_back(StatusIndicator::EncoderError);
-    if (EncoderEndOfLife) indicators.push_back(StatusIndicator::EncoderEndOfLife);
-    if (EncoderProgrammed) indicators.push_back(StatusIndicator::EncoderProgramAlarm);
+    Layout.Collect(*this, indicators);
+    XLCDRegisterFlags.Collect(*this, indicators);
     ZelStatus::CollectStatusIncators(indicators);
 }
 
 void XLCDStatus::Format() {
-    StatusFields::RequireLength(RawData, 2);
-    ZelStatus::Format();
-    SetFlag(RawData, 0, 1, EncoderError);
-    SetFlag(RawData, 0, 3, ReverseFlow);
-    SetFlag(RawData, 0, 5, Leak);
-    SetFlag(RawData, 1, 7, BadEncoder);
-    if (RawData.size() == 3) WriteEncoderFlags(2);
-}
-
-void XLCDStatus::WriteEncoderFlags(std::int32_t at) {
-    SetFlag(RawData, at, 0, EncoderRemoval);
-    SetFlag(RawData, at, 1, EncoderTemperature);
-    SetFlag(RawData, at, 2, EncoderEndOfLife);
-    SetFlag(RawData, at, 3, NoUsage);
-    SetFlag(RawData, at, 4, ReverseFlow);
-    SetFlag(RawData, at, 5, Leak);
-    SetFlag(RawData, at, 6, EncoderProgrammed);
-    SetFlag(RawData, at, 7, EncoderTamper);
+    if (!HasShortRegisterByte(*this)) return Layout.Format(*this, [this] { ZelStatus::Format(); });
+    XLCDRegisterFlags.Format(
+        *this, [this] { Layout.Format(*this, [this] { ZelStatus::Format(); }); }, ShortRegisterByte);
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

@@ -22,11 +22,6 @@ public:
     std::uint32_t EstimatedRollover() const override;
     void CollectStatusIncators(std::vector<StatusIndicator>& indicators) const override;
     void Format() override;
-
-protected:
-    // The register's flag byte as the device expects it: bits 3 to 5 repeat
-    // NoUsage, ReverseFlow and Leak of byte 0.
-    void WriteEncoderFlags(std::int32_t index);
 };
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model

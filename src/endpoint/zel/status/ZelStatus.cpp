@@ -2,16 +2,22 @@
 
 #include <utility>
 
-#include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
 
-using ByteArrayExtensions::ReadFlag;
-using ByteArrayExtensions::SetFlag;
-
 namespace {
+
+using namespace StatusFields;
+using SI = StatusIndicator;
+
+// Tamper and NoUsage show through the base, which tells a gas endpoint's
+// tamper apart. The endpoint type in byte 1 is the device's own and is never written.
+constexpr auto Layout = Fields(FlagAt(&ZelStatus::LowBattery, 0, 7, SI::LowBattery),
+                               FlagAt(&ZelStatus::MobileModeIndicator, 0, 6, SI::MobileModeOn),
+                               FlagAt(&ZelStatus::Programmed, 0, 0, SI::Programmed),  //
+                               FlagAt(&Status::Tamper, 0, 2), FlagAt(&Status::NoUsage, 0, 4));
 
 std::vector<std::uint8_t> CheckLength(std::vector<std::uint8_t> rawData) {
     const auto size = rawData.size();
@@ -23,29 +29,16 @@ std::vector<std::uint8_t> CheckLength(std::vector<std::uint8_t> rawData) {
 
 ZelStatus::ZelStatus(Teskar::EndpointType endpointType, std::vector<std::uint8_t> rawData)
     : Status(endpointType, CheckLength(std::move(rawData))) {
-    Programmed = ReadFlag(RawData, 0, 0);
-    Tamper = ReadFlag(RawData, 0, 2);
-    NoUsage = ReadFlag(RawData, 0, 4);
-    MobileModeIndicator = ReadFlag(RawData, 0, 6);
-    LowBattery = ReadFlag(RawData, 0, 7);
+    Layout.Decode(*this, RawData);
 }
 
 void ZelStatus::CollectStatusIncators(std::vector<StatusIndicator>& indicators) const {
-    if (LowBattery) indicators.push_back(StatusIndicator::LowBattery);
-    if (MobileModeIndicator) indicators.push_back(StatusIndicator::MobileModeOn);
-    if (Programmed) indicators.push_back(StatusIndicator::Programmed);
+    Layout.Collect(*this, indicators);
     Status::CollectStatusIncators(indicators);
 }
 
-// The endpoint type in byte 1 is the device's own and is never written.
 void ZelStatus::Format() {
-    StatusFields::RequireLength(RawData, 1);
-    Status::Format();
-    SetFlag(RawData, 0, 0, Programmed);
-    SetFlag(RawData, 0, 2, Tamper);
-    SetFlag(RawData, 0, 4, NoUsage);
-    SetFlag(RawData, 0, 6, MobileModeIndicator);
-    SetFlag(RawData, 0, 7, LowBattery);
+    Layout.Format(*this, [this] { Status::Format(); });
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::Model
