@@ -342,23 +342,11 @@ TEST_F(IRFramesTest, BreakEarnsOneResendAfterThreeSeconds) {
 
 // Sleeps on a manual clock, and at each pause checks from another thread
 // whether the channel's lock is free.
-class LockProbeClock : public Varnok::Services::IClock {
+// A manual clock seen through a probe that looks around at each pause.
+class ProbeClock : public Varnok::Services::IClock {
 public:
-    LockProbeClock(ManualClock& inner, Varnok::Locker& locker) : inner_(inner), locker_(locker) {}
-    std::atomic<int> pausesWithLockFree{0};
-    std::atomic<int> pauses{0};
-
+    explicit ProbeClock(ManualClock& inner) : inner_(inner) {}
     Varnok::Services::Milliseconds Now() const override { return inner_.Now(); }
-    void Sleep(Varnok::Services::Milliseconds duration) override {
-        ++pauses;
-        std::thread([this] {
-            if (locker_.try_lock()) {
-                ++pausesWithLockFree;
-                locker_.unlock();
-            }
-        }).join();
-        inner_.Sleep(duration);
-    }
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  Varnok::Services::Milliseconds timeout, const std::function<bool()>& pred) override {
         return inner_.WaitFor(lock, cv, timeout, pred);
@@ -369,8 +357,28 @@ public:
         return inner_.StartTimer(due, period, std::move(callback));
     }
 
-private:
+protected:
     ManualClock& inner_;
+};
+
+class LockProbeClock : public ProbeClock {
+public:
+    LockProbeClock(ManualClock& inner, Varnok::Locker& locker) : ProbeClock(inner), locker_(locker) {}
+    std::atomic<int> pausesWithLockFree{0};
+    std::atomic<int> pauses{0};
+
+    void Sleep(Varnok::Services::Milliseconds duration) override {
+        ++pauses;
+        std::thread([this] {
+            if (locker_.try_lock()) {
+                ++pausesWithLockFree;
+                locker_.unlock();
+            }
+        }).join();
+        inner_.Sleep(duration);
+    }
+
+private:
     Varnok::Locker& locker_;
 };
 
@@ -426,13 +434,12 @@ TEST_F(IRFramesTest, SecretBodyBytesReachTheChannelAsRedactedFrameRanges) {
 
 // A manual clock on which each poll pause lets the peer send the next piece
 // of its answer, from a thread of its own.
-class PeerClock : public Varnok::Services::IClock {
+class PeerClock : public ProbeClock {
 public:
     PeerClock(ManualClock& inner, CrossOverRawCommunications& peer, std::deque<Bytes> pieces)
-        : inner_(inner), peer_(peer), pieces_(std::move(pieces)) {}
+        : ProbeClock(inner), peer_(peer), pieces_(std::move(pieces)) {}
     std::size_t PiecesLeft() const { return pieces_.size(); }
 
-    Varnok::Services::Milliseconds Now() const override { return inner_.Now(); }
     void Sleep(Varnok::Services::Milliseconds duration) override {
         inner_.Sleep(duration);
         if (duration != Varnok::Services::Milliseconds(1) || pieces_.empty()) return;
@@ -440,18 +447,8 @@ public:
         pieces_.pop_front();
         std::thread([&] { peer_.Write(piece); }).join();
     }
-    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                 Varnok::Services::Milliseconds timeout, const std::function<bool()>& pred) override {
-        return inner_.WaitFor(lock, cv, timeout, pred);
-    }
-    std::unique_ptr<Varnok::Services::ITimer> StartTimer(Varnok::Services::Milliseconds due,
-                                                         Varnok::Services::Milliseconds period,
-                                                         std::function<void()> callback) override {
-        return inner_.StartTimer(due, period, std::move(callback));
-    }
 
 private:
-    ManualClock& inner_;
     CrossOverRawCommunications& peer_;
     std::deque<Bytes> pieces_;
 };
