@@ -1,10 +1,16 @@
-// Device replies and scanned streams are outside input: the readers, the
-// exchange and the scanner must end every input with a reply or a clear error.
+// Device replies and scanned streams are outside input: the codecs, the
+// exchange and the scanner must end every input with an answer or a clear error.
 // Byte 0 picks the path, byte 1 the start byte; the rest is what the device sent.
+// The codecs must also agree with themselves: a frame re-encodes to the bytes
+// it was decoded from, and feeding what NeedMore asks for reaches the answer
+// the whole input gives.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "core/Exceptions.hpp"
@@ -12,10 +18,9 @@
 #include "core/services/Clock.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 #include "transport/ExtendedIRReqeust.hpp"
-#include "transport/ExtendedIRResponseReader.hpp"
 #include "transport/IRRequest.hpp"
-#include "transport/IRResponseReader.hpp"
 #include "transport/PacketScanner.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace {
 
@@ -41,7 +46,8 @@ private:
     mutable Services::Milliseconds now_{0};
 };
 
-// A length byte (or word) after the start bytes, then that many bytes.
+// A length byte (or word) after the start bytes, then that many bytes, the
+// last the 8-bit sum of the others; a wrong sum is searched again.
 class LengthFrame final : public Scanning::FramingPacket {
 public:
     LengthFrame(std::span<const uint8_t> header, bool wide) : raw_(header.begin(), header.end()), wide_(wide) {}
@@ -56,9 +62,13 @@ public:
         return true;
     }
     bool CheckSize(IO::Stream& stream) override { return stream.Length() - stream.Position() >= Length; }
+    bool IsCorrupt() const override { return !IsValid; }
     bool LoadFrom(IO::Stream& stream) override {
         std::vector<uint8_t> body(static_cast<std::size_t>(Length));
-        IsValid = stream.Read(body) == Length;
+        if (stream.Read(body) != Length) __builtin_trap();
+        uint8_t sum = 0;
+        for (std::size_t i = 0; i + 1 < body.size(); ++i) sum = static_cast<uint8_t>(sum + body[i]);
+        IsValid = !body.empty() && sum == body.back();
         Payload = std::make_shared<IO::MemoryStream>(body, false);
         return IsValid;
     }
@@ -68,6 +78,60 @@ private:
     bool wide_;
     bool haveLength_ = false;
 };
+
+template <class Codec>
+std::vector<uint8_t> Reencode(uint8_t header, const typename Codec::Frame& frame) {
+    if constexpr (std::is_same_v<Codec, Frames::ExtendedIRCodec>)
+        return Codec::Encode(header, frame.Flags, frame.Type, frame.Body);
+    else
+        return Codec::Encode(header, frame.Type, frame.Body);
+}
+
+template <class Codec>
+bool SameAnswer(const Frames::Decoded<typename Codec::Frame>& a, const Frames::Decoded<typename Codec::Frame>& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* bad = std::get_if<Frames::Bad>(&a)) return *bad == std::get<Frames::Bad>(b);
+    if (const auto* more = std::get_if<Frames::NeedMore>(&a)) return *more == std::get<Frames::NeedMore>(b);
+    const auto& x = std::get<typename Codec::Frame>(a);
+    const auto& y = std::get<typename Codec::Frame>(b);
+    return x.Consumed == y.Consumed && x.Type == y.Type &&
+           std::equal(x.Body.begin(), x.Body.end(), y.Body.begin(), y.Body.end());
+}
+
+// Every frame of the device bytes, as a session would find them one after another.
+template <class Codec>
+void DecodeAll(uint8_t header, std::span<const uint8_t> device) {
+    while (!device.empty()) {
+        const auto start = std::find(device.begin(), device.end(), header);
+        if (start == device.end()) return;
+        device = device.subspan(static_cast<std::size_t>(start - device.begin()));
+        const auto whole = Codec::Decode(header, device);
+
+        std::size_t have = 0;
+        for (;;) {
+            const auto answer = Codec::Decode(header, device.first(have));
+            const auto* more = std::get_if<Frames::NeedMore>(&answer);
+            if (!more) {
+                if (!SameAnswer<Codec>(answer, whole)) __builtin_trap();
+                break;
+            }
+            if (more->Count == 0) __builtin_trap();
+            if (have + more->Count > device.size()) {
+                const auto* wholeMore = std::get_if<Frames::NeedMore>(&whole);
+                if (!wholeMore || wholeMore->Count != have + more->Count - device.size()) __builtin_trap();
+                break;
+            }
+            have += more->Count;
+        }
+
+        const auto* frame = std::get_if<typename Codec::Frame>(&whole);
+        if (!frame) return;
+        if (frame->Consumed > device.size()) __builtin_trap();
+        const auto again = Reencode<Codec>(header, *frame);
+        if (!std::equal(again.begin(), again.end(), device.begin(), device.begin() + frame->Consumed)) __builtin_trap();
+        device = device.subspan(frame->Consumed);
+    }
+}
 
 void DrainBody(const Requests::IResponse& response) {
     auto body = response.GetResponseStream();
@@ -104,13 +168,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> device(data + 2, size - 2);
     FuzzClock clock;
 
+    // The device answers the first request with its bytes; a break resend gets
+    // what is left of them.
     CrossOverRawCommunications host;
-    host.CrossCommunications().Write(device);
+    bool answered = false;
+    host.CrossCommunications().AddDataReceived([&](IRawCommunications& sender, const DataReceivedEventArgs&) {
+        if (!answered) sender.Write(device);
+        answered = true;
+    });
     const int32_t readAttempts = (mode >> 4 & 0x3) + 1;
     try {
         switch (mode & 0x7) {
-            case 0: Requests::IRResponseReader(host, header, readAttempts, clock).ReadResponse(); break;
-            case 1: Requests::ExtendedIRResponseReader(host, header, readAttempts, clock).ReadResponse(); break;
+            case 0: DecodeAll<Frames::ShortIRCodec>(header, device); break;
+            case 1: DecodeAll<Frames::ExtendedIRCodec>(header, device); break;
             case 2: {
                 Requests::IRRequest request(host, 0xB4, header, 2, readAttempts, clock);
                 DrainBody(*request.GetResponse());

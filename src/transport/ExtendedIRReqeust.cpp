@@ -1,12 +1,10 @@
 #include "transport/ExtendedIRReqeust.hpp"
 
-#include <string>
 #include <utility>
 
-#include "core/Exceptions.hpp"
-#include "core/io/RollingChecksumStream.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
@@ -15,22 +13,9 @@ ExtendedIRReqeust::ExtendedIRReqeust(IRawCommunications& comLayer, uint8_t reque
     : IRRequest(comLayer, requestHeader, responseHeader, attempts, readAttempts, clock) {}
 
 std::vector<uint8_t> ExtendedIRReqeust::BuildPacket() {
-    const auto body = RequestBody();
-    if (body.size() > MaxBodyLength)
-        throw InvalidOperationException("The request body of " + std::to_string(body.size()) +
-                                        " bytes does not fit an extended IR frame (at most " +
-                                        std::to_string(MaxBodyLength) + " bytes).");
-    const auto length = static_cast<uint16_t>(body.size() + 3);
-    IO::RollingChecksumStream frame;
-    frame.WriteByte(requestHeader);
-    frame.WriteByte(static_cast<uint8_t>(length & 0xFF));
-    frame.WriteByte(static_cast<uint8_t>(length >> 8));
-    frame.WriteByte(0x00);  // flags
-    frame.WriteByte(MessageType());
-    frame.Write(std::span<const uint8_t>(body));
-    frame.WriteCheckSum();
+    auto frame = Frames::ExtendedIRCodec::Encode(requestHeader, 0x00, MessageType(), RequestBody());
     requestStream->SetPosition(requestStream->Length());
-    return frame.ToArray();
+    return frame;
 }
 
 std::unique_ptr<IResponse> ExtendedIRReqeust::CreateResponse(std::vector<uint8_t> payload) {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "transport/IRRequest.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
 class ExtendedIRReqeust : public IRRequest {
 public:
-    // The 16-bit length counts flags + type + body + checksum.
-    static constexpr std::size_t MaxBodyLength = 0xFFFF - 3;
+    static constexpr std::size_t MaxBodyLength = Frames::ExtendedIRCodec::MaxBodyLength;
 
     ExtendedIRReqeust(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts = 1,
                       int32_t readAttempts = 1, Services::IClock& clock = Services::SystemClock::Instance());

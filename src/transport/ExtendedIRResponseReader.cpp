@@ -1,10 +1,7 @@
 #include "transport/ExtendedIRResponseReader.hpp"
 
-#include <string>
-#include <utility>
-
-#include "core/Exceptions.hpp"
 #include "transport/IRReplyReading.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
@@ -17,15 +14,7 @@ std::vector<uint8_t> ExtendedIRResponseReader::ReadResponse() {
 }
 
 std::vector<uint8_t> ExtendedIRResponseReader::ReadResponseCore() {
-    detail::FindStartByte(comLayer, responseHeader, *clock_, StartByteSearch);
-    const uint8_t low = detail::ReadLengthByte(comLayer);
-    const uint8_t high = detail::ReadLengthByte(comLayer);
-    const uint16_t length = static_cast<uint16_t>(low | (high << 8));
-    // The payload must hold at least the flags, the type and the checksum.
-    if (length < 3) throw Exception("Invalid extended IR reply length " + std::to_string(length));
-    auto payload = detail::ReadExactly(comLayer, length);
-    detail::CheckSum(static_cast<uint32_t>(responseHeader) + low + high, payload);
-    return payload;
+    return detail::ReadFrame<Frames::ExtendedIRCodec>(comLayer, responseHeader, *clock_, StartByteSearch);
 }
 
 }  // namespace Varnok::Communication::Requests

@@ -25,6 +25,12 @@ public:
 
     // Not consulted by the scanner.
     virtual bool IsExpired() const { return false; }
+    // Whether the loaded frame failed its own length or checksum test, so that
+    // its start bytes were likely noise: the scanner then searches again from
+    // the byte after its first start byte, and frames inside it are found.
+    // Kinds whose IsValid says nothing of that (keep-alives are never valid)
+    // keep false.
+    virtual bool IsCorrupt() const { return false; }
     // The frame's bytes as received.
     virtual std::shared_ptr<IO::Stream> RawData() const = 0;
 

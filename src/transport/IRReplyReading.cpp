@@ -1,11 +1,57 @@
 #include "transport/IRReplyReading.hpp"
 
 #include <algorithm>
-#include <string>
+#include <variant>
 
 #include "core/Exceptions.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests::detail {
+
+namespace {
+
+// Carriers that wait raise a time-out when nothing comes; a -1 means "nothing
+// yet" on one that does not, so the search goes on for its whole time.
+void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
+                   Services::Milliseconds search) {
+    const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    for (;;) {
+        const int32_t value = channel.ReadByte();
+        if (value == startByte) return;
+        if (stopwatch.Elapsed() >= search) break;
+        if (value < 0) clock.Sleep(PollPause);
+    }
+    throw Exception(
+        "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");
+}
+
+uint8_t ReadLengthByte(IRawCommunications& channel) {
+    const int32_t value = channel.ReadByte();
+    if (value < 0) throw Exception("Unexpected serial port end of stream while reading Length");
+    return static_cast<uint8_t>(value);
+}
+
+// Appends exactly count bytes, however the channel splits them; a read that
+// returns nothing is repeated until `timeout` has passed.
+void ReadPayload(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
+                 Services::Milliseconds timeout) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + count);
+    const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    std::size_t received = 0;
+    while (received < count) {
+        const int32_t n = channel.Read(bytes, at + received, count - received);
+        if (n > 0) {
+            received += std::min(static_cast<std::size_t>(n), count - received);
+            continue;
+        }
+        if (stopwatch.Elapsed() >= timeout)
+            throw Exception("Unexpected serial port end of stream while reading Payload");
+        clock.Sleep(PollPause);
+    }
+}
+
+}  // namespace
 
 std::vector<uint8_t> RetryOnTimeout(int32_t attempts, const std::function<std::vector<uint8_t>()>& read) {
     for (int32_t attempt = 0; attempt < attempts; ++attempt) {
@@ -18,47 +64,27 @@ std::vector<uint8_t> RetryOnTimeout(int32_t attempts, const std::function<std::v
     throw TimeoutException();
 }
 
-void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
-                   Services::Milliseconds search) {
-    const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    int32_t value;
+template <class Codec>
+std::vector<uint8_t> ReadFrame(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
+                               Services::Milliseconds timeout) {
+    FindStartByte(channel, startByte, clock, timeout);
+    std::vector<uint8_t> bytes{startByte};
     for (;;) {
-        value = channel.ReadByte();
-        if (value == startByte) return;
-        // A carrier that does not wait reports -1 for good; polling it would spin.
-        if (value < 0) break;
-        if (stopwatch.Elapsed() >= search) break;
+        const auto decoded = Codec::Decode(startByte, bytes);
+        if (std::holds_alternative<typename Codec::Frame>(decoded))
+            return std::vector<uint8_t>(bytes.begin() + Codec::HeaderLength, bytes.end());
+        if (const auto* bad = std::get_if<Frames::Bad>(&decoded)) throw Exception(bad->Reason);
+        // The length field byte by byte, as its end of stream is an error of its own.
+        if (bytes.size() < Codec::HeaderLength)
+            bytes.push_back(ReadLengthByte(channel));
+        else
+            ReadPayload(channel, bytes, std::get<Frames::NeedMore>(decoded).Count, clock, timeout);
     }
-    throw Exception(
-        "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");
 }
 
-uint8_t ReadLengthByte(IRawCommunications& channel) {
-    const int32_t value = channel.ReadByte();
-    if (value < 0) throw Exception("Unexpected serial port end of stream while reading Length");
-    return static_cast<uint8_t>(value);
-}
-
-std::vector<uint8_t> ReadExactly(IRawCommunications& channel, std::size_t count) {
-    std::vector<uint8_t> data(count);
-    std::size_t received = 0;
-    while (received < count) {
-        const int32_t n = channel.Read(data, received, count - received);
-        // Carriers that wait raise a time-out instead; nothing read means the
-        // stream has ended and repeating would never finish.
-        if (n <= 0) throw Exception("Unexpected serial port end of stream while reading Payload");
-        received += std::min(static_cast<std::size_t>(n), count - received);
-    }
-    return data;
-}
-
-void CheckSum(uint32_t headerSum, std::span<const uint8_t> payload) {
-    uint32_t sum = headerSum;
-    for (std::size_t i = 0; i + 1 < payload.size(); ++i) sum += payload[i];
-    const uint8_t received = payload.back();
-    if (static_cast<uint8_t>(sum & 0xFF) != received)
-        throw Exception("Checksum Mismatch (Calculated = " + std::to_string(sum) +
-                        ", Received = " + std::to_string(received) + ")");
-}
+template std::vector<uint8_t> ReadFrame<Frames::ShortIRCodec>(IRawCommunications&, uint8_t, Services::IClock&,
+                                                              Services::Milliseconds);
+template std::vector<uint8_t> ReadFrame<Frames::ExtendedIRCodec>(IRawCommunications&, uint8_t, Services::IClock&,
+                                                                 Services::Milliseconds);
 
 }  // namespace Varnok::Communication::Requests::detail

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
-#include <string>
 #include <utility>
 
 #include "core/Exceptions.hpp"
-#include "core/io/RollingChecksumStream.hpp"
 #include "transport/IRResponse.hpp"
 #include "transport/IRResponseReader.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
@@ -25,20 +24,9 @@ IRRequest::IRRequest(IRawCommunications& comLayer, uint8_t requestHeader, uint8_
 void IRRequest::SetClock(Services::IClock& clock) { clock_ = &clock; }
 
 std::vector<uint8_t> IRRequest::BuildPacket() {
-    const auto body = RequestBody();
-    // The length byte would wrap and the device would read a different frame.
-    if (body.size() > MaxBodyLength)
-        throw InvalidOperationException("The request body of " + std::to_string(body.size()) +
-                                        " bytes does not fit a short IR frame (at most " +
-                                        std::to_string(MaxBodyLength) + " bytes).");
-    IO::RollingChecksumStream frame;
-    frame.WriteByte(requestHeader);
-    frame.WriteByte(static_cast<uint8_t>(body.size() + 2));
-    frame.WriteByte(MessageType());
-    frame.Write(std::span<const uint8_t>(body));
-    frame.WriteCheckSum();
+    auto frame = Frames::ShortIRCodec::Encode(requestHeader, MessageType(), RequestBody());
     requestStream->SetPosition(requestStream->Length());
-    return frame.ToArray();
+    return frame;
 }
 
 std::unique_ptr<IResponse> IRRequest::CreateResponse(std::vector<uint8_t> payload) {
@@ -68,6 +56,8 @@ std::unique_ptr<IResponse> IRRequest::GetResponse() {
 std::unique_ptr<IResponse> IRRequest::GetResponseCore(std::span<const uint8_t> frame,
                                                       std::span<const RedactedRange> redacted) {
     auto reader = CreateResponseReader();
+    // A late answer to an earlier request must not pass for this one's.
+    comLayer.DiscardInput();
     comLayer.Write(frame, redacted);
     auto response = CreateResponse(reader->ReadResponse());
     if (response->MessageType() != BreakMessageType) return response;

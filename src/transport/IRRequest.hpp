@@ -15,6 +15,7 @@
 #include "transport/IRequest.hpp"
 #include "transport/IResponse.hpp"
 #include "transport/IResponseReader.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
@@ -23,8 +24,7 @@ public:
     static constexpr uint8_t BreakMessageType = 0xFF;
     static constexpr Services::Milliseconds AttemptPause{10};
     static constexpr Services::Milliseconds BreakPause{3000};
-    // The length byte counts type + body + checksum.
-    static constexpr std::size_t MaxBodyLength = 253;
+    static constexpr std::size_t MaxBodyLength = Frames::ShortIRCodec::MaxBodyLength;
 
     // The channel must outlive the request.
     IRRequest(IRawCommunications& comLayer, uint8_t requestHeader, uint8_t responseHeader, int32_t attempts = 1,
@@ -54,7 +54,7 @@ protected:
     // Where BuildPacket places the first body byte.
     virtual std::size_t BodyOffset() const { return 3; }
 
-    // One write and read, with the single resend after a break.
+    // Drops stale input, then one write and read, with the single resend after a break.
     std::unique_ptr<IResponse> GetResponseCore(std::span<const uint8_t> frame, std::span<const RedactedRange> redacted);
 
     // Marks body bytes (offsets within the request stream) that the channel's

@@ -1,10 +1,7 @@
 #include "transport/IRResponseReader.hpp"
 
-#include <string>
-#include <utility>
-
-#include "core/Exceptions.hpp"
 #include "transport/IRReplyReading.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
@@ -17,13 +14,7 @@ std::vector<uint8_t> IRResponseReader::ReadResponse() {
 }
 
 std::vector<uint8_t> IRResponseReader::ReadResponseCore() {
-    detail::FindStartByte(comLayer, responseHeader, *clock_, StartByteSearch);
-    const uint8_t length = detail::ReadLengthByte(comLayer);
-    // The payload must hold at least the type and the checksum.
-    if (length < 2) throw Exception("Invalid IR reply length " + std::to_string(length));
-    auto payload = detail::ReadExactly(comLayer, length);
-    detail::CheckSum(static_cast<uint32_t>(responseHeader) + length, payload);
-    return payload;
+    return detail::ReadFrame<Frames::ShortIRCodec>(comLayer, responseHeader, *clock_, StartByteSearch);
 }
 
 }  // namespace Varnok::Communication::Requests

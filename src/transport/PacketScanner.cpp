@@ -1,6 +1,8 @@
 #include "transport/PacketScanner.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/Exceptions.hpp"
 
@@ -35,6 +37,17 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
     rawData.SetPosition(readPosition);
     dataProcessed_ += static_cast<uint64_t>(count);
 
+    Scan();
+    // A start byte in noise whose length never comes true must not hold back
+    // the frames behind it for good.
+    while (pendingPacket && rawData.Length() - resumeAt_ >= MaxPendingFrameSpace) {
+        SearchAgainInsidePendingFrame();
+        Scan();
+    }
+    DropConsumed();
+}
+
+void PacketScanner::Scan() {
     while (rawData.Position() < rawData.Length()) {
         if (!pendingPacket) {
             StartSearchAt(static_cast<uint8_t>(rawData.ReadByte()));
@@ -42,11 +55,6 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
         } else if (!ProcessFramingPacket()) {
             break;
         }
-    }
-
-    if (rawData.Position() > MaxDynamicBufferSpace && !pendingPacket) {
-        rawData.SetLength(0);
-        rawData.SetPosition(0);
     }
 }
 
@@ -56,6 +64,9 @@ void PacketScanner::StartSearchAt(uint8_t value) {
         if (!SequenceEndsWith(*pendingHeader, header.Value)) continue;
         pendingPacket = header.Builder(header.Value);
         pendingHeader->Flush();
+        // Start bytes that came before an emptied buffer are gone; the search
+        // can resume no earlier than its start.
+        resumeAt_ = std::max<int64_t>(0, rawData.Position() - static_cast<int64_t>(header.Value.size()) + 1);
         return;
     }
 }
@@ -70,10 +81,34 @@ bool PacketScanner::ProcessFramingPacket() {
         pendingPacket.reset();
         throw;
     }
+    if (pendingPacket->IsCorrupt()) {
+        rawData.SetPosition(resumeAt_);
+        pendingHeader->Flush();
+    }
     auto packet = std::move(pendingPacket);
     pendingPacket.reset();
     if (packetHandler) packetHandler(packet);
     return true;
+}
+
+void PacketScanner::SearchAgainInsidePendingFrame() {
+    pendingPacket.reset();
+    pendingHeader->Flush();
+    rawData.SetPosition(resumeAt_);
+}
+
+void PacketScanner::DropConsumed() {
+    // Bytes of a frame being assembled are kept from its resume point on.
+    const int64_t keepFrom = pendingPacket ? resumeAt_ : rawData.Position();
+    if (keepFrom <= MaxDynamicBufferSpace) return;
+    const auto& bytes = rawData.Buffer();
+    const std::vector<uint8_t> rest(bytes.begin() + keepFrom, bytes.end());
+    const int64_t position = rawData.Position() - keepFrom;
+    rawData.SetLength(0);
+    rawData.SetPosition(0);
+    rawData.Write(rest);
+    rawData.SetPosition(position);
+    if (pendingPacket) resumeAt_ -= keepFrom;
 }
 
 }  // namespace Varnok::Communication::Scanning

@@ -28,8 +28,12 @@ public:
     // Gets every completed frame, valid or not: judging IsValid is its task.
     using PacketHandler = std::function<void(const std::shared_ptr<FramingPacket>& packet)>;
 
-    // Consumed bytes are dropped once the read position passes this.
+    // Consumed bytes are dropped once this many lie before the next byte that
+    // may still be searched.
     static constexpr int64_t MaxDynamicBufferSpace = 4096;
+    // A frame that holds this many bytes without completing is given up and
+    // its bytes searched again; no frame kind is longer (4 + 4095 the longest).
+    static constexpr int64_t MaxPendingFrameSpace = 8192;
 
     explicit PacketScanner(PacketHandler packetHandler);
 
@@ -41,21 +45,28 @@ public:
     void Process(std::span<const uint8_t> buffer);
     // A negative offset or count is an ArgumentOutOfRangeException, a count
     // beyond the buffer an ArgumentException ("count"). An error raised by a
-    // frame drops that frame and reaches the caller.
+    // frame drops that frame and reaches the caller. A frame that completes
+    // corrupt, or holds MaxPendingFrameSpace bytes without completing, has its
+    // bytes searched again from the byte after its first start byte.
     void Process(std::span<const uint8_t> buffer, int32_t offset, int32_t count);
 
     // Bytes ever handed to Process while a strategy was registered.
     uint64_t DataProcessed() const { return dataProcessed_; }
 
 private:
+    void Scan();
     bool ProcessFramingPacket();
     void StartSearchAt(uint8_t value);
+    void SearchAgainInsidePendingFrame();
+    void DropConsumed();
 
     PacketHandler packetHandler;
     std::vector<ProtocolHeader> possibleHeaders;
     std::optional<IO::SlidingBuffer> pendingHeader;
     std::shared_ptr<FramingPacket> pendingPacket;
     IO::MemoryStream rawData;
+    // Where the search resumes when the pending frame proves to be noise.
+    int64_t resumeAt_ = 0;
     uint64_t dataProcessed_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -15,16 +16,22 @@
 #include "core/io/LittleEndianStream.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/transport/FakeChannel.hpp"
+#include "support/transport/ShortFrame.hpp"
+#include "transport/CrossOverRawCommunications.hpp"
 #include "transport/ExtendedIRReqeust.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"
 #include "transport/IRRequest.hpp"
 #include "transport/IRResponse.hpp"
 #include "transport/IRResponseReader.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace {
 
+using Varnok::Communication::CrossOverRawCommunications;
 using Varnok::Communication::RedactedRange;
+using Varnok::Communication::Frames::ExtendedIRCodec;
+using Varnok::Communication::Frames::ShortIRCodec;
 using Varnok::Communication::Requests::ExtendedIRReqeust;
 using Varnok::Communication::Requests::ExtendedIRResponse;
 using Varnok::Communication::Requests::ExtendedIRResponseReader;
@@ -75,22 +82,11 @@ using ShortRequest = TestRequest<IRRequest>;
 using ExtendedRequest = TestRequest<ExtendedIRReqeust>;
 
 Bytes ShortReply(uint8_t header, uint8_t type, const Bytes& body) {
-    Bytes frame{header, static_cast<uint8_t>(body.size() + 2), type};
-    frame.insert(frame.end(), body.begin(), body.end());
-    unsigned sum = 0;
-    for (uint8_t b : frame) sum += b;
-    frame.push_back(static_cast<uint8_t>(sum));
-    return frame;
+    return Varnok::Testing::ShortFrame(header, type, body);
 }
 
 Bytes ExtendedReply(uint8_t header, uint8_t flags, uint8_t type, const Bytes& body) {
-    const auto length = static_cast<uint16_t>(body.size() + 3);
-    Bytes frame{header, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), flags, type};
-    frame.insert(frame.end(), body.begin(), body.end());
-    unsigned sum = 0;
-    for (uint8_t b : frame) sum += b;
-    frame.push_back(static_cast<uint8_t>(sum));
-    return frame;
+    return ExtendedIRCodec::Encode(header, flags, type, body);
 }
 
 Bytes ReadBody(const Varnok::Communication::Requests::IResponse& response) {
@@ -126,44 +122,39 @@ protected:
     }
 };
 
-TEST_F(IRFramesTest, RequestFramesAreWrittenByteForByte) {
-    Bytes fullBody(253, 0x01);
-    Bytes extendedBody(300, 0x01);
+TEST_F(IRFramesTest, RequestsWriteTheFramesTheCodecsEncode) {
     struct Case {
         const char* name;
         bool extended;
         uint8_t header;
         uint8_t type;
         Bytes body;
-        Bytes frame;
     };
     const std::vector<Case> cases{
-        {"short, empty body", false, 0x82, 0x11, {}, {0x82, 0x02, 0x11, 0x95}},
-        {"extended, one byte", true, 0xB4, 0x01, {0x05}, {0xB4, 0x04, 0x00, 0x00, 0x01, 0x05, 0xBE}},
-        // The sum is reduced to its low byte: B4+05+22+10+F0+0F = 0x1EA.
-        {"short, sum above 255", false, 0xB4, 0x22, {0x10, 0xF0, 0x0F}, {0xB4, 0x05, 0x22, 0x10, 0xF0, 0x0F, 0xEA}},
+        {"short, empty body", false, 0x82, 0x11, {}},
+        {"extended, one byte", true, 0xB4, 0x01, {0x05}},
+        {"short, sum above 255", false, 0xB4, 0x22, {0x10, 0xF0, 0x0F}},
+        {"largest short body", false, 0x82, 0x11, Bytes(253, 0x01)},
+        {"extended body beyond 255", true, 0xB4, 0x01, Bytes(300, 0x01)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         channel.ClearWrites();
         Answer({c.extended ? ExtendedReply(0x4B, 0, 0x81, {}) : ShortReply(0x4B, 0x81, {})});
-        if (c.extended)
-            ExtendedRequest(channel, c.header, 0x4B, 1, 1, clock, c.type, c.body).GetResponse();
-        else
-            ShortRequest(channel, c.header, 0x4B, 1, 1, clock, c.type, c.body).GetResponse();
+        const Bytes frame = c.extended ? ExtendedIRCodec::Encode(c.header, 0x00, c.type, c.body)
+                                       : ShortIRCodec::Encode(c.header, c.type, c.body);
+        if (c.extended) {
+            ExtendedRequest request(channel, c.header, 0x4B, 1, 1, clock, c.type, c.body);
+            EXPECT_EQ(request.BuildPacket(), frame);
+            request.GetResponse();
+        } else {
+            ShortRequest request(channel, c.header, 0x4B, 1, 1, clock, c.type, c.body);
+            EXPECT_EQ(request.BuildPacket(), frame);
+            request.GetResponse();
+        }
         ASSERT_EQ(channel.Writes().size(), 1u);
-        EXPECT_EQ(channel.Writes()[0], c.frame);
+        EXPECT_EQ(channel.Writes()[0], frame);
     }
-
-    // Largest bodies the length fields can count.
-    const auto shortFrame = ShortRequest(channel, 0x82, 0x28, 1, 1, clock, 0x11, fullBody).BuildPacket();
-    ASSERT_EQ(shortFrame.size(), 257u);
-    EXPECT_EQ(shortFrame[1], 0xFF);
-    const auto longFrame = ExtendedRequest(channel, 0xB4, 0x4B, 1, 1, clock, 0x01, extendedBody).BuildPacket();
-    ASSERT_EQ(longFrame.size(), 306u);
-    EXPECT_EQ(longFrame[1], 0x2F);  // 303 = 0x012F, low byte first
-    EXPECT_EQ(longFrame[2], 0x01);
-    EXPECT_EQ(longFrame[3], 0x00);
 }
 
 TEST_F(IRFramesTest, ShortBodyTooLongForTheLengthByteIsRefusedNotWrapped) {
@@ -351,23 +342,11 @@ TEST_F(IRFramesTest, BreakEarnsOneResendAfterThreeSeconds) {
 
 // Sleeps on a manual clock, and at each pause checks from another thread
 // whether the channel's lock is free.
-class LockProbeClock : public Varnok::Services::IClock {
+// A manual clock seen through a probe that looks around at each pause.
+class ProbeClock : public Varnok::Services::IClock {
 public:
-    LockProbeClock(ManualClock& inner, Varnok::Locker& locker) : inner_(inner), locker_(locker) {}
-    std::atomic<int> pausesWithLockFree{0};
-    std::atomic<int> pauses{0};
-
+    explicit ProbeClock(ManualClock& inner) : inner_(inner) {}
     Varnok::Services::Milliseconds Now() const override { return inner_.Now(); }
-    void Sleep(Varnok::Services::Milliseconds duration) override {
-        ++pauses;
-        std::thread([this] {
-            if (locker_.try_lock()) {
-                ++pausesWithLockFree;
-                locker_.unlock();
-            }
-        }).join();
-        inner_.Sleep(duration);
-    }
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                  Varnok::Services::Milliseconds timeout, const std::function<bool()>& pred) override {
         return inner_.WaitFor(lock, cv, timeout, pred);
@@ -378,8 +357,28 @@ public:
         return inner_.StartTimer(due, period, std::move(callback));
     }
 
-private:
+protected:
     ManualClock& inner_;
+};
+
+class LockProbeClock : public ProbeClock {
+public:
+    LockProbeClock(ManualClock& inner, Varnok::Locker& locker) : ProbeClock(inner), locker_(locker) {}
+    std::atomic<int> pausesWithLockFree{0};
+    std::atomic<int> pauses{0};
+
+    void Sleep(Varnok::Services::Milliseconds duration) override {
+        ++pauses;
+        std::thread([this] {
+            if (locker_.try_lock()) {
+                ++pausesWithLockFree;
+                locker_.unlock();
+            }
+        }).join();
+        inner_.Sleep(duration);
+    }
+
+private:
     Varnok::Locker& locker_;
 };
 
@@ -428,6 +427,141 @@ TEST_F(IRFramesTest, SecretBodyBytesReachTheChannelAsRedactedFrameRanges) {
     EXPECT_EQ(asPairs(redactions[2]), (Pairs{{6, 4}}));
     const auto extendedFrame = channel.Writes()[2];
     EXPECT_EQ(Bytes(extendedFrame.begin() + 6, extendedFrame.begin() + 10), (Bytes{0xA1, 0xA2, 0xA3, 0xA4}));
+}
+
+// ------------------------------------------------ a peer on the in-memory pair
+// Reads of the pair never wait: nothing yet is -1 or 0, not the end.
+
+// A manual clock on which each poll pause lets the peer send the next piece
+// of its answer, from a thread of its own.
+class PeerClock : public ProbeClock {
+public:
+    PeerClock(ManualClock& inner, CrossOverRawCommunications& peer, std::deque<Bytes> pieces)
+        : ProbeClock(inner), peer_(peer), pieces_(std::move(pieces)) {}
+    std::size_t PiecesLeft() const { return pieces_.size(); }
+
+    void Sleep(Varnok::Services::Milliseconds duration) override {
+        inner_.Sleep(duration);
+        if (duration != Varnok::Services::Milliseconds(1) || pieces_.empty()) return;
+        const Bytes piece = pieces_.front();
+        pieces_.pop_front();
+        std::thread([&] { peer_.Write(piece); }).join();
+    }
+
+private:
+    CrossOverRawCommunications& peer_;
+    std::deque<Bytes> pieces_;
+};
+
+TEST_F(IRFramesTest, APeerAnsweringFromAnotherThreadIsWaitedFor) {
+    struct Case {
+        const char* name;
+        bool extended;
+        Bytes reply;
+    };
+    const std::vector<Case> cases{
+        {"short", false, ShortReply(0x4B, 0x02, {0x01, 0x02, 0x03})},
+        {"extended, longer than 255", true, ExtendedReply(0x4B, 0x00, 0x03, Bytes(300, 0x5A))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t header = c.extended ? 3 : 2;
+        // Noise, then the start byte with its length, then the payload in pieces.
+        std::deque<Bytes> pieces{{0x00},
+                                 Bytes(c.reply.begin(), c.reply.begin() + header + 1),
+                                 Bytes(c.reply.begin() + header + 1, c.reply.end() - 2),
+                                 Bytes(c.reply.end() - 2, c.reply.end())};
+        CrossOverRawCommunications host;
+        PeerClock peer(clock, host.CrossCommunications(), pieces);
+        clock.ClearSleeps();
+        const auto start = clock.NowMilliseconds();
+        Bytes body;
+        if (c.extended)
+            body = ReadBody(*ExtendedRequest(host, 0xB4, 0x4B, 1, 1, peer, 0x01, {}).GetResponse());
+        else
+            body = ReadBody(*ShortRequest(host, 0xB4, 0x4B, 1, 1, peer, 0x01, {}).GetResponse());
+        EXPECT_EQ(body, Bytes(c.reply.begin() + header + (c.extended ? 2 : 1), c.reply.end() - 1));
+        EXPECT_EQ(peer.PiecesLeft(), 0u);
+        EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{10, 1, 1, 1, 1}));
+        EXPECT_EQ(clock.NowMilliseconds() - start, 14);
+    }
+}
+
+TEST_F(IRFramesTest, APeerThatFallsSilentFailsWhenItsTimeHasPassedOnTheClock) {
+    struct Case {
+        const char* name;
+        bool extended;
+        Bytes answer;
+        int64_t limit;
+        std::string error;
+    };
+    const std::string wrongStream =
+        "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head";
+    const std::vector<Case> cases{
+        {"short, no answer", false, {}, 20000, wrongStream},
+        {"extended, no answer", true, {}, 2000, wrongStream},
+        {"short, only noise", false, {0x00, 0x13}, 20000, wrongStream},
+        {"short, payload stops",
+         false,
+         {0x4B, 0x05, 0x01},
+         20000,
+         "Unexpected serial port end of stream while reading Payload"},
+        {"extended, payload stops",
+         true,
+         {0x4B, 0x05, 0x00, 0x00},
+         2000,
+         "Unexpected serial port end of stream while reading Payload"},
+        {"short, no length after the start byte",
+         false,
+         {0x4B},
+         0,
+         "Unexpected serial port end of stream while reading Length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrossOverRawCommunications host;
+        host.CrossCommunications().AddDataReceived([&](auto& device, const auto&) { device.Write(c.answer); });
+        const auto start = clock.NowMilliseconds();
+        const auto error =
+            c.extended ? ErrorOf([&] { ExtendedRequest(host, 0xB4, 0x4B, 3, 3, clock, 0x01, {}).GetResponse(); })
+                       : ErrorOf([&] { ShortRequest(host, 0xB4, 0x4B, 3, 3, clock, 0x01, {}).GetResponse(); });
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(clock.NowMilliseconds() - start, 10 + c.limit) << "not retried, and not given up early";
+    }
+}
+
+TEST_F(IRFramesTest, ALateAnswerToAnEarlierRequestIsNotTakenForTheReply) {
+    for (const bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "extended" : "short");
+        auto reply = [extended](uint8_t value) {
+            return extended ? ExtendedReply(0x4B, 0x00, 0x02, {value}) : ShortReply(0x4B, 0x02, {value});
+        };
+        CrossOverRawCommunications host;
+        auto& device = host.CrossCommunications();
+        // The answer to a request that timed out arrives after all, of the
+        // same type as the next one's.
+        device.Write(reply(0x11));
+        device.AddDataReceived([&](auto& sender, const auto&) { sender.Write(reply(0x22)); });
+        for (int exchange = 0; exchange < 2; ++exchange) {
+            const auto response = extended ? ExtendedRequest(host, 0xB4, 0x4B, 1, 1, clock, 0x01, {}).GetResponse()
+                                           : ShortRequest(host, 0xB4, 0x4B, 1, 1, clock, 0x01, {}).GetResponse();
+            EXPECT_EQ(ReadBody(*response), Bytes{0x22});
+        }
+    }
+
+    // Within one exchange the resend after a break keeps what the device
+    // sent after the break.
+    CrossOverRawCommunications host;
+    int writes = 0;
+    host.CrossCommunications().AddDataReceived([&](auto& sender, const auto&) {
+        if (writes++ > 0) return;
+        Bytes both = ShortReply(0x4B, 0xFF, {});
+        const Bytes answer = ShortReply(0x4B, 0x02, {0x33});
+        both.insert(both.end(), answer.begin(), answer.end());
+        sender.Write(both);
+    });
+    EXPECT_EQ(ReadBody(*ShortRequest(host, 0xB4, 0x4B, 1, 1, clock, 0x01, {}).GetResponse()), Bytes{0x33});
+    EXPECT_EQ(writes, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // same frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -20,23 +21,38 @@ using Varnok::IO::MemoryStream;
 using Varnok::IO::Stream;
 using Bytes = std::vector<uint8_t>;
 
-// Start bytes, a length byte N, N payload bytes and their 8-bit sum.
+struct FrameKind {
+    int lengthBytes = 1;
+    // Whether a wrong sum marks the frame as noise to be searched again.
+    bool corruptWhenInvalid = false;
+    // The longest scanner buffer the frame was shown, when given.
+    int64_t* longestBuffer = nullptr;
+};
+
+// Start bytes, a length field N (one byte, or two low byte first), N payload
+// bytes and their 8-bit sum.
 class SumFrame : public FramingPacket {
 public:
-    explicit SumFrame(std::span<const uint8_t> header) : raw_(header.begin(), header.end()) {}
+    explicit SumFrame(std::span<const uint8_t> header, FrameKind kind = {})
+        : raw_(header.begin(), header.end()), kind_(kind) {}
 
     std::shared_ptr<Stream> RawData() const override { return std::make_shared<MemoryStream>(raw_, false); }
+    bool IsCorrupt() const override { return kind_.corruptWhenInvalid && !IsValid; }
 
     bool ReadLength(Stream& stream) override {
-        if (haveLength_) return true;
-        const int32_t b = stream.ReadByte();
-        if (b < 0) return false;
-        Length = b;
-        raw_.push_back(static_cast<uint8_t>(b));
-        haveLength_ = true;
+        Observe(stream);
+        while (lengthRead_ < kind_.lengthBytes) {
+            const int32_t b = stream.ReadByte();
+            if (b < 0) return false;
+            Length |= b << (8 * lengthRead_++);
+            raw_.push_back(static_cast<uint8_t>(b));
+        }
         return true;
     }
-    bool CheckSize(Stream& stream) override { return stream.Length() - stream.Position() >= Length + 1; }
+    bool CheckSize(Stream& stream) override {
+        Observe(stream);
+        return stream.Length() - stream.Position() >= Length + 1;
+    }
     bool LoadFrom(Stream& stream) override {
         Bytes rest(static_cast<std::size_t>(Length) + 1);
         stream.Read(rest);
@@ -52,9 +68,14 @@ public:
     const Bytes& Raw() const { return raw_; }
 
 private:
+    void Observe(const Stream& stream) {
+        if (kind_.longestBuffer) *kind_.longestBuffer = std::max(*kind_.longestBuffer, stream.Length());
+    }
+
     Bytes raw_;
     Bytes payload_;
-    bool haveLength_ = false;
+    FrameKind kind_;
+    int lengthRead_ = 0;
 };
 
 struct Seen {
@@ -69,8 +90,9 @@ struct Harness {
         const auto& frame = dynamic_cast<const SumFrame&>(*packet);
         seen.push_back({frame.Raw(), frame.IsValid});
     }};
-    void Register(const Bytes& header) {
-        scanner.AddFramingStrategy(header, [](std::span<const uint8_t> h) { return std::make_shared<SumFrame>(h); });
+    void Register(const Bytes& header, FrameKind kind = {}) {
+        scanner.AddFramingStrategy(header,
+                                   [kind](std::span<const uint8_t> h) { return std::make_shared<SumFrame>(h, kind); });
     }
 };
 
@@ -202,6 +224,110 @@ TEST(PacketScannerTest, LongNoiseIsDroppedWithoutLosingFrames) {
     EXPECT_TRUE(h.seen[1].valid);
     EXPECT_EQ(h.seen[1].raw.size(), 131u);
     EXPECT_EQ(h.scanner.DataProcessed(), 5004u + block.size() + rest.size());
+}
+
+// Runs a capture through fresh scanners in every split into up to three
+// blocks, and byte by byte; each run must see `expected`.
+template <class Setup>
+void ExpectInEverySplit(const Bytes& capture, const std::vector<Seen>& expected, Setup setup) {
+    const std::span<const uint8_t> bytes(capture);
+    const std::size_t n = bytes.size();
+    auto run = [&](const std::vector<std::size_t>& cuts) {
+        Harness h;
+        setup(h);
+        std::size_t from = 0;
+        for (std::size_t cut : cuts) {
+            h.scanner.Process(bytes.subspan(from, cut - from));
+            from = cut;
+        }
+        h.scanner.Process(bytes.subspan(from));
+        return h.seen;
+    };
+    for (std::size_t i = 0; i <= n; ++i)
+        for (std::size_t j = i; j <= n; ++j) ASSERT_EQ(run({i, j}), expected) << "cuts at " << i << ", " << j;
+    std::vector<std::size_t> everyByte;
+    for (std::size_t i = 1; i < n; ++i) everyByte.push_back(i);
+    ASSERT_EQ(run(everyByte), expected);
+}
+
+TEST(PacketScannerTest, AStrayStartByteDoesNotSwallowTheFramesItsLengthRunsInto) {
+    // 4B 0A is noise that looks like a frame of ten bytes: its "payload" is two
+    // good frames and noise, and its sum is wrong.
+    const Bytes capture{0x00, 0x4B, 0x0A, 0x4B, 0x01, 0x07, 0x07, 0x4B, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44};
+    const Seen stray{{0x4B, 0x0A, 0x4B, 0x01, 0x07, 0x07, 0x4B, 0x00, 0x00, 0x11, 0x22, 0x33, 0x44}, false};
+    const Seen first{{0x4B, 0x01, 0x07, 0x07}, true};
+    const Seen second{{0x4B, 0x00, 0x00}, true};
+    SCOPED_TRACE("a kind whose wrong sum means noise");
+    ExpectInEverySplit(capture, {stray, first, second},
+                       [](Harness& h) { h.Register(kShort, {.corruptWhenInvalid = true}); });
+
+    // A stray long start sequence: the search resumes inside it, so its
+    // window does not match again, and the short frames in it are found.
+    const Bytes stray4{0xEC, 0x62, 0xEC, 0x62, 0x07, 0x4B, 0x01, 0x07, 0x07, 0x4B, 0x00, 0x00, 0x55};
+    ExpectInEverySplit(stray4, {{stray4, false}, first, second}, [](Harness& h) {
+        h.Register(kLong, {.corruptWhenInvalid = true});
+        h.Register(kShort, {.corruptWhenInvalid = true});
+    });
+}
+
+TEST(PacketScannerTest, KindsWhoseValidityMeansNothingOfNoiseAreNotSearchedAgain) {
+    // Keep-alives carry data without a sum and are never valid: the frame is
+    // dispatched and its bytes are not looked into.
+    const Bytes capture{0x4B, 0x04, 0x4B, 0x01, 0x07, 0x07, 0x4B, 0x4B, 0x00, 0x00};
+    ExpectInEverySplit(capture, {{{0x4B, 0x04, 0x4B, 0x01, 0x07, 0x07, 0x4B}, false}, {{0x4B, 0x00, 0x00}, true}},
+                       [](Harness& h) { h.Register(kShort); });
+}
+
+TEST(PacketScannerTest, AFrameThatNeverCompletesIsGivenUpAndItsBytesSearchedAgain) {
+    // A two-byte length of 0xFFFF that no frame kind reaches, then a good frame.
+    Harness h;
+    int64_t longest = 0;
+    h.Register(kShort, {.lengthBytes = 2, .longestBuffer = &longest});
+    h.scanner.Process(Bytes{0x4B, 0xFF, 0xFF, 0x4B, 0x01, 0x00, 0x07, 0x07});
+    EXPECT_TRUE(h.seen.empty()) << "the bytes may still belong to the long frame";
+    // Noise without start bytes, fed in blocks that end anywhere.
+    for (int i = 0; i < 30; ++i) h.scanner.Process(Bytes(333, 0x00));
+    ASSERT_EQ(h.seen, (std::vector<Seen>{{{0x4B, 0x01, 0x00, 0x07, 0x07}, true}}));
+    EXPECT_LE(longest, PacketScanner::MaxPendingFrameSpace + 333);
+
+    // The scanner goes on finding frames afterwards.
+    h.scanner.Process(Bytes{0x4B, 0x00, 0x00, 0x00});
+    EXPECT_EQ(h.seen.size(), 2u);
+    EXPECT_EQ(h.scanner.DataProcessed(), 8u + 30u * 333u + 4u);
+}
+
+TEST(PacketScannerTest, TheBufferIsEmptiedUpToAFrameBeingAssembled) {
+    Harness h;
+    int64_t longest = 0;
+    h.Register(kShort, {.longestBuffer = &longest});
+
+    // Past the threshold with a frame half read: the noise before it goes, the
+    // frame's bytes stay where it expects them.
+    Bytes block(5000, 0x00);
+    const Bytes frame{0x4B, 0x03, 0x10, 0x20, 0x30, 0x60};
+    block.insert(block.end(), frame.begin(), frame.begin() + 3);
+    h.scanner.Process(block);
+    longest = 0;
+    h.scanner.Process(Bytes(frame.begin() + 3, frame.end()));
+    ASSERT_EQ(h.seen, (std::vector<Seen>{{frame, true}}));
+    EXPECT_LT(longest, 100);
+
+    // Frames fed in blocks that never end on a frame boundary: what is held
+    // stays bounded however long the stream.
+    Bytes stream;
+    for (int i = 0; i < 400; ++i) {
+        const Bytes body(60, static_cast<uint8_t>(i));
+        Bytes f{0x4B, static_cast<uint8_t>(body.size())};
+        f.insert(f.end(), body.begin(), body.end());
+        f.push_back(static_cast<uint8_t>(body.size() * static_cast<uint8_t>(i)));
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    longest = 0;
+    for (std::size_t at = 0; at < stream.size(); at += 50)
+        h.scanner.Process(std::span<const uint8_t>(stream).subspan(at, std::min<std::size_t>(50, stream.size() - at)));
+    ASSERT_EQ(h.seen.size(), 401u);
+    EXPECT_TRUE(std::all_of(h.seen.begin(), h.seen.end(), [](const Seen& s) { return s.valid; }));
+    EXPECT_LE(longest, PacketScanner::MaxDynamicBufferSpace + 2 * 63);
 }
 
 // A frame whose loading fails: the error reaches the feeder and the scanner
