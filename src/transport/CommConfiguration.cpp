@@ -1,12 +1,12 @@
 #include "transport/CommConfiguration.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <utility>
 
 #include "app/settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 
 #include "domain/errors/CodedErrors.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
@@ -19,11 +19,11 @@ namespace {
 int32_t ParseInt32(const std::string& text) {
     auto begin = text.data();
     auto end = text.data() + text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(*begin))) ++begin;
-    while (end > begin && std::isspace(static_cast<unsigned char>(end[-1]))) --end;
+    while (begin < end && Text::Ascii::IsSpace(*begin)) ++begin;
+    while (end > begin && Text::Ascii::IsSpace(end[-1])) --end;
     if (begin < end && *begin == '+') {
         ++begin;
-        if (begin == end || !std::isdigit(static_cast<unsigned char>(*begin))) throw FormatException();
+        if (begin == end || !Text::Ascii::IsDigit(*begin)) throw FormatException();
     }
     int32_t value = 0;
     const auto [stop, error] = std::from_chars(begin, end, value);
@@ -59,8 +59,7 @@ CommConfiguration::CommConfiguration(const Models::SettingsModel& settings)
                         9600) {}
 
 bool CommConfiguration::HasPortName() const {
-    return PortName &&
-           std::any_of(PortName->begin(), PortName->end(), [](unsigned char c) { return std::isspace(c) == 0; });
+    return PortName && std::any_of(PortName->begin(), PortName->end(), [](char c) { return !Text::Ascii::IsSpace(c); });
 }
 
 void CommConfiguration::CheckForCommPort() const {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 
 namespace Varnok::Communication {
 
@@ -24,13 +25,6 @@ struct SecretBytes {
     std::array<uint8_t, N> bytes{};
     ~SecretBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
 };
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 [[noreturn]] void MalformedKey() {
     // The text itself is never quoted: it is key material.
@@ -54,7 +48,7 @@ void Descramble(std::span<const char> text, SecretBytes<KeySize>& key) {
     std::size_t runIndex = 0;
     for (const char c : text) {
         if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        const int digit = HexDigit(c);
+        const int digit = Text::Ascii::HexValue(c);
         if (digit < 0) MalformedKey();
         word = (word << 4) | static_cast<uint32_t>(digit);
         if (++digits % 4 != 0) continue;

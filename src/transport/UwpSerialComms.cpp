@@ -1,5 +1,7 @@
 #include "transport/UwpSerialComms.hpp"
 
+#include "core/text/Ascii.hpp"
+
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/file.h>
@@ -7,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -24,7 +25,7 @@ namespace {
 bool KernelNameLess(const std::string& a, const std::string& b) {
     const auto split = [](const std::string& name) {
         std::size_t digits = name.size();
-        while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+        while (digits > 0 && Text::Ascii::IsDigit(name[digits - 1])) --digits;
         const std::string stem = name.substr(0, digits);
         const std::string number = name.substr(digits);
         return std::pair{stem, number};
