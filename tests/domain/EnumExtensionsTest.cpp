@@ -9,8 +9,12 @@
 namespace Units {
 
 // A unit enumeration with all three kinds of text, as the unit tables carry them.
-VARNOK_DESCRIBED_ENUM(VolumeUnit, std::uint16_t, (Liters, 0, "Liters"), (USGallons, 4, "Gallons"),
-                      (Unknown, 65535, "Unknown"));
+// clang-format off
+VARNOK_DESCRIBED_ENUM(VolumeUnit, std::uint16_t,
+    (Liters, 0, "Liters"),
+    (USGallons, 4, "Gallons"),
+    (Unknown, 65535, "Unknown"));
+// clang-format on
 
 constexpr std::array<Varnok::Ostrel::Domain::Attributes::DisplayValuesEntry<VolumeUnit>, 3> VarnokEnumDisplayValues(
     Varnok::EnumTag<VolumeUnit>) {
@@ -19,8 +23,13 @@ constexpr std::array<Varnok::Ostrel::Domain::Attributes::DisplayValuesEntry<Volu
              {VolumeUnit::Unknown, {"Unknown", "Unknown", "Unknown"}}}};
 }
 
-VARNOK_DESCRIBED_ENUM(TemperatureUnits, std::uint16_t, (Celsius, 0, "Celsius"), (Fahrenheit, 1, "Fahrenheit"),
-                      (Kelvin, 2, "Kelvin"), (Unknown, 255, "Unknown"));
+// clang-format off
+VARNOK_DESCRIBED_ENUM(TemperatureUnits, std::uint16_t,
+    (Celsius, 0, "Celsius"),
+    (Fahrenheit, 1, "Fahrenheit"),
+    (Kelvin, 2, "Kelvin"),
+    (Unknown, 255, "Unknown"));
+// clang-format on
 
 constexpr std::array<Varnok::Ostrel::Domain::Attributes::TextEntry<TemperatureUnits>, 4> VarnokEnumAbbreviations(
     Varnok::EnumTag<TemperatureUnits>) {
@@ -31,7 +40,13 @@ constexpr std::array<Varnok::Ostrel::Domain::Attributes::TextEntry<TemperatureUn
 }
 
 // Members without a description, and two members sharing one.
-VARNOK_DESCRIBED_ENUM(Mixed, std::int32_t, (Zero, 0, "Nothing"), (Plain, 3), (First, 5, "Same"), (Second, 6, "Same"));
+// clang-format off
+VARNOK_DESCRIBED_ENUM(Mixed, std::int32_t,
+    (Zero, 0, "Nothing"),
+    (Plain, 3),
+    (First, 5, "Same"),
+    (Second, 6, "Same"));
+// clang-format on
 
 }  // namespace Units
 

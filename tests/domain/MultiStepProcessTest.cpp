@@ -9,8 +9,14 @@
 namespace Steps {
 
 // Declared out of value order, with a gap at 1 and one member without a description.
-VARNOK_DESCRIBED_ENUM(Activation, std::int32_t, (Connect, 2, "Connecting"), (Check, 0, "Checking Encoder"),
-                      (Register, 3, "Registering"), (Report, 4, "Reporting"), (Done, 5));
+// clang-format off
+VARNOK_DESCRIBED_ENUM(Activation, std::int32_t,
+    (Connect, 2, "Connecting"),
+    (Check, 0, "Checking Encoder"),
+    (Register, 3, "Registering"),
+    (Report, 4, "Reporting"),
+    (Done, 5));
+// clang-format on
 
 }  // namespace Steps
 
