@@ -1,0 +1,47 @@
+#pragma once
+// Display texts of endpoint codes: types, status indicators, units, encoder
+// protocols, meter sizes, operating modes and battery life.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "domain/records/DeviceParameter.hpp"
+#include "endpoint/common/EndpointCodes.hpp"
+#include "endpoint/common/EndpointType.hpp"
+#include "endpoint/common/StatusIndicator.hpp"
+#include "endpoint/zel/ir/OperatingMode.hpp"
+
+namespace Varnok::Ostrel::Model {
+
+class Endpoint {
+public:
+    Endpoint() = delete;
+
+    using EndpointType = Communication::Teskar::EndpointType;
+    using StatusIndicator = Communication::Teskar::StatusIndicator;
+
+    static std::string HumanizeOperatingMode(Communication::Teskar::OperatingMode mode);
+    // Up to 146 "REPLACE", up to 292 "LOW", above "GOOD".
+    static std::string HumanizeBatteryStatus(std::int32_t batteryLifeValue);
+    static std::string HumanizeUnitOfMeasure(std::optional<Communication::Teskar::UnitOfMeasure> unit);
+    static std::string HumanizeEncoderProtocol(std::optional<Communication::Teskar::EncoderProtocol> protocol);
+    static std::string HumanizeMeterSizeAndType(std::optional<Communication::Teskar::MeterSizeAndType> code);
+    // The type's text, after `prefix` and a blank when a prefix is given.
+    static std::string HumanizeEndpointType(std::string_view prefix, EndpointType type);
+    static std::optional<std::string> GetRegisterTypeDescription(EndpointType type);
+    static std::int32_t GetEndpointProductCode(EndpointType type);
+
+    // An encoder endpoint (XLCD) reports leak, no usage and reverse flow as encoder indicators.
+    static std::optional<StatusIndicatorValue> HumanizeStatusIndicator(StatusIndicator indicator, EndpointType type);
+    // The texts of the indicators of `indicatorType` ("Endpoint" or "Encoder"), in input order, joined by ", ".
+    static std::string HumanizeStatusIndicators(const std::vector<StatusIndicator>& indicators, EndpointType type,
+                                                std::string_view indicatorType);
+    static std::string HumanizeEndpointStatusIndicators(const std::vector<StatusIndicator>& indicators,
+                                                        EndpointType type);
+    static std::string HumanizeEncoderStatusIndicators(const std::vector<StatusIndicator>& indicators,
+                                                       EndpointType type);
+};
+
+}  // namespace Varnok::Ostrel::Model
