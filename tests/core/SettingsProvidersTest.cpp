@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.hpp"
+#include "core/Exceptions.hpp"
+#include "core/services/CoalescedSettingsProvider.hpp"
+#include "core/services/FileSettingsProvider.hpp"
+#include "core/services/InlineSettingsProvider.hpp"
+
+using namespace Varnok;
+using namespace Varnok::Services;
+using Varnok::Testing::TempFolder;
+
+namespace {
+
+struct FileLogAppenderLike {
+    static constexpr const char* SettingsName = "FileLogAppender";
+};
+
+std::vector<std::string> Keys(const std::vector<Setting>& settings) {
+    std::vector<std::string> keys;
+    for (const auto& s : settings) keys.push_back(s.Key + "=" + s.Value.value_or("(null)") + "/" + s.Source);
+    return keys;
+}
+
+}  // namespace
+
+TEST(InlineSettingsProviderTest, LastValueAnswersButEveryAdditionIsListed) {
+    InlineSettingsProvider inline_;
+    inline_.Add("k", 1).Add("k", 2).Add<FileLogAppenderLike>("ChunckSize", 5).Add("flag", true);
+    EXPECT_EQ(inline_.Get("k"), "2");
+    EXPECT_EQ(inline_.Get(0), "1");
+    EXPECT_EQ(inline_.Get("VNK.FileLogAppender.ChunckSize"), "5");
+    EXPECT_EQ(inline_.Get("flag"), "True");
+    EXPECT_EQ(inline_.Get("K"), std::nullopt);
+    EXPECT_EQ(inline_.Get("K", "d"), "d");
+    EXPECT_EQ(inline_.Get(-1), std::nullopt);
+    EXPECT_EQ(inline_.Get(4, "d"), "d");
+    EXPECT_EQ(Keys(inline_.Settings()),
+              (std::vector<std::string>{"k=1/Inline", "k=2/Inline", "VNK.FileLogAppender.ChunckSize=5/Inline",
+                                        "flag=True/Inline"}));
+    EXPECT_THROW(inline_.Add("x", static_cast<const char*>(nullptr)), ArgumentNullException);
+}
+
+TEST(FileSettingsProviderTest, ReadsSettingsAtAnyDepthWithLaterOnesReplacing) {
+    TempFolder folder;
+    folder.Write("Settings.xml",
+                 "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>"
+                 "<Setting name=\"VNK.LogLevel\" value=\"Info\"/><Other value=\"x\"/>"
+                 "<deep><er><Setting name=\"nested\" value=\"yes\" extra=\"ignored\"/></er></deep>"
+                 "<Setting name=\"VNK.LogLevel\" value=\"Debug\"/><Setting name=\"novalue\"/></Settings>");
+    std::ostringstream errors;
+    FileSettingsProvider file(folder.Path(), &errors);
+    EXPECT_EQ(file.Get("VNK.LogLevel"), "Debug");
+    EXPECT_EQ(file.Get("nested"), "yes");
+    EXPECT_EQ(file.Get("NESTED"), std::nullopt);
+    EXPECT_EQ(file.Get("novalue"), std::nullopt);
+    EXPECT_EQ(file.Get("novalue", "d"), "d");
+    EXPECT_EQ(file.Get(1), "yes");
+    EXPECT_EQ(Keys(file.Settings()),
+              (std::vector<std::string>{"VNK.LogLevel=Debug/File", "nested=yes/File", "novalue=(null)/File"}));
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST(FileSettingsProviderTest, MissingOrBadFileIsEmptyAndABadOneIsReportedOnce) {
+    struct Case {
+        const char* content;  // null: no file
+        bool reported;
+    };
+    for (const Case& c :
+         {Case{nullptr, false}, Case{"<Settings><Setting name=\"a\" value=\"1\">", true},
+          Case{"<Settings><Setting value=\"no name\"/></Settings>", true}, Case{"not xml at all", true}}) {
+        TempFolder folder;
+        const auto sub = folder.Path() / "Varnok";
+        if (c.content != nullptr) folder.Write("Varnok/Settings.xml", c.content);
+        std::ostringstream errors;
+        FileSettingsProvider file(sub, &errors);
+        EXPECT_TRUE(std::filesystem::is_directory(sub));
+        EXPECT_EQ(file.Get("a"), std::nullopt);
+        EXPECT_EQ(file.Get("a", "d"), "d");
+        EXPECT_TRUE(file.Settings().empty());
+        const std::string report = errors.str();
+        if (c.reported) {
+            EXPECT_NE(report.find((sub / "Settings.xml").string()), std::string::npos) << report;
+            EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+        } else {
+            EXPECT_EQ(report, "");
+        }
+    }
+}
+
+TEST(FileSettingsProviderTest, NeverReadsTheWorkingDirectory) {
+    TempFolder work;
+    TempFolder config;
+    work.Write("Settings.xml", "<Settings><Setting name=\"VNK.FileLogAppender.Location\" value=\"/\"/></Settings>");
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(work.Path());
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    FileSettingsProvider file;
+    EXPECT_EQ(file.Get("VNK.FileLogAppender.Location"), std::nullopt);
+    EXPECT_EQ(SettingsFileLocation::UserFolder(), config.Path() / "Varnok");
+    // A relative configuration home would be the working directory again.
+    ::setenv("XDG_CONFIG_HOME", ".", 1);
+    EXPECT_NE(SettingsFileLocation::UserFolder(), std::filesystem::path(".") / "Varnok");
+    if (oldXdg)
+        ::setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    std::filesystem::current_path(previous);
+}
+
+TEST(CoalescedSettingsProviderTest, FallsBackAndJoinsTheListings) {
+    auto values = std::make_shared<InlineSettingsProvider>();
+    auto defaults = std::make_shared<InlineSettingsProvider>();
+    values->Add("empty", "").Add("own", "v").Add("twice", "x");
+    defaults->Add("empty", "fallback").Add("only", "d").Add("twice", "y1").Add("twice", "y2");
+    CoalescedSettingsProvider coalesced(values, defaults);
+    EXPECT_EQ(coalesced.Get("empty"), "");
+    EXPECT_EQ(coalesced.Get("empty", "given"), "given");
+    EXPECT_EQ(coalesced.Get("own"), "v");
+    EXPECT_EQ(coalesced.Get("only"), "d");
+    EXPECT_EQ(coalesced.Get("none"), std::nullopt);
+    EXPECT_EQ(coalesced.Get("none", "given"), "given");
+    EXPECT_EQ(coalesced.Get(1), "v");
+    EXPECT_EQ(coalesced.Get(3), "y2");
+    EXPECT_EQ(coalesced.Get(7, "given"), "given");
+    EXPECT_EQ(Keys(coalesced.Settings()), (std::vector<std::string>{"empty=/Inline", "own=v/Inline", "twice=x/Inline",
+                                                                    "twice=x/Inline", "only=d/Inline"}));
+}
+
+TEST(SettingsFileCreatorTest, WritesOnlyFileWorthySettingsAndReadsThemBack) {
+    TempFolder folder;
+    const std::vector<Setting> settings{{"a", "1", "Inline"},
+                                        {"b", "two \"quoted\" & <tagged>", "File"},
+                                        {"c", "3", "Arguments"},
+                                        {"a", "replaced", "File"}};
+    SettingsFileCreator creator(settings);
+    creator.SaveSettingsFile(folder.Path());
+    EXPECT_EQ(TempFolder::Read(folder.Path() / "Settings.xml"),
+              "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Settings>\n\t<Setting name=\"a\" "
+              "value=\"replaced\" />\n\t<Setting name=\"b\" value=\"two &quot;quoted&quot; &amp; &lt;tagged&gt;\" "
+              "/>\n</Settings>");
+    std::ostringstream errors;
+    FileSettingsProvider back(folder.Path(), &errors);
+    EXPECT_EQ(Keys(back.Settings()), (std::vector<std::string>{"a=replaced/File", "b=two \"quoted\" & <tagged>/File"}));
+    EXPECT_EQ(errors.str(), "");
+    EXPECT_THROW(SettingsFileCreator({{"bad", std::string("\x01", 1), "File"}}).SaveSettingsFile(folder.Path()),
+                 ArgumentException);
+}
