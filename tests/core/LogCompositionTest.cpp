@@ -81,8 +81,8 @@ TEST(CompositeLogTest, EntriesCarryTimeFormatFallbackAndException) {
     }
     EXPECT_EQ(CompositeLog::Instance(), nullptr);
     ASSERT_EQ(recorder->entries.size(), 3u);
-    // The logger interface keeps a format that does not fit unfilled.
-    EXPECT_EQ(recorder->entries[0].Message, "{0} and {1}");
+    // A format that does not fit keeps its text with the arguments after it.
+    EXPECT_EQ(recorder->entries[0].Message, "{0} and {1}1");
     EXPECT_EQ(recorder->entries[0].Time, Utc(2024, 3, 5, 14, 30));
     EXPECT_EQ(recorder->entries[1].Message, "value ");
     EXPECT_EQ(recorder->entries[2].Exception, "Varnok::InvalidOperationException: broken");

@@ -56,7 +56,7 @@ TEST(LogTest, ConvenienceFormsReachTheOneWrite) {
                                         "Error 1 of 2", "Warn 1", "Info -005"}));
 }
 
-TEST(LogTest, ABadFormatIsWrittenUnfilledRatherThanThrown) {
+TEST(LogTest, ABadFormatKeepsItsTextAndArgumentsRatherThanThrowing) {
     Testing::RecordingLog log;
     ILog& ilog = log;
     const std::runtime_error ex("x");
@@ -64,7 +64,8 @@ TEST(LogTest, ABadFormatIsWrittenUnfilledRatherThanThrown) {
     ilog.Debug("{bad", std::span<const FormatArg>{});
     ilog.Error("{0:Q}", ex, 1.5);  // a specifier the value cannot take
     ilog.Warn("{0:Q}", 1.5);
-    EXPECT_EQ(Described(log), (std::vector<std::string>{"Info {9}", "Debug {bad", "Error {0:Q} / x", "Warn {0:Q}"}));
+    EXPECT_EQ(Described(log),
+              (std::vector<std::string>{"Info {9}1", "Debug {bad", "Error {0:Q}1.5 / x", "Warn {0:Q}1.5"}));
 }
 
 TEST(LogTest, NoLogAcceptsAnything) {

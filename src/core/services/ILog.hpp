@@ -83,14 +83,9 @@ private:
     // that logs, so such an entry keeps its format unfilled.
     void WriteFormatted(Level level, std::string_view format, std::span<const FormatArg> args,
                         const std::exception* ex) {
-        std::string text;
-        try {
-            text = Text::FormatComposite(format, args);
-        } catch (const FormatException&) {
-            Write(level, format, ex);
-            return;
-        }
-        Write(level, text, ex);
+        // A log entry never fails for its format: what cannot be filled keeps
+        // the format with the arguments joined after it.
+        Write(level, Text::FormatCompositeOrJoin(format, args), ex);
     }
 };
 
