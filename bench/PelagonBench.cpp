@@ -30,7 +30,7 @@ void BM_PelagonTakeIn200ByteReply(benchmark::State& state) {
     builder.ResponseCode = PelagonResponseCode::OK;
     builder.Parameters.Add(PelagonCoreKey::ProductCode, uint32_t{0x700});
     for (uint16_t key = 0x30; key < 0x3A; ++key)
-        builder.Parameters.Add(*PelagonCoreKey::From(key), std::vector<uint8_t>(12, static_cast<uint8_t>(key)));
+        builder.Parameters.Add(*PelagonCoreKey::From(key), std::vector<uint8_t>(14, static_cast<uint8_t>(key)));
     const auto reply = builder.Build();
     for (auto _ : state) {
         PelagonPacket packet(PelagonFramingPacket::Create(reply));
