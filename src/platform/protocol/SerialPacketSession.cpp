@@ -1,0 +1,182 @@
+#include "platform/protocol/SerialPacketSession.hpp"
+
+#include <fmt/format.h>
+
+#include "core/Exceptions.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "core/services/NoLog.hpp"
+#include "platform/protocol/PelagonFrameCodec.hpp"
+#include "platform/protocol/PelagonFramingPacket.hpp"
+#include "transport/ExtendedIRResponse.hpp"
+#include "transport/ExtendedIRResponseReader.hpp"
+
+namespace Varnok::Pelagon {
+
+namespace {
+
+// How long a poll of a channel that has nothing yet waits before asking again.
+constexpr Services::Milliseconds PollPause{1};
+
+}  // namespace
+
+std::string RawFrameText(const BuiltFrame& frame, char separator) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::vector<bool> hidden(frame.Bytes.size(), false);
+    for (const auto& range : frame.Redacted)
+        for (std::size_t i = range.Offset; i < range.Offset + range.Count && i < hidden.size(); ++i) hidden[i] = true;
+    std::string text;
+    text.reserve(frame.Bytes.size() * 3);
+    for (std::size_t i = 0; i < frame.Bytes.size(); ++i) {
+        if (i > 0) text.push_back(separator);
+        if (hidden[i]) {
+            text.append("**");
+        } else {
+            text.push_back(hex[frame.Bytes[i] >> 4]);
+            text.push_back(hex[frame.Bytes[i] & 0x0F]);
+        }
+    }
+    return text;
+}
+
+namespace IRawCommunicationsExtensions {
+
+bool ReadUntil(Communication::IRawCommunications& coms, uint8_t value, Services::Milliseconds timeout,
+               Services::IClock& clock) {
+    const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    for (;;) {
+        const int32_t read = coms.ReadByte();
+        if (read == value) return true;
+        if (stopwatch.Elapsed() >= timeout) return false;
+        if (read < 0) clock.Sleep(PollPause);
+    }
+}
+
+std::vector<uint8_t> Read(Communication::IRawCommunications& coms, std::size_t length, Services::IClock& clock,
+                          Services::Milliseconds stall) {
+    std::vector<uint8_t> buffer(length);
+    std::size_t received = 0;
+    auto stopwatch = Services::Stopwatch::StartNew(clock);
+    while (received < length) {
+        const int32_t n = coms.Read(buffer, received, length - received);
+        if (n > 0) {
+            received += std::min(static_cast<std::size_t>(n), length - received);
+            stopwatch.Restart();
+            continue;
+        }
+        if (stopwatch.Elapsed() >= stall) throw TimeoutException();
+        clock.Sleep(PollPause);
+    }
+    return buffer;
+}
+
+}  // namespace IRawCommunicationsExtensions
+
+SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawCommunications> coms)
+    : SerialPacketSession(std::move(coms), std::make_shared<Services::NoLog>()) {}
+
+SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawCommunications> coms,
+                                         std::shared_ptr<Services::ILog> log, Services::IClock& clock)
+    : coms_(std::move(coms)), log_(log ? std::move(log) : std::make_shared<Services::NoLog>()), clock_(&clock) {
+    if (!coms_) throw ArgumentNullException("coms");
+}
+
+SerialPacketSession::~SerialPacketSession() {
+    try {
+        Dispose();
+    } catch (...) {
+        // a destructor must not throw
+    }
+}
+
+void SerialPacketSession::Send(const PelagonPacketBuilder& packet) {
+    if (disposed_) throw ObjectDisposedException("SerialPacketSession");
+    const auto frame = packet.BuildFrame();
+    log_->Debug(fmt::format("Serial Request (Raw): {}", RawFrameText(frame, ' ')));
+    coms_->Write(frame.Bytes, frame.Redacted);
+}
+
+std::shared_ptr<PelagonPacket> SerialPacketSession::Receive() {
+    if (disposed_) throw ObjectDisposedException("SerialPacketSession");
+    using namespace IRawCommunicationsExtensions;
+    if (!ReadUntil(*coms_, PelagonFrameCodec::Sync, SyncSearch, *clock_)) return nullptr;
+    const uint8_t order = Read(*coms_, 1, *clock_)[0];
+    const auto wrapper = PelagonFrameCodec::StreamFactoryFor(order);
+    if (!wrapper) return nullptr;
+    const uint8_t header[] = {PelagonFrameCodec::Sync, order};
+    auto frame = std::make_shared<PelagonFramingPacket>(header, *wrapper);
+    IO::MemoryStream lengthWord(Read(*coms_, 2, *clock_), false);
+    if (!frame->ReadLength(lengthWord)) return nullptr;
+    IO::MemoryStream rest(Read(*coms_, static_cast<std::size_t>(frame->Length), *clock_), false);
+    if (!frame->LoadFrom(rest)) return nullptr;
+    return std::make_shared<PelagonPacket>(std::move(frame));
+}
+
+PacketToken SerialPacketSession::AddPacketReceived(PacketReceivedHandler handler) {
+    const auto token = packetReceived_.Add(std::move(handler));
+    if (subscribers_++ == 0 && coms_) {
+        packetScanner_ = std::make_unique<Communication::Scanning::PacketScanner>(
+            [this](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) { OnFrame(f); });
+        for (const uint8_t order : {PelagonFrameCodec::LittleEndianOrder, PelagonFrameCodec::BigEndianOrder}) {
+            packetScanner_->AddFramingStrategy({PelagonFrameCodec::Sync, order}, [order](std::span<const uint8_t> h) {
+                return std::make_shared<PelagonFramingPacket>(h, *PelagonFrameCodec::StreamFactoryFor(order));
+            });
+        }
+        dataToken_ = coms_->AddDataReceived(
+            [this](Communication::IRawCommunications&, const Communication::DataReceivedEventArgs& e) {
+                if (packetScanner_) packetScanner_->Process(e.Value);
+            });
+    }
+    return token;
+}
+
+void SerialPacketSession::RemovePacketReceived(PacketToken token) {
+    packetReceived_.Remove(token);
+    if (subscribers_ > 0 && --subscribers_ == 0) StopListening();
+}
+
+void SerialPacketSession::OnFrame(const std::shared_ptr<Communication::Scanning::FramingPacket>& frame) {
+    const auto raw = std::static_pointer_cast<IO::MemoryStream>(frame->RawData())->ToArray();
+    log_->Debug(fmt::format("Serial Response (Raw) : {}", RawFrameText(BuiltFrame{raw, {}}, ' ')));
+    if (!frame->IsValid) return;
+    auto pelagon = std::dynamic_pointer_cast<PelagonFramingPacket>(frame);
+    if (!pelagon) return;
+    packetReceived_.Invoke(*this, PacketReceivedEventArgs{std::make_shared<PelagonPacket>(std::move(pelagon))});
+}
+
+void SerialPacketSession::StopListening() {
+    if (dataToken_ && coms_) coms_->RemoveDataReceived(*dataToken_);
+    dataToken_.reset();
+    packetScanner_.reset();
+}
+
+void SerialPacketSession::Dispose() {
+    if (disposed_.exchange(true)) return;
+    StopListening();
+    if (coms_) {
+        try {
+            coms_->Dispose();
+        } catch (...) {
+            // a channel that fails to close is gone all the same
+        }
+        coms_.reset();
+    }
+}
+
+bool PelagonWakeUpSender::Wakeup(Communication::IRawCommunications& communications) {
+    std::vector<uint8_t> burst(BurstZeros, 0x00);
+    burst.push_back(BurstEnd);
+    communications.Write(burst);
+    try {
+        Communication::Requests::ExtendedIRResponseReader reader(
+            communications, ReplyHeader, Communication::Requests::ExtendedIRResponseReader::DefaultReadAttempts,
+            *clock_);
+        const Communication::Requests::ExtendedIRResponse reply(reader.ReadResponse());
+        if (reply.MessageType() != AwakeMessageType) return false;
+        clock_->Sleep(Services::Milliseconds(2));
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+}  // namespace Varnok::Pelagon

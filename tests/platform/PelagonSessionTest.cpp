@@ -1,0 +1,200 @@
+// The serial packet session end to end against the simulated device: over the
+// in-memory pair (with the wake-up through the serial channel) and once over
+// a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/io/LittleEndianStream.hpp"
+#include "platform/PelagonTestBytes.hpp"
+#include "platform/protocol/PelagonKeys.hpp"
+#include "platform/protocol/PelagonSubKeys.hpp"
+#include "platform/protocol/PelagonTable.hpp"
+#include "platform/protocol/SerialPacketSession.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/core/Pty.hpp"
+#include "support/core/RecordingLog.hpp"
+#include "support/platform/SimulatedPelagonDevice.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "transport/CrossOverRawCommunications.hpp"
+
+namespace {
+
+using namespace Varnok;
+using namespace Varnok::Pelagon;
+using Varnok::Communication::CrossOverRawCommunications;
+using Varnok::Ostrel::Communication::ConfiguredRawIRSerialCommunications;
+using Varnok::Testing::Bytes;
+using Varnok::Testing::SimulatedPelagonDevice;
+
+class SerialSession : public ::testing::Test {
+protected:
+    SerialSession() {
+        device.AttachTo(host->CrossCommunications());
+        device.SetValue(PelagonCoreKey::DeviceID.Value(), {0x39, 0x30, 0x00, 0x00});
+    }
+    std::shared_ptr<PelagonPacket> Exchange(PelagonPacketBuilder& builder) {
+        session->Send(builder);
+        return session->Receive();
+    }
+    static void AddIdentity(PelagonPacketBuilder& builder) {
+        builder.Parameters.Add(PelagonCoreKey::ProductCode).Add(PelagonCoreKey::DeviceID);
+    }
+
+    Testing::ManualClock clock;
+    std::shared_ptr<Testing::RecordingLog> log = std::make_shared<Testing::RecordingLog>();
+    std::shared_ptr<CrossOverRawCommunications> host = std::make_shared<CrossOverRawCommunications>();
+    SimulatedPelagonDevice device;
+    std::unique_ptr<SerialPacketSession> session = std::make_unique<SerialPacketSession>(host, log, clock);
+};
+
+TEST_F(SerialSession, WakesTheDeviceThroughTheChannelAndReadsItsIdentity) {
+    device.SetAsleep(true);
+    auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(host, nullptr, clock);
+    channel->SetWakeupSender(std::make_shared<PelagonWakeUpSender>(clock));
+    channel->SetWakeupDelay(250);
+    session = std::make_unique<SerialPacketSession>(channel, log, clock);
+
+    PelagonPacketBuilder builder;
+    AddIdentity(builder);
+    const auto reply = Exchange(builder);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(device.WakeupCount(), 1);
+    EXPECT_EQ(reply->ProductCode(), 0x700u);
+    EXPECT_EQ(reply->DeviceId, "12345");
+    EXPECT_TRUE(reply->IsAcknowledge());
+    EXPECT_EQ(reply->Technology(), Devices::Model::DeviceTechnology::Pelagon);
+    EXPECT_EQ(log->DebugLines().front(), "Serial Request (Raw): A5 0F 0C A0 04 00 00 00 05 00 00 00 0B 6D 74 45");
+}
+
+TEST_F(SerialSession, WakeupAnswersOtherThanTypeTwoOrNoneFail) {
+    PelagonWakeUpSender sender(clock);
+    EXPECT_TRUE(sender.Wakeup(*host));
+    device.SetWakeupAnswer(0);
+    EXPECT_FALSE(sender.Wakeup(*host));
+    device.SetWakeupAnswer(std::nullopt);
+    EXPECT_FALSE(sender.Wakeup(*host));
+}
+
+TEST_F(SerialSession, WritesAreAcknowledgedAndFaultyRepliesGiveNone) {
+    PelagonPacketBuilder write;
+    write.Parameters.Add(PelagonCoreKey::OperatingMode, uint16_t{3});
+    const auto ack = Exchange(write);
+    ASSERT_TRUE(ack);
+    const auto status = ack->Parameters.GetKeyAcknowledge(PelagonCoreKey::OperatingMode.Value());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->Status, 0);
+    EXPECT_EQ(device.Value(PelagonCoreKey::OperatingMode.Value()), (Bytes{3, 0}));
+
+    PelagonPacketBuilder builder;
+    AddIdentity(builder);
+    device.FailNext(SimulatedPelagonDevice::Fault::BadCrc);
+    EXPECT_EQ(Exchange(builder), nullptr);
+    // A cut frame on a channel that then stays silent is a time-out, not a hang.
+    device.FailNext(SimulatedPelagonDevice::Fault::CutFrame);
+    EXPECT_THROW(Exchange(builder), TimeoutException);
+    host->DiscardInput();
+    device.FailNext(SimulatedPelagonDevice::Fault::Silent);
+    EXPECT_EQ(Exchange(builder), nullptr);
+    EXPECT_TRUE(Exchange(builder));
+}
+
+TEST_F(SerialSession, ReceiveSkipsNoiseAndRefusesAnUnknownOrderByte) {
+    const Bytes frame = Testing::WithCrc32({0xA5, 0x0F, 0x0C, 0xA0, 0x04, 0x00, 0x04, 0x00, 0x00, 0x07, 0x00, 0x00});
+    device.Detach();
+    Bytes noisy{0x00, 0x00};
+    noisy.insert(noisy.end(), frame.begin(), frame.end());
+    host->CrossCommunications().Write(noisy);
+    const auto packet = session->Receive();
+    ASSERT_TRUE(packet);
+    EXPECT_EQ(packet->ProductCode(), 0x700u);
+
+    host->CrossCommunications().Write(Bytes{0xA5, 0x55, 0x01});
+    EXPECT_EQ(session->Receive(), nullptr);
+    EXPECT_EQ(host->ReadByte(), 0x01);  // nothing read past the order byte
+
+    host->CrossCommunications().Write(Bytes{0xA5, 0x0F, 0x08, 0xB0});
+    EXPECT_THROW(session->Receive(), Exception);
+}
+
+TEST_F(SerialSession, TablesAreReadAndWritten) {
+    Bytes screens(32);
+    for (uint8_t i = 0; i < 32; ++i) screens[i] = i;
+    device.SetTable(5, 1, 32, 1, screens);
+    PelagonPacketBuilder read;
+    read.Parameters.Add(PelagonExtendedKey::TableReadCommand, Bytes{5, 0, 0, 31, 0});
+    const auto reply = Exchange(read);
+    ASSERT_TRUE(reply);
+    const auto block = reply->Parameters[PelagonExtendedKey::TableReadResponse];
+    ASSERT_TRUE(block);
+    const PelagonTable table(*block, reply->FramingPacket->StreamWrapper());
+    ASSERT_EQ(table.Entries.size(), 32u);
+    EXPECT_EQ(table.Entries[7]->Row(), 7);
+    EXPECT_EQ(table.Entries[7]->Data()->ReadByte(), 7);
+
+    PelagonTable write(1, IO::StreamFactory(&IO::LittleEndianStream::Create));
+    write.TableId = 5;
+    write.StartRow = write.EndRow = 3;
+    PelagonPacketBuilder program;
+    program.Parameters.Add(PelagonExtendedKey::TableWriteResponse.Value(), [&write](IO::StreamBase& s) {
+        write.WriteTableDataToStream(s, {TableValue(uint8_t{0x2A})});
+    });
+    const auto ack = Exchange(program);
+    ASSERT_TRUE(ack);
+    EXPECT_EQ(ack->Parameters.GetKeyAcknowledge(PelagonExtendedKey::TableWriteResponse.Value())->Status, 0);
+    EXPECT_EQ(device.TableCell(5, 3, 0), Bytes{0x2A});
+}
+
+TEST_F(SerialSession, TheFirmwarePasswordNeverReachesTheLogs) {
+    PelagonPacketBuilder start;
+    start.Parameters.AddSubKey(PelagonCoreKey::FirmwareUpdateStart.Value(), [](PelagonSubKeyValueBuilder& b) {
+        b.Add(FirmwareUpdateStartSubKey::ProductID, uint16_t{0x0700}).Add(FirmwareUpdateStartSubKey::Password, "s3cr");
+    });
+    session->Send(start);
+    const auto line = log->DebugLines().back();
+    EXPECT_EQ(line.find("73 33 63 72"), std::string::npos) << line;
+    EXPECT_NE(line.find("01 05 ** ** ** ** **"), std::string::npos) << line;
+}
+
+TEST_F(SerialSession, PushModeRaisesOnlyValidPackets) {
+    std::vector<std::shared_ptr<PelagonPacket>> seen;
+    const auto token =
+        session->AddPacketReceived([&](IPacketSession&, const PacketReceivedEventArgs& e) { seen.push_back(e.Value); });
+    PelagonPacketBuilder builder;
+    AddIdentity(builder);
+    session->Send(builder);
+    device.FailNext(SimulatedPelagonDevice::Fault::BadCrc);
+    session->Send(builder);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]->ProductCode(), 0x700u);
+    session->RemovePacketReceived(token);
+    session->Send(builder);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST(SerialSessionOverPty, ReadsTheIdentityThroughTheSerialPort) {
+    Testing::Pty pty;
+    Testing::ManualClock clock;
+    clock.SetRealGrace(2000);
+    SimulatedPelagonDevice device;
+    device.SetAsleep(true);
+    device.SetValue(PelagonCoreKey::DeviceID.Value(), {0x39, 0x30, 0x00, 0x00});
+    device.Serve(pty);
+    auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(
+        pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One, false,
+        nullptr, clock);
+    channel->SetWakeupSender(std::make_shared<PelagonWakeUpSender>(clock));
+    channel->SetWakeupDelay(250);
+    SerialPacketSession session(channel, nullptr, clock);
+    PelagonPacketBuilder builder;
+    builder.Parameters.Add(PelagonCoreKey::ProductCode).Add(PelagonCoreKey::DeviceID);
+    session.Send(builder);
+    const auto reply = session.Receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->DeviceId, "12345");
+    EXPECT_EQ(device.WakeupCount(), 1);
+    session.Dispose();
+    device.Detach();
+}
+
+}  // namespace
