@@ -42,8 +42,7 @@ Teskar::EndpointType TypeByte(const std::vector<std::uint8_t>& rawData) {
 
 }  // namespace
 
-CellularExtendedStatus::CellularExtendedStatus(std::vector<std::uint8_t> rawData)
-    : Status(TypeByte(rawData), std::move(rawData)) {
+CellularExtendedStatus::CellularExtendedStatus(std::vector<std::uint8_t> rawData) : Status(TypeByte(rawData), rawData) {
     Layout.Decode(*this, RawData);
 }
 

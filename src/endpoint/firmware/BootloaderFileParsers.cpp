@@ -1,5 +1,6 @@
 #include "endpoint/firmware/BootloaderFileParsers.hpp"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
