@@ -11,16 +11,21 @@ namespace Varnok::Communication::Requests::detail {
 namespace {
 
 // Carriers that wait raise a time-out when nothing comes; a -1 means "nothing
-// yet" on one that does not, so the search goes on for its whole time.
+// yet" on one that does not, so the search goes on for its whole time. A
+// search that heard nothing at all is silence, the one failure worth another
+// attempt, whichever kind of carrier it was.
 void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
                    Services::Milliseconds search) {
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    bool heard = false;
     for (;;) {
         const int32_t value = channel.ReadByte();
         if (value == startByte) return;
+        heard = heard || value >= 0;
         if (stopwatch.Elapsed() >= search) break;
         if (value < 0) clock.Sleep(PollPause);
     }
+    if (!heard) throw TimeoutException();
     throw Exception(
         "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");
 }

@@ -649,7 +649,6 @@ TEST_F(ZelFacade, BadRepliesFailClearly) {
         {Fault::BadChecksum, 1, "Checksum Mismatch"},
         {Fault::WrongType, 1, "Response message type mismatch expected 05"},
         {Fault::ShortBody, 1, ""},
-        {Fault::Silent, 1, "Unexpected data stream encountered"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -663,6 +662,9 @@ TEST_F(ZelFacade, BadRepliesFailClearly) {
             EXPECT_EQ(e.Message().rfind(c.Message, 0), 0u) << e.Message();
         }
     }
+    // Silence is the one failure that is retried, and it ends as a time-out.
+    endpoint.FailNext(Fault::Silent, 1);
+    EXPECT_THROW(facade->GetSerialNumber(Unit::First), TimeoutException);
 }
 
 // ---------------------------------------------------------------- history

@@ -498,8 +498,10 @@ TEST_F(IRFramesTest, APeerThatFallsSilentFailsWhenItsTimeHasPassedOnTheClock) {
     const std::string wrongStream =
         "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head";
     const std::vector<Case> cases{
-        {"short, no answer", false, {}, 20000, wrongStream},
-        {"extended, no answer", true, {}, 2000, wrongStream},
+        // Nothing heard at all is silence: a time-out, retried for every read
+        // and request attempt (3 x (10 + 3 x limit)).
+        {"short, no answer", false, {}, 3 * (10 + 3 * 20000) - 10, "<timeout>"},
+        {"extended, no answer", true, {}, 3 * (10 + 3 * 2000) - 10, "<timeout>"},
         {"short, only noise", false, {0x00, 0x13}, 20000, wrongStream},
         {"short, payload stops",
          false,
