@@ -53,24 +53,25 @@ TEST(VorFrames, RequestsCarryTheirCrcHighByteFirst) {
 
 TEST(VorFrames, FixedAndVariableRepliesSayWhatTheyNeed) {
     using D = Decoded<VorReply>;
-    EXPECT_EQ(std::get<NeedMore>(VorFixedReplyCodec::Decode(3, Bytes{})), NeedMore{1});
-    EXPECT_EQ(std::get<NeedMore>(VorFixedReplyCodec::Decode(3, Bytes{0x78, 1})), NeedMore{2});
+    EXPECT_EQ(std::get<NeedMore>(VorFixedReplyCodec::Decode(0x78, 3, Bytes{})), NeedMore{1});
+    EXPECT_EQ(std::get<NeedMore>(VorFixedReplyCodec::Decode(0x78, 3, Bytes{0x78, 1})), NeedMore{2});
     const Bytes fixed{0x78, 1, 2, 3, 9};
-    const D whole = VorFixedReplyCodec::Decode(3, fixed);
+    const D whole = VorFixedReplyCodec::Decode(0x78, 3, fixed);
     ASSERT_TRUE(std::holds_alternative<VorReply>(whole));
     EXPECT_EQ(Bytes(std::get<VorReply>(whole).Payload.begin(), std::get<VorReply>(whole).Payload.end()),
               (Bytes{1, 2, 3}));
     EXPECT_EQ(std::get<VorReply>(whole).Consumed, 4u);
-    EXPECT_TRUE(std::holds_alternative<VorReply>(VorFixedReplyCodec::Decode(0, Bytes{0x78})));
-    EXPECT_TRUE(std::holds_alternative<Bad>(VorFixedReplyCodec::Decode(0, Bytes{0x4B})));
+    EXPECT_TRUE(std::holds_alternative<VorReply>(VorFixedReplyCodec::Decode(0x78, 0, Bytes{0x78})));
+    EXPECT_TRUE(std::holds_alternative<Bad>(VorFixedReplyCodec::Decode(0x78, 0, Bytes{0x4B})));
 
-    EXPECT_EQ(std::get<NeedMore>(VorVariableReplyCodec::Decode(Bytes{0x78, 0xAA})), NeedMore{2});
-    EXPECT_EQ(std::get<NeedMore>(VorVariableReplyCodec::Decode(Bytes{0x78, 0xAA, 0xBB, 0x02, 0x01})), NeedMore{1});
-    const D variable = VorVariableReplyCodec::Decode(Bytes{0x78, 0xAA, 0xBB, 0x02, 0x01, 0x02, 0x78});
+    EXPECT_EQ(std::get<NeedMore>(VorVariableReplyCodec::Decode(0x78, Bytes{0x78, 0xAA})), NeedMore{2});
+    EXPECT_EQ(std::get<NeedMore>(VorVariableReplyCodec::Decode(0x78, Bytes{0x78, 0xAA, 0xBB, 0x02, 0x01})),
+              NeedMore{1});
+    const D variable = VorVariableReplyCodec::Decode(0x78, Bytes{0x78, 0xAA, 0xBB, 0x02, 0x01, 0x02, 0x78});
     ASSERT_TRUE(std::holds_alternative<VorReply>(variable));
     EXPECT_EQ(std::get<VorReply>(variable).Payload.size(), 5u);
     EXPECT_EQ(std::get<VorReply>(variable).Consumed, 6u);
-    EXPECT_TRUE(std::holds_alternative<Bad>(VorVariableReplyCodec::Decode(Bytes{0x87})));
+    EXPECT_TRUE(std::holds_alternative<Bad>(VorVariableReplyCodec::Decode(0x78, Bytes{0x87})));
 }
 
 TEST(VorFrames, AProfileFrameGivesItsReadsBackFromTheTimeBase) {

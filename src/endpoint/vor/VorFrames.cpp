@@ -49,17 +49,18 @@ std::vector<std::uint8_t> VorRequestCodec::Encode(std::uint8_t messageType, std:
     return frame;
 }
 
-Decoded<VorReply> VorFixedReplyCodec::Decode(std::size_t payloadLength, std::span<const std::uint8_t> bytes) {
+Decoded<VorReply> VorFixedReplyCodec::Decode(std::uint8_t header, std::size_t payloadLength,
+                                             std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return NeedMore{1};
-    if (bytes[0] != ResponseHeader) return WrongStart(ResponseHeader, bytes[0]);
+    if (bytes[0] != header) return WrongStart(header, bytes[0]);
     const std::size_t whole = 1 + payloadLength;
     if (bytes.size() < whole) return NeedMore{whole - bytes.size()};
     return VorReply{bytes.subspan(1, payloadLength), whole};
 }
 
-Decoded<VorReply> VorVariableReplyCodec::Decode(std::span<const std::uint8_t> bytes) {
+Decoded<VorReply> VorVariableReplyCodec::Decode(std::uint8_t header, std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return NeedMore{1};
-    if (bytes[0] != ResponseHeader) return WrongStart(ResponseHeader, bytes[0]);
+    if (bytes[0] != header) return WrongStart(header, bytes[0]);
     if (bytes.size() < 1 + FixedLength) return NeedMore{1 + FixedLength - bytes.size()};
     const std::size_t whole = 1 + FixedLength + bytes[FixedLength];
     if (bytes.size() < whole) return NeedMore{whole - bytes.size()};

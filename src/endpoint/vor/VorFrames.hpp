@@ -39,11 +39,12 @@ struct VorReply {
 };
 
 // Both reply codecs take the bytes from the start byte on (the session
-// searches for it); a wrong first byte is Bad.
+// searches for it); a first byte other than `header` is Bad.
 struct VorFixedReplyCodec {
     static constexpr std::uint8_t ResponseHeader = 0x78;
 
-    static Decoded<VorReply> Decode(std::size_t payloadLength, std::span<const std::uint8_t> bytes);
+    static Decoded<VorReply> Decode(std::uint8_t header, std::size_t payloadLength,
+                                    std::span<const std::uint8_t> bytes);
 };
 
 struct VorVariableReplyCodec {
@@ -51,7 +52,7 @@ struct VorVariableReplyCodec {
     // The two leading bytes and the length byte.
     static constexpr std::size_t FixedLength = 3;
 
-    static Decoded<VorReply> Decode(std::span<const std::uint8_t> bytes);
+    static Decoded<VorReply> Decode(std::uint8_t header, std::span<const std::uint8_t> bytes);
 };
 
 // One frame of the profile download, as the variable reader returns it
