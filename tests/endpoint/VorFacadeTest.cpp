@@ -3,7 +3,6 @@
 // wakes it and signs on.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,27 +38,8 @@ using Varnok::Testing::SimulatedVorEndpoint;
 using Bytes = std::vector<uint8_t>;
 using Fault = SimulatedVorEndpoint::ProfileFault;
 
-class MapSettings : public Services::ISettingsProvider {
-public:
-    std::map<std::string, std::string, std::less<>> values;
-    std::optional<std::string> Get(std::int32_t) override { return std::nullopt; }
-    std::string Get(std::int32_t, std::string_view defaultValue) override { return std::string(defaultValue); }
-    std::optional<std::string> Get(std::string_view key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    std::string Get(std::string_view key, std::string_view defaultValue) override {
-        return Get(key).value_or(std::string(defaultValue));
-    }
-};
-
-std::shared_ptr<MapSettings> Configured(bool withWord = true) {
-    auto settings = std::make_shared<MapSettings>();
-    settings->values[std::string(LegacyPasswordGenerator::MasterKeySetting)] =
-        SimulatedVorEndpoint::TestMasterKeyText();
-    if (withWord) settings->values[std::string(TeskarVorWakeUpSender::SignOnWordSetting)] = "QWERTY";
-    return settings;
+std::shared_ptr<Services::ISettingsProvider> Configured(bool withWord = true) {
+    return SimulatedVorEndpoint::HostSettings(withWord);
 }
 
 // `count` reads, read 1 the newest: read n holds base - 3 * (n - 1).
@@ -83,7 +63,7 @@ protected:
     }
 
     ManualClock clock;
-    std::shared_ptr<MapSettings> settings = Configured();
+    std::shared_ptr<Services::ISettingsProvider> settings = Configured();
     std::shared_ptr<Services::FixedTimeProvider> time =
         std::make_shared<Services::FixedTimeProvider>(DateTime(2026, 3, 1, 12, 30, 45, 0, DateTimeKind::Utc));
     std::shared_ptr<CrossOverRawCommunications> host = std::make_shared<CrossOverRawCommunications>();
@@ -134,7 +114,7 @@ TEST_F(VorFacade, TheSignOnWordAndTheKeyNeverReachTheBlockLog) {
 TEST_F(VorFacade, AnEndpointThatSignsOnWronglyOrKeepsSilentIsNotAwake) {
     ManualClock local;
     CrossOverRawCommunications pair;
-    SimulatedVorEndpoint stranger{"QWERTY", Configured()->values.begin()->second};
+    SimulatedVorEndpoint stranger{"QWERTY", SimulatedVorEndpoint::TestMasterKeyText()};
     stranger.SetAnswersBurst(false);
     stranger.AttachTo(pair.CrossCommunications());
     EXPECT_FALSE(TeskarVorWakeUpSender(settings, local).Wakeup(pair));

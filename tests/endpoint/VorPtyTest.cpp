@@ -2,59 +2,35 @@
 // slave side of a pseudo-terminal, with the simulated endpoint on the master.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "core/services/FixedTimeProvider.hpp"
 #include "endpoint/vor/TeskarVorIRCommunications.hpp"
-#include "endpoint/vor/TeskarVorWakeUpSender.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/Pty.hpp"
 #include "support/endpoint/SimulatedVorEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
-#include "transport/LegacyPasswordGenerator.hpp"
 
 namespace {
 
 using namespace Varnok;
 using namespace Varnok::Communication::Teskar;
-using Varnok::Communication::LegacyPasswordGenerator;
 using Varnok::Communication::Serial::Parity;
 using Varnok::Communication::Serial::StopBits;
 using Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications;
-using Varnok::Communication::Teskar::Vor::TeskarVorWakeUpSender;
 using Varnok::Communication::Teskar::Vor::VorProfileReadStatus;
 using Varnok::Ostrel::Communication::ConfiguredRawIRSerialCommunications;
 using Varnok::Testing::ManualClock;
 using Varnok::Testing::Pty;
 using Varnok::Testing::SimulatedVorEndpoint;
 
-class MapSettings : public Services::ISettingsProvider {
-public:
-    std::map<std::string, std::string, std::less<>> values;
-    std::optional<std::string> Get(std::int32_t) override { return std::nullopt; }
-    std::string Get(std::int32_t, std::string_view defaultValue) override { return std::string(defaultValue); }
-    std::optional<std::string> Get(std::string_view key) override {
-        auto it = values.find(key);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    std::string Get(std::string_view key, std::string_view defaultValue) override {
-        return Get(key).value_or(std::string(defaultValue));
-    }
-};
-
 class VorOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
         clock.SetRealGrace(2000);
-        auto settings = std::make_shared<MapSettings>();
-        settings->values[std::string(LegacyPasswordGenerator::MasterKeySetting)] =
-            SimulatedVorEndpoint::TestMasterKeyText();
-        settings->values[std::string(TeskarVorWakeUpSender::SignOnWordSetting)] = "QWERTY";
+        auto settings = SimulatedVorEndpoint::HostSettings();
         endpoint.Serve(pty);
         auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,
                                                                              StopBits::One, false, nullptr, clock);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "endpoint/vor/TeskarVorWakeUpSender.hpp"
 #include "endpoint/vor/VorFrames.hpp"
 #include "transport/LegacyPasswordGenerator.hpp"
 
@@ -21,7 +22,31 @@ bool CrcMatches(std::span<const uint8_t> frame) {
     return frame.size() >= 4 && VorCrc(frame.subspan(3)) == static_cast<uint16_t>(frame[1] << 8 | frame[2]);
 }
 
+class MapSettings final : public Services::ISettingsProvider {
+public:
+    std::map<std::string, std::string, std::less<>> values;
+    std::optional<std::string> Get(std::int32_t) override { return std::nullopt; }
+    std::string Get(std::int32_t, std::string_view defaultValue) override { return std::string(defaultValue); }
+    std::optional<std::string> Get(std::string_view key) override {
+        auto it = values.find(key);
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    std::string Get(std::string_view key, std::string_view defaultValue) override {
+        return Get(key).value_or(std::string(defaultValue));
+    }
+};
+
 }  // namespace
+
+std::shared_ptr<Services::ISettingsProvider> SimulatedVorEndpoint::HostSettings(bool withSignOnWord) {
+    auto settings = std::make_shared<MapSettings>();
+    settings->values[std::string(Communication::LegacyPasswordGenerator::MasterKeySetting)] = TestMasterKeyText();
+    if (withSignOnWord)
+        settings->values[std::string(Communication::Teskar::Vor::TeskarVorWakeUpSender::SignOnWordSetting)] =
+            TestSignOnWord;
+    return settings;
+}
 
 SimulatedVorEndpoint::SimulatedVorEndpoint(std::string signOnWord, std::string masterKeyText)
     : word_(std::move(signOnWord)), masterKey_(std::move(masterKeyText)), memory_(0x10000, 0x00) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/services/ISettingsProvider.hpp"
 #include "support/core/Pty.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
@@ -76,6 +78,8 @@ public:
 
     // The scrambled text of the master key the tests use, as its setting holds it.
     static std::string TestMasterKeyText();
+    // Host settings holding that master key and, unless told otherwise, the test sign-on word.
+    static std::shared_ptr<Services::ISettingsProvider> HostSettings(bool withSignOnWord = true);
     static constexpr const char* TestSignOnWord = "QWERTY";
 
     // ---- what it saw ----
