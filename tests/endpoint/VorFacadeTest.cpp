@@ -13,6 +13,7 @@
 #include "core/services/FixedTimeProvider.hpp"
 #include "endpoint/vor/TeskarVorIRCommunications.hpp"
 #include "endpoint/vor/TeskarVorWakeUpSender.hpp"
+#include "endpoint/vor/VorFrames.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "support/endpoint/SimulatedVorEndpoint.hpp"
@@ -109,6 +110,25 @@ TEST_F(VorFacade, TheSignOnWordAndTheKeyNeverReachTheBlockLog) {
         if (line.find("** ** ** ** ** ** ** **") != std::string::npos) ++redacted;
     }
     EXPECT_EQ(redacted, 2);
+}
+
+TEST(SimulatedVorEndpoint, AnswersOnlyItsOwnBurst) {
+    SimulatedVorEndpoint endpoint{"QWERTY", SimulatedVorEndpoint::TestMasterKeyText()};
+    const auto burst = [](std::size_t zeros, uint8_t last) {
+        Bytes bytes(zeros, 0x00);
+        bytes.push_back(last);
+        return bytes;
+    };
+    EXPECT_TRUE(endpoint.Feed(burst(1000, 0x95)).empty());
+    EXPECT_TRUE(endpoint.Feed(burst(1000, 0x72)).empty());
+    EXPECT_EQ(endpoint.WakeupCount(), 0);
+    // However the burst is split.
+    EXPECT_TRUE(endpoint.Feed(Bytes(100, 0x00)).empty());
+    EXPECT_EQ(endpoint.Feed(burst(140, 0x87)), Bytes{0x78});
+    EXPECT_EQ(endpoint.WakeupCount(), 1);
+    // Nothing but the challenge before the sign-on.
+    EXPECT_TRUE(endpoint.Feed(Varnok::Communication::Teskar::Vor::VorRequestCodec::Encode(0x01, {})).empty());
+    EXPECT_EQ(endpoint.Feed(Varnok::Communication::Teskar::Vor::VorRequestCodec::Encode(0x04, {})).size(), 11u);
 }
 
 TEST_F(VorFacade, AnEndpointThatSignsOnWronglyOrKeepsSilentIsNotAwake) {
