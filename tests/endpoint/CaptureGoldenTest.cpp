@@ -166,8 +166,10 @@ const std::map<std::string, std::string>& StatusGolden() {
         {"short_xlcd_register",
          R"({"EndpointType":"XLCD","Indicators":["EncoderError","EncoderEndOfLife","EncoderProgramAlarm"],)"
          R"("EstimatedDials":7,"EstimatedRollover":100000000,"Formatted":"00-83-44"})"},
-        {"vor_gas_seven", "refused: Vor gas status layouts are not supported"},
-        {"vor_one_byte", "refused: Vor status layouts are not supported"},
+        {"vor_gas_seven", R"({"EndpointType":"Unknown","Indicators":[],"EstimatedDials":7,"EstimatedRollover":0,)"
+                          R"("Formatted":"03-00-00-00-00-00-00"})"},
+        {"vor_one_byte", R"({"EndpointType":"Gas","Indicators":["LowBattery"],"EstimatedDials":7,)"
+                         R"("EstimatedRollover":1000000,"Formatted":"42"})"},
     };
     return golden;
 }

@@ -11,6 +11,8 @@
 #include "core/io/MemoryStream.hpp"
 #include "endpoint/common/EndpointCodes.hpp"
 #include "endpoint/common/Status.hpp"
+#include "endpoint/international/InternationalStatus.hpp"
+#include "endpoint/vor/VorStatus.hpp"
 #include "endpoint/zel/status/GasExtendedStatus.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
 #include "endpoint/zel/status/MagMeterExtendedStatus.hpp"
@@ -23,7 +25,6 @@ using namespace Varnok::Communication::Teskar;
 using namespace Varnok::Communication::Teskar::Zel::Model;
 using Bytes = std::vector<std::uint8_t>;
 using Varnok::ArgumentException;
-using Varnok::NotSupportedException;
 
 Bytes WithType(std::size_t length, std::uint8_t byte1) {
     Bytes bytes(length, 0);
@@ -108,13 +109,15 @@ TEST(StatusParse, LengthsWithoutALayoutFailNamingRawData) {
     }
 }
 
-// The Vor and international layouts are not part of the library yet: their
-// replies must fail plainly rather than decode as something else.
-TEST(StatusParse, EditionsWithoutLayoutsAreNotSupported) {
-    EXPECT_THROW(Status::Parse(Bytes{0x42}), NotSupportedException);
-    EXPECT_THROW(Status::Parse(Bytes(7, 0x03)), NotSupportedException);
-    EXPECT_THROW(Status::Parse868(WithType(10, 0x01)), NotSupportedException);
-    EXPECT_THROW(Status::Parse868(WithType(10, 0x03)), NotSupportedException);
+TEST(StatusParse, TheVorAndInternationalEditionsDispatchToTheirLayouts) {
+    const auto vor = Status::Parse(Bytes{0x42});
+    const auto gas = Status::Parse(Bytes(7, 0x03));
+    const auto qrv = Status::Parse868(WithType(10, 0x01));
+    const auto xlcd = Status::Parse868(WithType(10, 0x03));
+    EXPECT_EQ(typeid(*vor), typeid(Varnok::Communication::Teskar::Vor::VorStatus));
+    EXPECT_EQ(typeid(*gas), typeid(Varnok::Communication::Teskar::Vor::VorGasStatus));
+    EXPECT_EQ(typeid(*qrv), typeid(Varnok::Communication::Teskar::QRVInternationalExtendedStatus));
+    EXPECT_EQ(typeid(*xlcd), typeid(Varnok::Communication::Teskar::XLCDInternationalExtendedStatus));
 }
 
 TEST(StatusParse868, OtherTypesArePlainAndOnlyTenBytesAreTaken) {

@@ -1,25 +1,28 @@
 #include "endpoint/common/StatusEditions.hpp"
 
-#include "core/Exceptions.hpp"
+#include <utility>
 
-// The layouts of these editions are not part of the library yet; each body
-// becomes a make_shared of its layout when that layout is added.
+#include "endpoint/international/InternationalStatus.hpp"
+#include "endpoint/vor/VorStatus.hpp"
+
 namespace Varnok::Communication::Teskar::StatusEditions {
 
-std::shared_ptr<Status> CreateVorStatus(std::int32_t, std::vector<std::uint8_t>) {
-    throw NotSupportedException("Vor status layouts are not supported");
+std::shared_ptr<Status> CreateVorStatus(std::int32_t typeCode, std::vector<std::uint8_t> rawData) {
+    return std::make_shared<Vor::VorStatus>(static_cast<EndpointType>(typeCode), std::move(rawData));
 }
 
-std::shared_ptr<Status> CreateVorGasStatus(std::int32_t, std::vector<std::uint8_t>) {
-    throw NotSupportedException("Vor gas status layouts are not supported");
+std::shared_ptr<Status> CreateVorGasStatus(std::int32_t typeCode, std::vector<std::uint8_t> rawData) {
+    return std::make_shared<Vor::VorGasStatus>(static_cast<EndpointType>(typeCode), std::move(rawData));
 }
 
-std::shared_ptr<Status> CreateQRVInternationalExtendedStatus(EndpointType, std::vector<std::uint8_t>) {
-    throw NotSupportedException("International encoder extended status layouts are not supported");
+std::shared_ptr<Status> CreateQRVInternationalExtendedStatus(EndpointType endpointType,
+                                                             std::vector<std::uint8_t> rawData) {
+    return std::make_shared<QRVInternationalExtendedStatus>(endpointType, std::move(rawData));
 }
 
-std::shared_ptr<Status> CreateXLCDInternationalExtendedStatus(EndpointType, std::vector<std::uint8_t>) {
-    throw NotSupportedException("International display register extended status layouts are not supported");
+std::shared_ptr<Status> CreateXLCDInternationalExtendedStatus(EndpointType endpointType,
+                                                              std::vector<std::uint8_t> rawData) {
+    return std::make_shared<XLCDInternationalExtendedStatus>(endpointType, std::move(rawData));
 }
 
 }  // namespace Varnok::Communication::Teskar::StatusEditions

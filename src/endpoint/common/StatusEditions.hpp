@@ -1,8 +1,7 @@
 #pragma once
 // Creators of the status layouts of the Vor and international editions, which
-// Status::Parse and Status::Parse868 dispatch to. Each edition supplies its
-// creators here; until it does, a status of that edition fails with
-// NotSupportedException rather than decoding as something it is not.
+// Status::Parse and Status::Parse868 dispatch to, so that the common decoder
+// names no edition's layout class.
 #include <cstdint>
 #include <memory>
 #include <vector>

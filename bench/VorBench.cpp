@@ -1,0 +1,50 @@
+// Building a Vor request frame with its CRC, as every exchange does once,
+// and checking and decoding a profile frame, as a download does per frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/DateTime.hpp"
+#include "endpoint/vor/VorFrames.hpp"
+
+namespace {
+
+using namespace Varnok;
+using namespace Varnok::Communication::Teskar::Vor;
+
+void BM_VorRequestEncode(benchmark::State& state) {
+    std::vector<uint8_t> payload(static_cast<std::size_t>(state.range(0)));
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<uint8_t>(i * 37 + 11);
+    for (auto _ : state) {
+        auto frame = VorRequestCodec::Encode(0x08, payload);
+        benchmark::DoNotOptimize(frame);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_VorRequestEncode)->Arg(5)->Arg(64);
+
+// A full frame of `reads` reads: the first and one delta record per further read.
+std::vector<uint8_t> ProfileFrame(int reads) {
+    std::vector<uint8_t> body{static_cast<uint8_t>(6 + 3 * (reads - 1)), 0x28, 0x00, 0x40, 0x42, 0x0F, 0x00};
+    for (int i = 1; i < reads; ++i) body.insert(body.end(), {static_cast<uint8_t>(i % 7), 0x00, 0x00});
+    const uint16_t crc = VorCrc(body);
+    std::vector<uint8_t> frame{static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+void BM_VorProfileFrameDecode(benchmark::State& state) {
+    const auto frame = ProfileFrame(static_cast<int>(state.range(0)));
+    const DateTime base(2026, 3, 1, 12, 0, 0, 0, DateTimeKind::Utc);
+    for (auto _ : state) {
+        if (!VorProfileFrameCodec::CheckCRC(frame)) state.SkipWithError("bad CRC");
+        auto reads = VorProfileFrameCodec::Parse(frame, 15, base, 1'000'000, 0);
+        benchmark::DoNotOptimize(reads);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_VorProfileFrameDecode)->Arg(1)->Arg(40)->Arg(83);
+
+}  // namespace
