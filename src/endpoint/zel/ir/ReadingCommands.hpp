@@ -16,7 +16,7 @@ using CurrentReadingCommand = ZelValueCommand<0x0F, 0x10, ZelValue<uint32_t>, Un
 using MobileTimeSyncedReadingCommand = ZelValueCommand<0x11, NoMessageType, ZelValue<uint32_t>, Unit>;
 // Makes the endpoint read its encoder now; the read takes a while, hence three read attempts.
 using ForceMeterReadCommand =
-    ZelValueCommand<0x60, NoMessageType, ZelValue<uint32_t>, Unit, ZelExchangeSettings{.ReadAttempts = 3}>;
+    ZelValueCommand<0x60, NoMessageType, ZelValue<uint32_t>, Unit, ReadAttempts<3>>;
 using BatteryFuelGaugeCommand = ZelValueCommand<0x51, 0x52, ZelValue<uint32_t>>;
 using TemperatureCommand = ZelValueCommand<0x53, NoMessageType, ZelValue<uint8_t>>;
 using NextScheduledTransmitTimeCommand = ZelValueCommand<0x57, NoMessageType, ZelValue<uint32_t>>;

@@ -127,11 +127,22 @@ struct ZelUInt32List {
     }
 };
 
+// The exchange settings of a command, as a type: clang cannot yet take a
+// class-type template argument with a default, and the fuzz build uses it.
+struct OneAttempt {
+    static constexpr ZelExchangeSettings Value{};
+};
+template <int32_t Count>
+struct ReadAttempts {
+    static constexpr ZelExchangeSettings Value{.ReadAttempts = Count};
+};
+
 // Get: the key (if any) as the body, the value decoded from the reply.
 // Set: the key (if any) and the value as the body, the result byte returned.
 // A code of NoMessageType leaves that operation out.
-template <int32_t GetCode, int32_t SetCode, class Codec, class Key = NoKey, ZelExchangeSettings Settings = {}>
+template <int32_t GetCode, int32_t SetCode, class Codec, class Key = NoKey, class ExchangeKind = OneAttempt>
 class ZelValueCommand : protected ZelIRCommand {
+    static constexpr ZelExchangeSettings Settings = ExchangeKind::Value;
     static constexpr bool Keyed = !std::is_same_v<Key, NoKey>;
     static constexpr bool PlainGet = GetCode != NoMessageType && !Keyed;
     static constexpr bool KeyedGet = GetCode != NoMessageType && Keyed;
