@@ -68,15 +68,12 @@ UdpPacketSession::UdpPacketSession(const std::string& host, uint32_t port, std::
 UdpPacketSession::UdpPacketSession(const std::string& host, uint32_t port, bool bindSocket,
                                    std::shared_ptr<Services::ILog> log,
                                    std::shared_ptr<Services::ISettingsProvider> settings, Services::IClock& clock)
-    : log_(log ? std::move(log) : std::make_shared<Services::NoLog>()),
-      settings_(std::move(settings)),
-      clock_(&clock),
-      bindSocket_(bindSocket) {
+    : log_(log ? std::move(log) : std::make_shared<Services::NoLog>()), clock_(&clock) {
     if (port > 0xFFFF) throw ArgumentOutOfRangeException("port");
     serverEndpoint_ = ResolveIPv4(host, static_cast<uint16_t>(port));
     socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_ < 0) throw IOException(fmt::format("UDP socket could not be opened: {}", ErrnoText(errno)));
-    if (bindSocket_) {
+    if (bindSocket) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -87,7 +84,7 @@ UdpPacketSession::UdpPacketSession(const std::string& host, uint32_t port, bool 
             throw IOException(fmt::format("UDP socket could not be bound to port {}: {}", port, ErrnoText(error)));
         }
     }
-    receiveTimeout_ = ReadTimeout(settings_.get());
+    receiveTimeout_ = ReadTimeout(settings.get());
 }
 
 UdpPacketSession::~UdpPacketSession() { Dispose(); }

@@ -58,9 +58,6 @@ public:
     void Dispose() override;
 
 private:
-    // Ready to read without blocking; false after Dispose.
-    bool Readable();
-
     int socket_ = -1;
     // Guards socket_ against a Dispose on another thread; held only for
     // calls that do not block.
@@ -69,9 +66,7 @@ private:
     sockaddr_in serverEndpoint_{};
     std::optional<int32_t> receiveTimeout_;
     std::shared_ptr<Services::ILog> log_;
-    std::shared_ptr<Services::ISettingsProvider> settings_;
     Services::IClock* clock_;
-    bool bindSocket_;
     Event<IPacketSession&, const PacketReceivedEventArgs&> packetReceived_;
 };
 
