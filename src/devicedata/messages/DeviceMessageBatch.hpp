@@ -11,11 +11,8 @@
 #include "core/DateTime.hpp"
 #include "core/collections/LazyDictionary.hpp"
 #include "core/services/ITimeProvider.hpp"
+#include "devicedata/identity/DeviceEntry.hpp"
 #include "devicedata/messages/BaseMessage.hpp"
-
-namespace Varnok::Devices::Model {
-class DeviceEntry;
-}
 
 namespace Varnok::Devices::Messages {
 
