@@ -89,7 +89,8 @@ public:
     TextParameters ChangedParameters() const;
     void ResetChanged();
     // Stores the changed text parameters; only what was saved leaves the change record,
-    // so a change made while the store ran is kept for the next save.
+    // so a change made while the store ran is kept for the next save. The entry must outlive the
+    // returned future, which finishes on a thread of its own once the store completes.
     std::future<void> SaveAsync(IDeviceEntryDataStore& dataStore);
 
     // True the first time a fingerprint is offered, false after.
