@@ -1,0 +1,160 @@
+#include "transport/tcp/TcpCommunications.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "support/core/RecordingLog.hpp"
+#include "transport/tcp/TcpListeners.hpp"
+
+namespace {
+
+using namespace Varnok;
+using namespace Varnok::Communication;
+using namespace Varnok::Communication::Tcp;
+
+// An upper bound for a loopback exchange, never waited out when things work.
+constexpr auto Bound = std::chrono::seconds(10);
+
+// A loopback listener that collects the server ends of accepted connections.
+class Server {
+public:
+    Server() : listener_("", 0, log_, [this](std::shared_ptr<IRawCommunications> c) { Accepted(std::move(c)); }) {}
+
+    IPEndPoint EndPoint() const { return listener_.LocalEndPoint(); }
+    std::shared_ptr<IRawCommunications> Next() {
+        std::unique_lock lock(mutex_);
+        if (!cv_.wait_for(lock, Bound, [&] { return taken_ < accepted_.size(); })) return nullptr;
+        return accepted_[taken_++];
+    }
+    Testing::RecordingLog& Log() { return log_; }
+    std::function<void()> BeforeAccept;
+
+private:
+    void Accepted(std::shared_ptr<IRawCommunications> channel) {
+        if (BeforeAccept) BeforeAccept();
+        std::lock_guard lock(mutex_);
+        accepted_.push_back(std::move(channel));
+        cv_.notify_all();
+    }
+    Testing::RecordingLog log_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::shared_ptr<IRawCommunications>> accepted_;
+    std::size_t taken_ = 0;
+    TcpConnectionListener listener_;
+};
+
+std::vector<uint8_t> ReadExactly(IRawCommunications& channel, std::size_t count) {
+    std::vector<uint8_t> bytes(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const int32_t n = channel.Read(bytes, got, count - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+TEST(TcpCommunicationsTest, ExchangesBytesBothWaysWithALoopbackListener) {
+    Server server;
+    EXPECT_EQ(server.EndPoint().Address.ToString(), "127.0.0.1");
+    TcpCommunications client(server.EndPoint());
+    auto peer = server.Next();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(client.Address(), server.EndPoint().ToString());
+
+    const std::vector<uint8_t> request{0x02, 0x10, 0xFF, 0x00};
+    client.Write(request);
+    EXPECT_EQ(ReadExactly(*peer, request.size()), request);
+    peer->Write(std::vector<uint8_t>{0xAB, 0xCD});
+    EXPECT_EQ(client.ReadByte(), 0xAB);
+    EXPECT_EQ(client.ReadByte(), 0xCD);
+}
+
+TEST(TcpCommunicationsTest, PeerThatClosesRaisesConnectionClosedOnceAndEndsReads) {
+    Server server;
+    TcpCommunications client(server.EndPoint());
+    auto peer = server.Next();
+    ASSERT_NE(peer, nullptr);
+    std::atomic<int> closed{0};
+    std::promise<void> closedOnce;
+    client.AddConnectionClosed([&](IRawCommunications&) {
+        if (++closed == 1) closedOnce.set_value();
+    });
+    peer->Write(std::vector<uint8_t>{0x42});
+    peer->Dispose();
+    // A blocking read returns the byte that came before the close, then the end.
+    EXPECT_EQ(client.ReadByte(), 0x42);
+    EXPECT_EQ(client.ReadByte(), -1);
+    std::array<uint8_t, 4> buffer{};
+    EXPECT_EQ(client.Read(buffer, 0, buffer.size()), 0);
+    ASSERT_EQ(closedOnce.get_future().wait_for(Bound), std::future_status::ready);
+    EXPECT_EQ(closed.load(), 1);
+}
+
+TEST(TcpCommunicationsTest, DataReceivedHandlerTakesTheBytesInsteadOfRead) {
+    Server server;
+    TcpCommunications client(server.EndPoint());
+    auto peer = server.Next();
+    ASSERT_NE(peer, nullptr);
+    std::promise<std::vector<uint8_t>> delivered;
+    auto token = peer->AddDataReceived([&](IRawCommunications& sender, const DataReceivedEventArgs& e) {
+        EXPECT_EQ(&sender, peer.get());
+        delivered.set_value(e.Value);
+    });
+    client.Write(std::vector<uint8_t>{1, 2, 3});
+    auto future = delivered.get_future();
+    ASSERT_EQ(future.wait_for(Bound), std::future_status::ready);
+    EXPECT_EQ(future.get(), (std::vector<uint8_t>{1, 2, 3}));
+    peer->RemoveDataReceived(token);
+    // Without a handler the bytes wait for Read again.
+    client.Write(std::vector<uint8_t>{4});
+    EXPECT_EQ(peer->ReadByte(), 4);
+}
+
+TEST(TcpCommunicationsTest, ListenerAcceptsSeveralClientsAndSurvivesAFailingCallback) {
+    Server server;
+    std::atomic<int> calls{0};
+    server.BeforeAccept = [&] {
+        if (++calls == 1) throw Exception("callback failed");
+    };
+    std::vector<std::unique_ptr<TcpCommunications>> clients;
+    for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<TcpCommunications>(server.EndPoint()));
+    for (int i = 1; i < 4; ++i) {
+        auto peer = server.Next();
+        ASSERT_NE(peer, nullptr);
+        peer->Write(std::vector<uint8_t>{static_cast<uint8_t>(i)});
+    }
+    EXPECT_EQ(calls.load(), 4);
+    EXPECT_EQ(server.Log().Lines(Services::Model::LogLevel::Error),
+              (std::vector<std::string>{"Unable to accept new client"}));
+}
+
+TEST(TcpCommunicationsTest, WriteAfterDisposeFails) {
+    Server server;
+    TcpCommunications client(server.EndPoint());
+    client.Dispose();
+    client.Dispose();
+    EXPECT_THROW(client.Write(std::vector<uint8_t>{1}), ObjectDisposedException);
+    EXPECT_EQ(client.ReadByte(), -1);
+}
+
+TEST(TcpClientListenerTest, HandsOverConnectedSocketsOnLoopback) {
+    Testing::RecordingLog log;
+    std::promise<IPEndPoint> peer;
+    TcpClientListener listener("", 0, log, [&](Socket client) { peer.set_value(client.RemoteEndPoint()); });
+    EXPECT_EQ(listener.LocalEndPoint().Address.ToString(), "127.0.0.1");
+    TcpCommunications client(listener.LocalEndPoint());
+    auto future = peer.get_future();
+    ASSERT_EQ(future.wait_for(Bound), std::future_status::ready);
+    EXPECT_EQ(future.get().Address.ToString(), "127.0.0.1");
+}
+
+}  // namespace
