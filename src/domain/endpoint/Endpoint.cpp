@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <initializer_list>
+
 namespace Varnok::Ostrel::Model {
 
 namespace Teskar = Communication::Teskar;
@@ -59,6 +61,88 @@ std::string Endpoint::HumanizeEncoderProtocol(std::optional<Teskar::EncoderProto
         default: return std::string(kUnknown);
     }
 }
+
+namespace {
+// The texts of consecutive codes from `first`; "Not Set" when absent, "Unknown" outside.
+template <class E>
+std::string ConsecutiveText(std::optional<E> code, std::int32_t first, std::initializer_list<std::string_view> texts) {
+    if (!code) return std::string(kNotSet);
+    const auto index = static_cast<std::int64_t>(*code) - first;
+    if (index < 0 || index >= static_cast<std::int64_t>(texts.size())) return std::string(kUnknown);
+    return std::string(texts.begin()[index]);
+}
+}  // namespace
+
+std::string Endpoint::HumanizeEncoderProtocol(std::optional<Teskar::InternationalEncoderProtocol> protocol) {
+    return ConsecutiveText(protocol, 1, {"OMS", "OBIS", "EDIS"});
+}
+
+std::string Endpoint::HumanizeEncoderType(std::optional<Teskar::InternationalEncoderType> type) {
+    return ConsecutiveText(type, 1, {"QRV", "DrisselCH", "QRVPlus"});
+}
+
+std::string Endpoint::HumanizeEncoderMedium(std::optional<Teskar::InternationalMedium> medium) {
+    return ConsecutiveText(medium, 0, {"Water", "HotWater", "Gas"});
+}
+
+namespace {
+struct UnitRange {
+    std::int32_t First;
+    std::int32_t Last;
+    std::string_view Text;
+};
+
+// M-Bus codes run in blocks of one unit at its eight (or four) scales; the
+// time codes name the unit of each code.
+constexpr UnitRange kInternationalUnits[] = {
+    {0, 7, "Watt Hour"},
+    {8, 15, "Kilojoule"},
+    {16, 23, "Liter"},
+    {24, 31, "Kilogram"},
+    {32, 32, "On Time Seconds"},
+    {33, 33, "On Time Minutes"},
+    {34, 34, "On Time Hours"},
+    {35, 35, "On Time Days"},
+    {36, 36, "Operating Time Seconds"},
+    {37, 37, "Operating Time Minutes"},
+    {38, 38, "Operating Time Hours"},
+    {39, 39, "Operating Time Days"},
+    {40, 47, "Watt"},
+    {48, 55, "Kilojoule per hour"},
+    {56, 63, "Liter per hour"},
+    {64, 71, "Liter per minute"},
+    {72, 79, "Liter per second"},
+    {80, 87, "Kilogram per hour"},
+    {88, 91, "Flow Temperature"},
+    {92, 95, "Return Temperature"},
+    {96, 99, "Temperature Difference"},
+    {100, 103, "External Difference"},
+    {104, 107, "Bar"},
+    {112, 112, "Averaging Duration Seconds"},
+    {113, 113, "Averaging Duration Minutes"},
+    {114, 114, "Averaging Duration Hours"},
+    {115, 115, "Averaging Duration Days"},
+    {116, 116, "Actuality Duration Seconds"},
+    {117, 117, "Actuality Duration Minutes"},
+    {118, 118, "Actuality Duration Hours"},
+    {119, 119, "Actuality Duration Days"},
+    {120, 120, "Fabrication No"},
+    {121, 121, "Enhanced Identification"},
+    {122, 122, "Bus Address"},
+};
+}  // namespace
+
+std::string Endpoint::HumanizeUnitOfMeasure(std::optional<Teskar::InternationalUnitOfMeasure> unit) {
+    if (!unit) return std::string(kNotSet);
+    const auto code = static_cast<std::int32_t>(*unit);
+    for (const auto& range : kInternationalUnits)
+        if (code >= range.First && code <= range.Last) return std::string(range.Text);
+    return std::string(kUnknown);
+}
+
+std::string Endpoint::HumanizeUnitOfMeasure(std::nullopt_t) { return std::string(kNotSet); }
+
+std::string Endpoint::HumanizeEncoderProtocol(std::nullopt_t) { return std::string(kNotSet); }
 
 std::string Endpoint::HumanizeMeterSizeAndType(std::optional<Teskar::MeterSizeAndType> code) {
     if (!code) return std::string(kNotSet);

@@ -11,6 +11,7 @@
 #include "endpoint/common/EndpointCodes.hpp"
 #include "endpoint/common/EndpointType.hpp"
 #include "endpoint/common/StatusIndicator.hpp"
+#include "endpoint/international/InternationalEnumerations.hpp"
 #include "endpoint/zel/ir/OperatingMode.hpp"
 
 namespace Varnok::Ostrel::Model {
@@ -27,6 +28,17 @@ public:
     static std::string HumanizeBatteryStatus(std::int32_t batteryLifeValue);
     static std::string HumanizeUnitOfMeasure(std::optional<Communication::Teskar::UnitOfMeasure> unit);
     static std::string HumanizeEncoderProtocol(std::optional<Communication::Teskar::EncoderProtocol> protocol);
+
+    // The international edition's codes. Unlike the domestic protocol, code 0 is "Unknown".
+    static std::string HumanizeEncoderProtocol(
+        std::optional<Communication::Teskar::InternationalEncoderProtocol> protocol);
+    static std::string HumanizeEncoderType(std::optional<Communication::Teskar::InternationalEncoderType> type);
+    static std::string HumanizeEncoderMedium(std::optional<Communication::Teskar::InternationalMedium> medium);
+    // The M-Bus unit code: one text for every scale of a unit.
+    static std::string HumanizeUnitOfMeasure(std::optional<Communication::Teskar::InternationalUnitOfMeasure> unit);
+    // A bare "no value" is "Not Set" in either edition; these keep it unambiguous.
+    static std::string HumanizeUnitOfMeasure(std::nullopt_t);
+    static std::string HumanizeEncoderProtocol(std::nullopt_t);
     static std::string HumanizeMeterSizeAndType(std::optional<Communication::Teskar::MeterSizeAndType> code);
     // The type's text, after `prefix` and a blank when a prefix is given.
     static std::string HumanizeEndpointType(std::string_view prefix, EndpointType type);
