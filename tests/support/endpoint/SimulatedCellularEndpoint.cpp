@@ -34,47 +34,6 @@ std::vector<uint8_t> Text(const std::string& text) {
 
 SimulatedCellularEndpoint::SimulatedCellularEndpoint(std::string salt) : salt_(std::move(salt)) {}
 
-SimulatedCellularEndpoint::~SimulatedCellularEndpoint() { Detach(); }
-
-void SimulatedCellularEndpoint::AttachTo(FakeChannel& channel) {
-    Detach();
-    fake_ = &channel;
-    channel.SetResponder([this](std::span<const uint8_t> written) { return Feed(written); });
-}
-
-void SimulatedCellularEndpoint::AttachTo(Communication::CrossOverRawCommunications& deviceEnd) {
-    Detach();
-    deviceEnd_ = &deviceEnd;
-    deviceToken_ = deviceEnd.AddDataReceived(
-        [this](Communication::IRawCommunications& sender, const Communication::DataReceivedEventArgs& e) {
-            const auto reply = Feed(e.Value);
-            if (!reply.empty()) sender.Write(reply);
-        });
-}
-
-void SimulatedCellularEndpoint::Serve(Pty& pty) {
-    Detach();
-    device_ = std::jthread([this, &pty](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            const auto bytes = pty.Read(512, 20);
-            if (bytes.empty()) continue;
-            const auto reply = Feed(bytes);
-            if (!reply.empty()) pty.Write(reply);
-        }
-    });
-}
-
-void SimulatedCellularEndpoint::Detach() {
-    if (device_.joinable()) {
-        device_.request_stop();
-        device_.join();
-    }
-    if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
-    deviceEnd_ = nullptr;
-    if (fake_ != nullptr) fake_->SetResponder(nullptr);
-    fake_ = nullptr;
-}
-
 std::vector<uint8_t> SimulatedCellularEndpoint::Frame(uint8_t type, std::span<const uint8_t> body) {
     const std::size_t length = body.size() + 3;
     std::vector<uint8_t> frame{ReplyStart, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 0x00, type};

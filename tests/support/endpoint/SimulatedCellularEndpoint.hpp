@@ -11,12 +11,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/core/Pty.hpp"
-#include "support/transport/FakeChannel.hpp"
-#include "transport/CrossOverRawCommunications.hpp"
+#include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
 
@@ -32,14 +29,13 @@ public:
 
     // `salt` is the key salt the endpoint shares with the tool.
     explicit SimulatedCellularEndpoint(std::string salt = {});
-    ~SimulatedCellularEndpoint();
     SimulatedCellularEndpoint(const SimulatedCellularEndpoint&) = delete;
     SimulatedCellularEndpoint& operator=(const SimulatedCellularEndpoint&) = delete;
 
-    void AttachTo(FakeChannel& channel);
-    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
-    void Serve(Pty& pty);
-    void Detach();
+    void AttachTo(FakeChannel& channel) { carrier_.AttachTo(channel); }
+    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd) { carrier_.AttachTo(deviceEnd); }
+    void Serve(Pty& pty) { carrier_.Serve(pty); }
+    void Detach() { carrier_.Detach(); }
 
     std::vector<uint8_t> Feed(std::span<const uint8_t> bytes);
 
@@ -90,10 +86,8 @@ private:
     std::vector<uint8_t> image_;
     std::vector<Request> requests_;
 
-    Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
-    Communication::EventToken deviceToken_ = 0;
-    FakeChannel* fake_ = nullptr;
-    std::jthread device_;
+    // Last, so it detaches before the state its feed uses goes away.
+    SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return Feed(bytes); }};
 };
 
 }  // namespace Varnok::Testing
