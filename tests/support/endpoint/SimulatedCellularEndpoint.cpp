@@ -134,8 +134,13 @@ std::optional<std::vector<uint8_t>> SimulatedCellularEndpoint::Handle(uint8_t ty
         case 0x93: {
             const uint32_t index = U32(body, 0);
             std::vector<uint8_t> out;
-            if (!inBootloader_ || refuse_ > 0 || index != image_.size()) {
+            const bool rewind = rewind_ && rewind_->Index == index;
+            if (!inBootloader_ || refuse_ > 0 || rewind || index != image_.size()) {
                 if (refuse_ > 0) --refuse_;
+                if (rewind) {
+                    image_.resize(std::min<std::size_t>(rewind_->AskFor, image_.size()));
+                    rewind_.reset();
+                }
                 out = {0xFF, 0x01};
                 PutU32(out, static_cast<uint32_t>(image_.size()));
                 return out;
@@ -178,6 +183,10 @@ void SimulatedCellularEndpoint::SetSilent(uint8_t type, bool silent) {
 void SimulatedCellularEndpoint::RefuseBlocks(int count) {
     std::lock_guard<std::mutex> guard(mutex_);
     refuse_ = count;
+}
+void SimulatedCellularEndpoint::RefuseBlockAt(uint32_t index, uint32_t askFor) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rewind_ = Rewind{index, askFor};
 }
 void SimulatedCellularEndpoint::SetVersionAfterUpdate(std::string version) {
     std::lock_guard<std::mutex> guard(mutex_);

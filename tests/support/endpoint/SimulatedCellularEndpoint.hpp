@@ -48,6 +48,10 @@ public:
     void SetSilent(uint8_t type, bool silent);
     // The next `count` program blocks are answered CommandFailed.
     void RefuseBlocks(int count);
+    // The first block sent at `index` is answered CommandFailed, and the
+    // endpoint asks for the image from `askFor` (at most what it holds; it
+    // drops what it held from there).
+    void RefuseBlockAt(uint32_t index, uint32_t askFor);
     // After a complete image the endpoint reports this version (the announced one when empty).
     void SetVersionAfterUpdate(std::string version);
     // Answer the wake-up burst at all.
@@ -79,6 +83,11 @@ private:
     std::string serialNumber_;
     bool keyAccepted_ = false;
     int refuse_ = 0;
+    struct Rewind {
+        uint32_t Index;
+        uint32_t AskFor;
+    };
+    std::optional<Rewind> rewind_;
     bool wakeupAnswer_ = true;
     int wakeups_ = 0;
     bool inBootloader_ = false;
