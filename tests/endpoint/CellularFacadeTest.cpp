@@ -346,6 +346,24 @@ TEST_F(CellularFacade, UpdatesFirmwareBlockByBlockAndValidatesTheVersionAsNumber
     EXPECT_EQ(last.back(), 0xFF);
 }
 
+TEST_F(CellularFacade, ARetriedBlockIsReadAgainFromTheOffsetTheEndpointAsksFor) {
+    // The endpoint takes two blocks, refuses the third and asks for the second again.
+    const auto bytes = Image(3000);
+    IO::MemoryStream image(bytes);
+    endpoint.RefuseBlockAt(2048, 1024);
+    Services::EmptyProgressReporter reporter;
+    std::vector<Error> errors;
+    facade->Bootload(0x301, "V2.0", 1, Bytes(16), image, reporter, errors, 1024);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].Message(), "Retrying at index 1024");
+    const auto blocks = endpoint.RequestsOf(0x93);
+    ASSERT_EQ(blocks.size(), 5u);
+    const auto& retried = blocks[3].Body;
+    EXPECT_EQ(Bytes(retried.begin(), retried.begin() + 4), (Bytes{0x00, 0x04, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(retried.begin() + 4, retried.end()), Bytes(bytes.begin() + 1024, bytes.begin() + 2048));
+    EXPECT_EQ(endpoint.ReceivedImage(), bytes);
+}
+
 TEST_F(CellularFacade, ABlockRefusedThreeTimesEndsTheUpdate) {
     IO::MemoryStream image(Image(3000));
     endpoint.RefuseBlocks(3);

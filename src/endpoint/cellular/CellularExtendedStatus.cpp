@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "endpoint/common/Dials.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Cellular {
@@ -11,29 +12,15 @@ namespace {
 
 using namespace StatusFields;
 
-// 4 to 10 dials as dials - 3; code 0 when the endpoint does not report them.
-struct DialCode {
-    static std::optional<std::uint8_t> Decode(std::uint32_t code) {
-        if (code == 0) return std::nullopt;
-        return static_cast<std::uint8_t>(code + 3);
-    }
-    static std::optional<std::uint32_t> Encode(std::optional<std::uint8_t> dials, std::uint32_t) {
-        if (!dials) return 0;
-        if (*dials < 4 || *dials > 10) {
-            throw ArgumentOutOfRangeException("Dials", "Dials must lie in 4 to 10 to be coded in the status");
-        }
-        return *dials - 3u;
-    }
-};
-
 using C = CellularExtendedStatus;
 // Indicators in table order.
-constexpr auto Layout = Fields(
-    NumberAt(&Status::EndpointType, 0, 0, 8, "EndpointType"), CodedAt<DialCode>(&C::Dials, 1, 0, 3),
-    NumberAt(&C::EncoderProtocol, 1, 3, 3, "EncoderProtocol"), FlagAt(&Status::Tamper, 2, 0, StatusIndicator::Tamper),
-    FlagAt(&C::EncoderError, 2, 1, StatusIndicator::EncoderError),
-    FlagAt(&C::Programmed, 2, 2, StatusIndicator::Programmed), FlagAt(&C::ProfileDataError, 2, 3),
-    FlagAt(&C::ReadingOutOfRange, 2, 4));
+constexpr auto Layout = Fields(NumberAt(&Status::EndpointType, 0, 0, 8, "EndpointType"),
+                               CodedAt<DialCode<AbsentDials::ClearCode>>(&C::Dials, 1, 0, 3),
+                               NumberAt(&C::EncoderProtocol, 1, 3, 3, "EncoderProtocol"),
+                               FlagAt(&Status::Tamper, 2, 0, StatusIndicator::Tamper),
+                               FlagAt(&C::EncoderError, 2, 1, StatusIndicator::EncoderError),
+                               FlagAt(&C::Programmed, 2, 2, StatusIndicator::Programmed),
+                               FlagAt(&C::ProfileDataError, 2, 3), FlagAt(&C::ReadingOutOfRange, 2, 4));
 
 Teskar::EndpointType TypeByte(const std::vector<std::uint8_t>& rawData) {
     if (rawData.empty()) throw IndexOutOfRangeException();

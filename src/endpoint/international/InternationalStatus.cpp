@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "endpoint/common/Dials.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar {
@@ -21,26 +22,10 @@ constexpr auto Layout = Fields(
     FlagAt(&I::BadEncoder, 0, 0), FlagAt(&Status::Tamper, 0, 2), FlagAt(&Status::NoUsage, 0, 4),
     NumberAt(&I::MeterSizeAndType, 2, 0, 6, "MeterSizeAndType"), NumberAt(&I::UnitOfMeasure, 3, 0, 8, "UnitOfMeasure"));
 
-// 4 to 10 dials as dials - 3; code 0 when not reported, and an absent count
-// leaves the code as the device sent it.
-struct DialsCode {
-    static std::optional<std::uint8_t> Decode(std::uint32_t code) {
-        if (code == 0) return std::nullopt;
-        return static_cast<std::uint8_t>(code + 3);
-    }
-    static std::optional<std::uint32_t> Encode(std::optional<std::uint8_t> dials, std::uint32_t) {
-        if (!dials) return std::nullopt;
-        if (*dials < 4 || *dials > 10) {
-            throw ArgumentOutOfRangeException("Dials", "Dials must lie in 4 to 10 to be coded in the status");
-        }
-        return *dials - 3u;
-    }
-};
-
 using X = XLCDInternationalExtendedStatus;
 // Bits 3 to 5 of byte 9 repeat NoUsage, ReverseFlow and Leak for the register.
 constexpr auto XLCDLayout =
-    Fields(FlagAt(&X::EncoderError, 0, 1), CodedAt<DialsCode>(&X::Dials, 4, 0, 3),
+    Fields(FlagAt(&X::EncoderError, 0, 1), CodedAt<DialCode<AbsentDials::KeepCode>>(&X::Dials, 4, 0, 3),
            BigEndianAt(&X::ReverseFlowTotal, 5, 3, "ReverseFlowTotal"), NumberAt(&X::FlowRate, 8, 0, 8, "FlowRate"),
            FlagAt(&X::EncoderRemoval, 9, 0), FlagAt(&X::EncoderTemperature, 9, 1), FlagAt(&X::EncoderEndOfLife, 9, 2),
            FlagAt(&Status::NoUsage, 9, 3, NoIndicator, Access::WriteOnly),

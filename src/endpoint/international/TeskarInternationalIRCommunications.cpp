@@ -19,33 +19,14 @@ using namespace Zel::IR;
 
 TeskarInternationalIRCommunications::TeskarInternationalIRCommunications(
     std::shared_ptr<ISuspendedCommunications> comLayer, Services::IClock& clock)
-    : comLayer_(std::move(comLayer)), clock_(&clock) {
-    if (!comLayer_) throw ArgumentNullException("comLayer");
-    comLayer_->SetWakeupSender(std::make_shared<Zel::TeskarZelWakeUpSender>(*clock_));
-    comLayer_->SetWakeupDelay(WakeupDelayMilliseconds);
+    : channel_(std::move(comLayer), "TeskarInternationalIRCommunications"), clock_(&clock) {
+    channel_.Get().SetWakeupSender(std::make_shared<Zel::TeskarZelWakeUpSender>(*clock_));
+    channel_.Get().SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
-TeskarInternationalIRCommunications::~TeskarInternationalIRCommunications() { Release(); }
+ISuspendedCommunications& TeskarInternationalIRCommunications::Channel() const { return channel_.Get(); }
 
-ISuspendedCommunications& TeskarInternationalIRCommunications::Channel() const {
-    if (!comLayer_) throw ObjectDisposedException("TeskarInternationalIRCommunications");
-    return *comLayer_;
-}
-
-void TeskarInternationalIRCommunications::Dispose() { Release(); }
-
-void TeskarInternationalIRCommunications::Release() noexcept {
-    if (disposed_) return;
-    disposed_ = true;
-    if (comLayer_) {
-        try {
-            comLayer_->Dispose();
-        } catch (...) {
-            // the channel is let go whatever it reports
-        }
-        comLayer_.reset();
-    }
-}
+void TeskarInternationalIRCommunications::Dispose() { channel_.Release(); }
 
 DateTime TeskarInternationalIRCommunications::GetCurrentTime() { return CurrentTimeCommand(Channel(), *clock_).Get(); }
 

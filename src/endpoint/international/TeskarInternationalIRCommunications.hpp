@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/services/Clock.hpp"
+#include "endpoint/common/OwnedChannel.hpp"
 #include "endpoint/international/ITeskarInternationalIRCommunications.hpp"
 #include "transport/ISuspendedCommunications.hpp"
 
@@ -23,11 +24,11 @@ public:
     // its wake-up delay.
     explicit TeskarInternationalIRCommunications(std::shared_ptr<ISuspendedCommunications> comLayer,
                                                  Services::IClock& clock = Services::SystemClock::Instance());
-    ~TeskarInternationalIRCommunications() override;
+    ~TeskarInternationalIRCommunications() override = default;
     TeskarInternationalIRCommunications(const TeskarInternationalIRCommunications&) = delete;
     TeskarInternationalIRCommunications& operator=(const TeskarInternationalIRCommunications&) = delete;
 
-    bool Disposed() const { return disposed_; }
+    bool Disposed() const { return channel_.Released(); }
 
     DateTime GetCurrentTime() override;
     SetResponse SetCurrentTime(const DateTime& time) override;
@@ -58,10 +59,8 @@ public:
 
 private:
     ISuspendedCommunications& Channel() const;
-    void Release() noexcept;
 
-    std::shared_ptr<ISuspendedCommunications> comLayer_;
-    bool disposed_ = false;
+    OwnedChannel channel_;
     Services::IClock* clock_;
 };
 

@@ -60,34 +60,15 @@ TeskarVorIRCommunications::TeskarVorIRCommunications(std::shared_ptr<ISuspendedC
                                                      std::shared_ptr<Services::ISettingsProvider> settings,
                                                      Services::IClock& clock,
                                                      std::shared_ptr<const Services::ITimeProvider> time)
-    : comLayer_(std::move(comLayer)), clock_(&clock), time_(std::move(time)) {
-    if (!comLayer_) throw ArgumentNullException("comLayer");
+    : channel_(std::move(comLayer), "TeskarVorIRCommunications"), clock_(&clock), time_(std::move(time)) {
     if (!time_) time_ = std::make_shared<Services::DateTimeProvider>();
-    comLayer_->SetWakeupSender(std::make_shared<TeskarVorWakeUpSender>(std::move(settings), *clock_));
-    comLayer_->SetWakeupDelay(WakeupDelayMilliseconds);
+    channel_.Get().SetWakeupSender(std::make_shared<TeskarVorWakeUpSender>(std::move(settings), *clock_));
+    channel_.Get().SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
-TeskarVorIRCommunications::~TeskarVorIRCommunications() { Release(); }
+ISuspendedCommunications& TeskarVorIRCommunications::Channel() const { return channel_.Get(); }
 
-ISuspendedCommunications& TeskarVorIRCommunications::Channel() const {
-    if (!comLayer_) throw ObjectDisposedException("TeskarVorIRCommunications");
-    return *comLayer_;
-}
-
-void TeskarVorIRCommunications::Dispose() { Release(); }
-
-void TeskarVorIRCommunications::Release() noexcept {
-    if (disposed_) return;
-    disposed_ = true;
-    if (comLayer_) {
-        try {
-            comLayer_->Dispose();
-        } catch (...) {
-            // the channel is let go whatever it reports
-        }
-        comLayer_.reset();
-    }
-}
+void TeskarVorIRCommunications::Dispose() { channel_.Release(); }
 
 // ---------------------------------------------------------------- identity and reading
 

@@ -11,6 +11,7 @@
 #include "core/services/Clock.hpp"
 #include "core/services/ISettingsProvider.hpp"
 #include "core/services/ITimeProvider.hpp"
+#include "endpoint/common/OwnedChannel.hpp"
 #include "endpoint/vor/ITeskarVorIRCommunications.hpp"
 #include "transport/ISuspendedCommunications.hpp"
 
@@ -31,11 +32,11 @@ public:
                               std::shared_ptr<Services::ISettingsProvider> settings,
                               Services::IClock& clock = Services::SystemClock::Instance(),
                               std::shared_ptr<const Services::ITimeProvider> time = nullptr);
-    ~TeskarVorIRCommunications() override;
+    ~TeskarVorIRCommunications() override = default;
     TeskarVorIRCommunications(const TeskarVorIRCommunications&) = delete;
     TeskarVorIRCommunications& operator=(const TeskarVorIRCommunications&) = delete;
 
-    bool Disposed() const { return disposed_; }
+    bool Disposed() const { return channel_.Released(); }
 
     OperatingMode GetOperatingMode(EndpointType endpointType, uint32_t serialNumber) override;
     bool GetProfilingAbility() override;
@@ -102,7 +103,6 @@ private:
     };
 
     ISuspendedCommunications& Channel() const;
-    void Release() noexcept;
     std::vector<uint8_t> Identity();
     Capture CaptureCore(uint16_t start, uint16_t number, uint16_t interval, int32_t rollover,
                         Services::IProgressReporter& reporter, bool restartOnTotalFailure, int32_t indexOffset,
@@ -111,8 +111,7 @@ private:
     std::optional<std::vector<uint8_t>> ReadFrame();
     void RestoreStatus(uint8_t status);
 
-    std::shared_ptr<ISuspendedCommunications> comLayer_;
-    bool disposed_ = false;
+    OwnedChannel channel_;
     Services::IClock* clock_;
     std::shared_ptr<const Services::ITimeProvider> time_;
 };

@@ -24,33 +24,14 @@ using namespace IR;
 
 TeskarZelIRCommunications::TeskarZelIRCommunications(std::shared_ptr<ISuspendedCommunications> comLayer,
                                                      Services::IClock& clock)
-    : comLayer_(std::move(comLayer)), clock_(&clock) {
-    if (!comLayer_) throw ArgumentNullException("comLayer");
-    comLayer_->SetWakeupSender(std::make_shared<TeskarZelWakeUpSender>(*clock_));
-    comLayer_->SetWakeupDelay(WakeupDelayMilliseconds);
+    : channel_(std::move(comLayer), "TeskarZelIRCommunications"), clock_(&clock) {
+    channel_.Get().SetWakeupSender(std::make_shared<TeskarZelWakeUpSender>(*clock_));
+    channel_.Get().SetWakeupDelay(WakeupDelayMilliseconds);
 }
 
-TeskarZelIRCommunications::~TeskarZelIRCommunications() { Release(); }
+ISuspendedCommunications& TeskarZelIRCommunications::Channel() const { return channel_.Get(); }
 
-ISuspendedCommunications& TeskarZelIRCommunications::Channel() const {
-    if (!comLayer_) throw ObjectDisposedException("TeskarZelIRCommunications");
-    return *comLayer_;
-}
-
-void TeskarZelIRCommunications::Dispose() { Release(); }
-
-void TeskarZelIRCommunications::Release() noexcept {
-    if (disposed_) return;
-    disposed_ = true;
-    if (comLayer_) {
-        try {
-            comLayer_->Dispose();
-        } catch (...) {
-            // the channel is let go whatever it reports
-        }
-        comLayer_.reset();
-    }
-}
+void TeskarZelIRCommunications::Dispose() { channel_.Release(); }
 
 // ---------------------------------------------------------------- identity
 

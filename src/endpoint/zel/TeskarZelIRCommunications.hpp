@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/services/Clock.hpp"
+#include "endpoint/common/OwnedChannel.hpp"
 #include "endpoint/zel/ITeskarZelIRCommunications.hpp"
 #include "transport/ISuspendedCommunications.hpp"
 
@@ -25,11 +26,11 @@ public:
     // delay. Every exchange pauses and waits on the clock.
     explicit TeskarZelIRCommunications(std::shared_ptr<ISuspendedCommunications> comLayer,
                                        Services::IClock& clock = Services::SystemClock::Instance());
-    ~TeskarZelIRCommunications() override;
+    ~TeskarZelIRCommunications() override = default;
     TeskarZelIRCommunications(const TeskarZelIRCommunications&) = delete;
     TeskarZelIRCommunications& operator=(const TeskarZelIRCommunications&) = delete;
 
-    bool Disposed() const { return disposed_; }
+    bool Disposed() const { return channel_.Released(); }
 
     uint16_t GetKPXScanInterval() override;
     std::vector<uint32_t> GetAssignedEndpoints() override;
@@ -121,11 +122,8 @@ public:
 private:
     // The channel, or an object-disposed error once it has been let go.
     ISuspendedCommunications& Channel() const;
-    // Not virtual: the destructor calls it.
-    void Release() noexcept;
 
-    std::shared_ptr<ISuspendedCommunications> comLayer_;
-    bool disposed_ = false;
+    OwnedChannel channel_;
     Services::IClock* clock_;
 };
 

@@ -34,47 +34,6 @@ std::vector<uint8_t> Text(const std::string& text) {
 
 SimulatedCellularEndpoint::SimulatedCellularEndpoint(std::string salt) : salt_(std::move(salt)) {}
 
-SimulatedCellularEndpoint::~SimulatedCellularEndpoint() { Detach(); }
-
-void SimulatedCellularEndpoint::AttachTo(FakeChannel& channel) {
-    Detach();
-    fake_ = &channel;
-    channel.SetResponder([this](std::span<const uint8_t> written) { return Feed(written); });
-}
-
-void SimulatedCellularEndpoint::AttachTo(Communication::CrossOverRawCommunications& deviceEnd) {
-    Detach();
-    deviceEnd_ = &deviceEnd;
-    deviceToken_ = deviceEnd.AddDataReceived(
-        [this](Communication::IRawCommunications& sender, const Communication::DataReceivedEventArgs& e) {
-            const auto reply = Feed(e.Value);
-            if (!reply.empty()) sender.Write(reply);
-        });
-}
-
-void SimulatedCellularEndpoint::Serve(Pty& pty) {
-    Detach();
-    device_ = std::jthread([this, &pty](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            const auto bytes = pty.Read(512, 20);
-            if (bytes.empty()) continue;
-            const auto reply = Feed(bytes);
-            if (!reply.empty()) pty.Write(reply);
-        }
-    });
-}
-
-void SimulatedCellularEndpoint::Detach() {
-    if (device_.joinable()) {
-        device_.request_stop();
-        device_.join();
-    }
-    if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
-    deviceEnd_ = nullptr;
-    if (fake_ != nullptr) fake_->SetResponder(nullptr);
-    fake_ = nullptr;
-}
-
 std::vector<uint8_t> SimulatedCellularEndpoint::Frame(uint8_t type, std::span<const uint8_t> body) {
     const std::size_t length = body.size() + 3;
     std::vector<uint8_t> frame{ReplyStart, static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), 0x00, type};
@@ -175,8 +134,13 @@ std::optional<std::vector<uint8_t>> SimulatedCellularEndpoint::Handle(uint8_t ty
         case 0x93: {
             const uint32_t index = U32(body, 0);
             std::vector<uint8_t> out;
-            if (!inBootloader_ || refuse_ > 0 || index != image_.size()) {
+            const bool rewind = rewind_ && rewind_->Index == index;
+            if (!inBootloader_ || refuse_ > 0 || rewind || index != image_.size()) {
                 if (refuse_ > 0) --refuse_;
+                if (rewind) {
+                    image_.resize(std::min<std::size_t>(rewind_->AskFor, image_.size()));
+                    rewind_.reset();
+                }
                 out = {0xFF, 0x01};
                 PutU32(out, static_cast<uint32_t>(image_.size()));
                 return out;
@@ -219,6 +183,10 @@ void SimulatedCellularEndpoint::SetSilent(uint8_t type, bool silent) {
 void SimulatedCellularEndpoint::RefuseBlocks(int count) {
     std::lock_guard<std::mutex> guard(mutex_);
     refuse_ = count;
+}
+void SimulatedCellularEndpoint::RefuseBlockAt(uint32_t index, uint32_t askFor) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    rewind_ = Rewind{index, askFor};
 }
 void SimulatedCellularEndpoint::SetVersionAfterUpdate(std::string version) {
     std::lock_guard<std::mutex> guard(mutex_);

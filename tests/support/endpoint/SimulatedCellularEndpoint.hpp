@@ -11,12 +11,9 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/core/Pty.hpp"
-#include "support/transport/FakeChannel.hpp"
-#include "transport/CrossOverRawCommunications.hpp"
+#include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
 
@@ -32,14 +29,13 @@ public:
 
     // `salt` is the key salt the endpoint shares with the tool.
     explicit SimulatedCellularEndpoint(std::string salt = {});
-    ~SimulatedCellularEndpoint();
     SimulatedCellularEndpoint(const SimulatedCellularEndpoint&) = delete;
     SimulatedCellularEndpoint& operator=(const SimulatedCellularEndpoint&) = delete;
 
-    void AttachTo(FakeChannel& channel);
-    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
-    void Serve(Pty& pty);
-    void Detach();
+    void AttachTo(FakeChannel& channel) { carrier_.AttachTo(channel); }
+    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd) { carrier_.AttachTo(deviceEnd); }
+    void Serve(Pty& pty) { carrier_.Serve(pty); }
+    void Detach() { carrier_.Detach(); }
 
     std::vector<uint8_t> Feed(std::span<const uint8_t> bytes);
 
@@ -52,6 +48,10 @@ public:
     void SetSilent(uint8_t type, bool silent);
     // The next `count` program blocks are answered CommandFailed.
     void RefuseBlocks(int count);
+    // The first block sent at `index` is answered CommandFailed, and the
+    // endpoint asks for the image from `askFor` (at most what it holds; it
+    // drops what it held from there).
+    void RefuseBlockAt(uint32_t index, uint32_t askFor);
     // After a complete image the endpoint reports this version (the announced one when empty).
     void SetVersionAfterUpdate(std::string version);
     // Answer the wake-up burst at all.
@@ -83,6 +83,11 @@ private:
     std::string serialNumber_;
     bool keyAccepted_ = false;
     int refuse_ = 0;
+    struct Rewind {
+        uint32_t Index;
+        uint32_t AskFor;
+    };
+    std::optional<Rewind> rewind_;
     bool wakeupAnswer_ = true;
     int wakeups_ = 0;
     bool inBootloader_ = false;
@@ -90,10 +95,8 @@ private:
     std::vector<uint8_t> image_;
     std::vector<Request> requests_;
 
-    Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
-    Communication::EventToken deviceToken_ = 0;
-    FakeChannel* fake_ = nullptr;
-    std::jthread device_;
+    // Last, so it detaches before the state its feed uses goes away.
+    SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return Feed(bytes); }};
 };
 
 }  // namespace Varnok::Testing

@@ -54,41 +54,6 @@ SimulatedVorEndpoint::SimulatedVorEndpoint(std::string signOnWord, std::string m
     memory_[IntervalAddress + 1] = 0x80;
 }
 
-SimulatedVorEndpoint::~SimulatedVorEndpoint() { Detach(); }
-
-// ---------------------------------------------------------------- carriers
-
-void SimulatedVorEndpoint::AttachTo(Communication::CrossOverRawCommunications& deviceEnd) {
-    Detach();
-    deviceEnd_ = &deviceEnd;
-    deviceToken_ = deviceEnd.AddDataReceived(
-        [this](Communication::IRawCommunications& sender, const Communication::DataReceivedEventArgs& e) {
-            const auto reply = Feed(e.Value);
-            if (!reply.empty()) sender.Write(reply);
-        });
-}
-
-void SimulatedVorEndpoint::Serve(Pty& pty) {
-    Detach();
-    device_ = std::jthread([this, &pty](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            const auto bytes = pty.Read(512, 20);
-            if (bytes.empty()) continue;
-            const auto reply = Feed(bytes);
-            if (!reply.empty()) pty.Write(reply);
-        }
-    });
-}
-
-void SimulatedVorEndpoint::Detach() {
-    if (device_.joinable()) {
-        device_.request_stop();
-        device_.join();
-    }
-    if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
-    deviceEnd_ = nullptr;
-}
-
 // ---------------------------------------------------------------- stream
 
 std::optional<std::size_t> SimulatedVorEndpoint::FrameLength(std::span<const uint8_t> pending) const {

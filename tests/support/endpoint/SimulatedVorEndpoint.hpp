@@ -17,12 +17,10 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/services/ISettingsProvider.hpp"
-#include "support/core/Pty.hpp"
-#include "transport/CrossOverRawCommunications.hpp"
+#include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
 
@@ -47,14 +45,13 @@ public:
 
     // masterKeyText: the scrambled master key as its setting holds it.
     SimulatedVorEndpoint(std::string signOnWord, std::string masterKeyText);
-    ~SimulatedVorEndpoint();
     SimulatedVorEndpoint(const SimulatedVorEndpoint&) = delete;
     SimulatedVorEndpoint& operator=(const SimulatedVorEndpoint&) = delete;
 
     // ---- carriers (one at a time) ----
-    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
-    void Serve(Pty& pty);
-    void Detach();
+    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd) { carrier_.AttachTo(deviceEnd); }
+    void Serve(Pty& pty) { carrier_.Serve(pty); }
+    void Detach() { carrier_.Detach(); }
     std::vector<uint8_t> Feed(std::span<const uint8_t> bytes);
 
     // ---- state ----
@@ -133,9 +130,8 @@ private:
     int wakeups_ = 0;
     int signedOn_ = 0;
 
-    Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
-    Communication::EventToken deviceToken_ = 0;
-    std::jthread device_;
+    // Last, so it detaches before the state its feed uses goes away.
+    SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return Feed(bytes); }};
 };
 
 }  // namespace Varnok::Testing

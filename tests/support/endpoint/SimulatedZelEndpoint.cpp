@@ -106,51 +106,6 @@ SimulatedZelEndpoint::SimulatedZelEndpoint() : ram_(0x10000, 0x00) {
     }
 }
 
-SimulatedZelEndpoint::~SimulatedZelEndpoint() { Detach(); }
-
-// ---------------------------------------------------------------- carriers
-
-void SimulatedZelEndpoint::AttachTo(FakeChannel& channel) {
-    Detach();
-    fake_ = &channel;
-    channel.SetResponder([this](std::span<const uint8_t> written) { return Feed(written); });
-}
-
-void SimulatedZelEndpoint::AttachTo(Communication::CrossOverRawCommunications& deviceEnd) {
-    Detach();
-    deviceEnd_ = &deviceEnd;
-    // The pair delivers inside the host's write, so the answer is waiting
-    // when the host starts to read.
-    deviceToken_ = deviceEnd.AddDataReceived(
-        [this](Communication::IRawCommunications& sender, const Communication::DataReceivedEventArgs& e) {
-            const auto reply = Feed(e.Value);
-            if (!reply.empty()) sender.Write(reply);
-        });
-}
-
-void SimulatedZelEndpoint::Serve(Pty& pty) {
-    Detach();
-    device_ = std::jthread([this, &pty](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            const auto bytes = pty.Read(512, 20);
-            if (bytes.empty()) continue;
-            const auto reply = Feed(bytes);
-            if (!reply.empty()) pty.Write(reply);
-        }
-    });
-}
-
-void SimulatedZelEndpoint::Detach() {
-    if (device_.joinable()) {
-        device_.request_stop();
-        device_.join();
-    }
-    if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
-    deviceEnd_ = nullptr;
-    if (fake_ != nullptr) fake_->SetResponder(nullptr);
-    fake_ = nullptr;
-}
-
 // ---------------------------------------------------------------- stream
 
 std::vector<uint8_t> SimulatedZelEndpoint::Feed(std::span<const uint8_t> bytes) {

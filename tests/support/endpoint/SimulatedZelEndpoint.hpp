@@ -16,14 +16,11 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "support/transport/FakeChannel.hpp"
-#include "support/core/Pty.hpp"
-#include "transport/CrossOverRawCommunications.hpp"
+#include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
 
@@ -52,19 +49,18 @@ public:
     // Awake, first-generation firmware 1.0, both units zeroed, every history
     // block empty (0xFF), operating mode MobileMode.
     SimulatedZelEndpoint();
-    ~SimulatedZelEndpoint();
     SimulatedZelEndpoint(const SimulatedZelEndpoint&) = delete;
     SimulatedZelEndpoint& operator=(const SimulatedZelEndpoint&) = delete;
 
     // ---- carriers (one at a time) ----
     // Answers every write on the channel; the channel must outlive the attachment.
-    void AttachTo(FakeChannel& channel);
+    void AttachTo(FakeChannel& channel) { carrier_.AttachTo(channel); }
     // Listens on the device end of an in-memory pair; the end must outlive
     // the attachment (Detach or the destructor ends it).
-    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
+    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd) { carrier_.AttachTo(deviceEnd); }
     // A device thread on the master side; the pty must outlive it.
-    void Serve(Pty& pty);
-    void Detach();
+    void Serve(Pty& pty) { carrier_.Serve(pty); }
+    void Detach() { carrier_.Detach(); }
 
     // The replies to a piece of the incoming byte stream (a frame may arrive
     // in several pieces; nothing is answered until it is whole).
@@ -154,11 +150,8 @@ private:
     std::vector<uint8_t> modeChanges_;
     int wakeups_ = 0;
 
-    // Carriers.
-    Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
-    Communication::EventToken deviceToken_ = 0;
-    FakeChannel* fake_ = nullptr;
-    std::jthread device_;
+    // Last, so it detaches before the state its feed uses goes away.
+    SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return Feed(bytes); }};
 };
 
 }  // namespace Varnok::Testing

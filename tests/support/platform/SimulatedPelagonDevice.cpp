@@ -44,39 +44,6 @@ SimulatedPelagonDevice::SimulatedPelagonDevice() {
     };
 }
 
-SimulatedPelagonDevice::~SimulatedPelagonDevice() { Detach(); }
-
-void SimulatedPelagonDevice::AttachTo(Communication::CrossOverRawCommunications& deviceEnd) {
-    Detach();
-    deviceEnd_ = &deviceEnd;
-    deviceToken_ = deviceEnd.AddDataReceived(
-        [this](Communication::IRawCommunications& sender, const Communication::DataReceivedEventArgs& e) {
-            const auto reply = Feed(e.Value);
-            if (!reply.empty()) sender.Write(reply);
-        });
-}
-
-void SimulatedPelagonDevice::Serve(Pty& pty) {
-    Detach();
-    device_ = std::jthread([this, &pty](std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            const auto bytes = pty.Read(2048, 20);
-            if (bytes.empty()) continue;
-            const auto reply = Feed(bytes);
-            if (!reply.empty()) pty.Write(reply);
-        }
-    });
-}
-
-void SimulatedPelagonDevice::Detach() {
-    if (device_.joinable()) {
-        device_.request_stop();
-        device_.join();
-    }
-    if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
-    deviceEnd_ = nullptr;
-}
-
 SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Feed(std::span<const uint8_t> bytes) {
     std::lock_guard<std::mutex> guard(mutex_);
     pending_.insert(pending_.end(), bytes.begin(), bytes.end());

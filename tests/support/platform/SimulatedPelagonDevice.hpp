@@ -17,14 +17,12 @@
 #include <mutex>
 #include <optional>
 #include <span>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "platform/protocol/PelagonPacket.hpp"
 #include "platform/protocol/PelagonPacketBuilder.hpp"
-#include "support/core/Pty.hpp"
-#include "transport/CrossOverRawCommunications.hpp"
+#include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
 
@@ -48,14 +46,13 @@ public:
     using Handler = std::function<void(const Pelagon::PelagonParameter& request, Reply& reply)>;
 
     SimulatedPelagonDevice();
-    ~SimulatedPelagonDevice();
     SimulatedPelagonDevice(const SimulatedPelagonDevice&) = delete;
     SimulatedPelagonDevice& operator=(const SimulatedPelagonDevice&) = delete;
 
     // ---- carriers (one at a time) ----
-    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
-    void Serve(Pty& pty);
-    void Detach();
+    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd) { carrier_.AttachTo(deviceEnd); }
+    void Serve(Pty& pty) { carrier_.Serve(pty); }
+    void Detach() { carrier_.Detach(); }
     // The replies to a piece of the incoming byte stream.
     Bytes Feed(std::span<const uint8_t> bytes);
 
@@ -104,9 +101,8 @@ private:
     std::vector<std::shared_ptr<Pelagon::PelagonPacket>> requests_;
     int wakeups_ = 0;
 
-    Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
-    Communication::EventToken deviceToken_ = 0;
-    std::jthread device_;
+    // Last, so it detaches before the state its feed uses goes away.
+    SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return Feed(bytes); }, 2048};
 };
 
 }  // namespace Varnok::Testing

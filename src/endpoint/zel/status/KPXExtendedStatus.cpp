@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "endpoint/common/Dials.hpp"
 #include "endpoint/common/StatusFields.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::Model {
@@ -33,26 +34,11 @@ struct Resolution {
     }
 };
 
-// 4 to 10 dials as dials - 3; code 0 when the endpoint does not report them.
-struct Dials {
-    static std::optional<std::uint8_t> Decode(std::uint32_t code) {
-        if (code == 0) return std::nullopt;
-        return static_cast<std::uint8_t>(code + 3);
-    }
-    static std::optional<std::uint32_t> Encode(std::optional<std::uint8_t> dials, std::uint32_t) {
-        if (!dials) return 0;
-        if (*dials < 4 || *dials > 10) {
-            throw ArgumentOutOfRangeException("Dials", "Dials must lie in 4 to 10 to be coded in the status");
-        }
-        return *dials - 3u;
-    }
-};
-
 using K = KPXExtendedStatus;
-constexpr auto Layout =
-    Fields(NumberAt(&K::MeterSizeAndType, 2, 0, 6, "MeterSizeAndType"),
-           NumberAt(&K::UnitOfMeasure, 3, 0, 3, "UnitOfMeasure"), CodedAt<Resolution>(&K::Resolution, 3, 3, 4),
-           CodedAt<Dials>(&K::Dials, 4, 0, 3), NumberAt(&K::EncoderProtocol, 4, 3, 3, "EncoderProtocol"));
+constexpr auto Layout = Fields(
+    NumberAt(&K::MeterSizeAndType, 2, 0, 6, "MeterSizeAndType"), NumberAt(&K::UnitOfMeasure, 3, 0, 3, "UnitOfMeasure"),
+    CodedAt<Resolution>(&K::Resolution, 3, 3, 4), CodedAt<DialCode<AbsentDials::ClearCode>>(&K::Dials, 4, 0, 3),
+    NumberAt(&K::EncoderProtocol, 4, 3, 3, "EncoderProtocol"));
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "endpoint/common/Dials.hpp"
 #include "endpoint/common/StatusFields.hpp"
 #include "endpoint/zel/status/XLCDRegisterFlags.hpp"
 
@@ -15,26 +16,11 @@ namespace {
 using namespace StatusFields;
 using SI = StatusIndicator;
 
-// 4 to 10 dials as dials - 3; code 0 when the endpoint does not report them,
-// and an absent count leaves the code as the device sent it.
-struct Dials {
-    static std::optional<std::uint8_t> Decode(std::uint32_t code) {
-        if (code == 0) return std::nullopt;
-        return static_cast<std::uint8_t>(code + 3);
-    }
-    static std::optional<std::uint32_t> Encode(std::optional<std::uint8_t> dials, std::uint32_t) {
-        if (!dials) return std::nullopt;
-        if (*dials < 4 || *dials > 10) {
-            throw ArgumentOutOfRangeException("Dials", "Dials must lie in 4 to 10 to be coded in the status");
-        }
-        return *dials - 3u;
-    }
-};
-
 using X = XLCDExtendedStatus;
 constexpr auto Layout = Fields(
     NumberAt(&X::MeterSizeAndType, 2, 0, 6, "MeterSizeAndType"), NumberAt(&X::UnitOfMeasure, 3, 0, 3, "UnitOfMeasure"),
-    FlagAt(&X::ExceedingMaxFlow, 3, 7, NoIndicator, Access::ReadOnly), CodedAt<Dials>(&X::Dials, 4, 0, 3),
+    FlagAt(&X::ExceedingMaxFlow, 3, 7, NoIndicator, Access::ReadOnly),
+    CodedAt<DialCode<AbsentDials::KeepCode>>(&X::Dials, 4, 0, 3),
     NumberAt(&X::EncoderProtocol, 4, 3, 3, "EncoderProtocol"),
     BigEndianAt(&X::ReverseFlowTotal, 5, 3, "ReverseFlowTotal"), NumberAt(&X::FlowRate, 8, 0, 8, "FlowRate"));
 constexpr std::size_t RegisterByte = 9;
