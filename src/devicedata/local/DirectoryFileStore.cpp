@@ -14,6 +14,7 @@
 #include "core/Exceptions.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "devicedata/local/Guid.hpp"
+#include "devicedata/settings/Completed.hpp"
 #include "devicedata/settings/ObjectKeys.hpp"
 
 namespace Varnok::Devices::Local {

@@ -1,33 +1,10 @@
 #pragma once
-// Fresh names for temporary files, and completed futures for stores that
-// work on the caller's thread.
-#include <exception>
-#include <future>
+// Fresh names for temporary files.
 #include <string>
-#include <type_traits>
-#include <utility>
 
 namespace Varnok::Devices::Local {
 
 // A random (version 4) GUID in its 36-character form, from the platform's random source.
 std::string NewGuidText();
-
-// The result of f, or its failure, as a completed future.
-template <class F>
-auto Completed(F&& f) -> std::future<std::invoke_result_t<F>> {
-    using R = std::invoke_result_t<F>;
-    std::promise<R> promise;
-    try {
-        if constexpr (std::is_void_v<R>) {
-            std::forward<F>(f)();
-            promise.set_value();
-        } else {
-            promise.set_value(std::forward<F>(f)());
-        }
-    } catch (...) {
-        promise.set_exception(std::current_exception());
-    }
-    return promise.get_future();
-}
 
 }  // namespace Varnok::Devices::Local
