@@ -1,0 +1,237 @@
+#include "endpoint/radio/TransceiverProtocol.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/Exceptions.hpp"
+#include "core/TimeoutActionReference.hpp"
+
+namespace Varnok::Communication::Teskar {
+
+using Scanning::FramingPacket;
+using Vor::RF::VorFramingPacket;
+using Zel::RF::ZelFramingPacket;
+
+TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
+                                         Services::ILog* log)
+    : communications_(std::move(communications)),
+      clock_(clock),
+      log_(log),
+      scanner_([this](const std::shared_ptr<FramingPacket>& packet) { OnFramingPacketReceived(packet); }) {
+    if (!communications_) throw ArgumentNullException("communications");
+    auto zel = [](std::span<const uint8_t> h) { return std::make_shared<ZelFramingPacket>(h); };
+    auto vor = [](std::span<const uint8_t> h) { return std::make_shared<VorFramingPacket>(h); };
+    scanner_.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
+    scanner_.AddFramingStrategy({0xD3, 0x91, 0xD3, 0x91}, zel);
+    scanner_.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
+    scanner_.AddFramingStrategy({0x54, 0x3D}, vor);
+    scanner_.AddFramingStrategy({0x4B},
+                                [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
+    dataToken_ = communications_->AddDataReceived(
+        [this](IRawCommunications&, const DataReceivedEventArgs& e) { OnDataReceived(e.Value); });
+    keepAliveTimer_ = clock_.StartTimer(Services::Milliseconds(KeepAlivePeriod),
+                                        Services::Milliseconds(KeepAlivePeriod), [this] { SendKeepAlive(); });
+}
+
+TransceiverProtocol::~TransceiverProtocol() { Dispose(); }
+
+void TransceiverProtocol::Dispose() {
+    if (disposed_) return;
+    if (keepAliveTimer_) {
+        keepAliveTimer_->Stop();
+        keepAliveTimer_.reset();
+    }
+    if (communications_) {
+        communications_->RemoveDataReceived(dataToken_);
+        try {
+            communications_->Dispose();
+        } catch (const std::exception&) {
+        }
+        communications_.reset();
+    }
+    disposed_ = true;
+}
+
+void TransceiverProtocol::Fail(const char* where, const std::exception* error) {
+    ++failures_;
+    if (log_ != nullptr) log_->Write(Services::ILog::Level::Error, fmt::format("Radio {} failed", where), error);
+}
+
+void TransceiverProtocol::SendKeepAlive() {
+    try {
+        std::lock_guard lock(communications_->Locker());
+        communications_->Write(KeepAlive);
+    } catch (const std::exception& e) {
+        Fail("keep-alive", &e);
+    }
+}
+
+void TransceiverProtocol::OnDataReceived(std::span<const uint8_t> bytes) {
+    try {
+        scanner_.Process(bytes, 0, static_cast<int32_t>(bytes.size()));
+    } catch (const std::exception& e) {
+        Fail("frame", &e);
+    }
+}
+
+void TransceiverProtocol::OnFramingPacketReceived(const std::shared_ptr<FramingPacket>& packet) {
+    // Nothing that arrives over the air may stop the receive thread.
+    try {
+        if (auto keepAlive = std::dynamic_pointer_cast<KeepAliveFramingPacket>(packet)) {
+            OnPacketReceived(std::make_shared<KeepAliveReceivedPacket>(keepAlive));
+        } else if (auto vor = std::dynamic_pointer_cast<VorFramingPacket>(packet)) {
+            if (vor->IsKeepAlive) {
+                const uint8_t header = 0x4B;
+                auto empty = std::make_shared<KeepAliveFramingPacket>(std::span<const uint8_t>(&header, 1));
+                OnPacketReceived(std::make_shared<KeepAliveReceivedPacket>(empty));
+            } else if (vor->IsValid) {
+                ParsedTransceiverReceivedPacket::Signal(vor, [this](const PacketPtr& p) { OnPacketReceived(p); });
+            }
+        } else if (auto zel = std::dynamic_pointer_cast<ZelFramingPacket>(packet)) {
+            if (zel->IsValid)
+                ParsedTransceiverReceivedPacket::Signal(zel, [this](const PacketPtr& p) { OnPacketReceived(p); });
+        }
+        // Another frame class has no handler: dropped.
+    } catch (const std::exception& e) {
+        Fail("packet parser", &e);
+    }
+}
+
+void TransceiverProtocol::OnPacketReceived(const PacketPtr& packet) {
+    std::vector<std::shared_ptr<ICallback>> copy;
+    {
+        std::lock_guard lock(callbackLocker_);
+        std::erase_if(callbacks_, [this](const std::shared_ptr<ICallback>& c) {
+            try {
+                return c->IsStale();
+            } catch (const std::exception& e) {
+                Fail("time-out action", &e);
+                return true;
+            }
+        });
+        copy = callbacks_;
+    }
+    {
+        std::lock_guard lock(waitMutex_);
+        for (auto& waiter : waiters_) {
+            if (!waiter->result && waiter->type == packet->MessageType) {
+                waiter->result = packet;
+                waitSignal_.notify_all();
+                break;
+            }
+        }
+    }
+    const std::any argument = packet;
+    for (const auto& callback : copy) {
+        try {
+            callback->Call(argument);
+        } catch (const std::exception& e) {
+            Fail("callback", &e);
+        }
+    }
+}
+
+void TransceiverProtocol::AddCallback(std::shared_ptr<ICallback> reference) {
+    if (!reference) throw ArgumentNullException("reference");
+    std::lock_guard lock(callbackLocker_);
+    callbacks_.push_back(std::move(reference));
+}
+
+void TransceiverProtocol::RegisterCallback(std::shared_ptr<ICallback> reference) { AddCallback(std::move(reference)); }
+
+std::shared_ptr<ICallback> TransceiverProtocol::RegisterCallback(PacketAction action) {
+    auto reference = std::make_shared<ActionReference<PacketPtr>>(Action<PacketPtr>(std::move(action)));
+    AddCallback(reference);
+    return reference;
+}
+
+std::shared_ptr<ICallback> TransceiverProtocol::RegisterCallback(PacketAction action, PacketFilter filter) {
+    return RegisterCallback([action = std::move(action), filter = std::move(filter)](const PacketPtr& packet) {
+        if (filter(packet)) action(packet);
+    });
+}
+
+std::shared_ptr<ICallback> TransceiverProtocol::RegisterAutoRemoveCallback(PacketAction action, PacketFilter filter,
+                                                                           TimeoutAction onTimeout) {
+    auto reference = std::make_shared<TimeoutActionReference<PacketPtr>>(
+        DefaultTimeout, onTimeout ? std::move(onTimeout) : TimeoutAction([] {}), clock_);
+    std::weak_ptr<TimeoutActionReference<PacketPtr>> weak = reference;
+    auto fired = std::make_shared<std::atomic<bool>>(false);
+    reference->Value = Action<PacketPtr>(
+        [this, weak, fired, action = std::move(action), filter = std::move(filter)](const PacketPtr& packet) {
+            if (filter && !filter(packet)) return;
+            if (fired->exchange(true)) return;
+            auto self = weak.lock();
+            if (self) {
+                self->SetStale();
+                RemoveCallback(self);
+            }
+            action(packet);
+        });
+    AddCallback(reference);
+    return reference;
+}
+
+std::shared_ptr<ICallback> TransceiverProtocol::RegisterAutoRemoveCallback(PacketAction action) {
+    return RegisterAutoRemoveCallback(std::move(action), PacketFilter{}, TimeoutAction{});
+}
+std::shared_ptr<ICallback> TransceiverProtocol::RegisterAutoRemoveCallback(PacketAction action,
+                                                                           TimeoutAction onTimeout) {
+    return RegisterAutoRemoveCallback(std::move(action), PacketFilter{}, std::move(onTimeout));
+}
+std::shared_ptr<ICallback> TransceiverProtocol::RegisterAutoRemoveCallback(PacketAction action, PacketFilter filter) {
+    return RegisterAutoRemoveCallback(std::move(action), std::move(filter), TimeoutAction{});
+}
+
+void TransceiverProtocol::RemoveCallback(const std::shared_ptr<ICallback>& callback) {
+    if (!callback) return;
+    std::lock_guard lock(callbackLocker_);
+    const auto found = std::find_if(callbacks_.begin(), callbacks_.end(),
+                                    [&](const std::shared_ptr<ICallback>& c) { return c->Equals(*callback); });
+    if (found != callbacks_.end()) callbacks_.erase(found);
+}
+
+std::size_t TransceiverProtocol::CallbackCount() const {
+    std::lock_guard lock(callbackLocker_);
+    return callbacks_.size();
+}
+
+std::size_t TransceiverProtocol::PendingCommands() const {
+    std::lock_guard lock(waitMutex_);
+    return waiters_.size();
+}
+
+PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType) {
+    return SendCommand(buffer, expectedResponseMessageType, DefaultTimeout);
+}
+
+PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
+                                           int32_t timeout) {
+    if (disposed_) throw ObjectDisposedException("TransceiverProtocol");
+    auto waiter = std::make_shared<Waiter>(Waiter{expectedResponseMessageType, nullptr});
+    {
+        std::lock_guard lock(waitMutex_);
+        waiters_.push_back(waiter);
+    }
+    // A waiter that gives up is removed, so a late reply never serves the next command.
+    auto forget = [&] {
+        std::lock_guard lock(waitMutex_);
+        std::erase(waiters_, waiter);
+    };
+    try {
+        std::lock_guard lock(communications_->Locker());
+        communications_->Write(buffer);
+    } catch (...) {
+        forget();
+        throw;
+    }
+    std::unique_lock lock(waitMutex_);
+    const bool arrived =
+        clock_.WaitFor(lock, waitSignal_, Services::Milliseconds(timeout), [&] { return waiter->result != nullptr; });
+    std::erase(waiters_, waiter);
+    if (!arrived || !waiter->result) throw TimeoutException();
+    return waiter->result;
+}
+
+}  // namespace Varnok::Communication::Teskar

@@ -1,0 +1,112 @@
+#pragma once
+// The link to the radio transceiver: frames cut from its byte stream become
+// packets handed to registered callbacks on the receive thread; commands are
+// written and their reply awaited; a keep-alive goes out every 5000 ms.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/ICallback.hpp"
+#include "core/IDisposable.hpp"
+#include "core/services/Clock.hpp"
+#include "core/services/ILog.hpp"
+#include "endpoint/radio/ReceivedPackets.hpp"
+#include "transport/IRawCommunications.hpp"
+#include "transport/PacketScanner.hpp"
+
+namespace Varnok::Communication::Teskar {
+
+using PacketAction = std::function<void(const PacketPtr&)>;
+using PacketFilter = std::function<bool(const PacketPtr&)>;
+using TimeoutAction = std::function<void()>;
+
+class ITransceiverProtocol : public IDisposable {
+public:
+    static constexpr int32_t DefaultTimeout = 16000;
+
+    virtual std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action) = 0;
+    virtual std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action, TimeoutAction onTimeout) = 0;
+    virtual std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action, PacketFilter filter) = 0;
+    virtual std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action, PacketFilter filter,
+                                                                  TimeoutAction onTimeout) = 0;
+    virtual void RegisterCallback(std::shared_ptr<ICallback> reference) = 0;
+    virtual std::shared_ptr<ICallback> RegisterCallback(PacketAction action) = 0;
+    virtual std::shared_ptr<ICallback> RegisterCallback(PacketAction action, PacketFilter filter) = 0;
+    virtual void RemoveCallback(const std::shared_ptr<ICallback>& callback) = 0;
+    // The first packet of the type that arrives after the call began; each
+    // packet completes one waiter only, the oldest. TimeoutException when none
+    // comes in time.
+    virtual PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType) = 0;
+    virtual PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
+                                  int32_t timeout) = 0;
+    // The clock the link measures its windows with; requests wait on it.
+    virtual Services::IClock& Clock() = 0;
+};
+
+class TransceiverProtocol final : public ITransceiverProtocol {
+public:
+    static constexpr int32_t KeepAlivePeriod = 5000;
+    static constexpr std::array<uint8_t, 3> KeepAlive{0x4B, 0x01, 0x0D};
+
+    // Owns the channel. The clock and the log must outlive the protocol.
+    TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
+                        Services::ILog* log = nullptr);
+    ~TransceiverProtocol() override;
+
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action) override;
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action, TimeoutAction onTimeout) override;
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action, PacketFilter filter) override;
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action, PacketFilter filter,
+                                                          TimeoutAction onTimeout) override;
+    void RegisterCallback(std::shared_ptr<ICallback> reference) override;
+    std::shared_ptr<ICallback> RegisterCallback(PacketAction action) override;
+    std::shared_ptr<ICallback> RegisterCallback(PacketAction action, PacketFilter filter) override;
+    void RemoveCallback(const std::shared_ptr<ICallback>& callback) override;
+    PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType) override;
+    PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
+                          int32_t timeout) override;
+    Services::IClock& Clock() override { return clock_; }
+
+    void Dispose() override;
+    bool Disposed() const { return disposed_; }
+    std::size_t CallbackCount() const;
+    std::size_t PendingCommands() const;
+    // Frames dropped because parsing them, or a callback, failed.
+    uint64_t Failures() const { return failures_; }
+
+    // The receive path, as the channel's data event runs it.
+    void OnDataReceived(std::span<const uint8_t> bytes);
+
+private:
+    struct Waiter {
+        uint8_t type;
+        PacketPtr result;
+    };
+
+    void SendKeepAlive();
+    void OnFramingPacketReceived(const std::shared_ptr<Scanning::FramingPacket>& packet);
+    void OnPacketReceived(const PacketPtr& packet);
+    void AddCallback(std::shared_ptr<ICallback> reference);
+    void Fail(const char* where, const std::exception* error);
+
+    std::unique_ptr<IRawCommunications> communications_;
+    Services::IClock& clock_;
+    Services::ILog* log_;
+    mutable std::mutex callbackLocker_;
+    std::vector<std::shared_ptr<ICallback>> callbacks_;
+    // Waiting SendCommands, oldest first; guarded by waitMutex_.
+    mutable std::mutex waitMutex_;
+    std::condition_variable waitSignal_;
+    std::deque<std::shared_ptr<Waiter>> waiters_;
+    Scanning::PacketScanner scanner_;
+    EventToken dataToken_ = 0;
+    std::unique_ptr<Services::ITimer> keepAliveTimer_;
+    std::atomic<uint64_t> failures_{0};
+    bool disposed_ = false;
+};
+
+}  // namespace Varnok::Communication::Teskar

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "core/io/MemoryStream.hpp"
+#include "endpoint/radio/RadioCommands.hpp"
+#include "endpoint/radio/RadioFrames.hpp"
+#include "endpoint/radio/ReceivedPackets.hpp"
+#include "endpoint/vor/VorStatus.hpp"
+#include "support/endpoint/SimulatedTransceiver.hpp"
+#include "transport/PacketScanner.hpp"
+
+using namespace Varnok;
+using namespace Varnok::Communication::Teskar;
+using namespace Varnok::Communication::Teskar::Zel::RF;
+using Varnok::Communication::Teskar::Vor::RF::VorFramingPacket;
+using Varnok::Testing::SimulatedTransceiver;
+
+namespace {
+
+// Cuts bytes with the link's own strategies and turns every valid frame into packets.
+std::vector<PacketPtr> Parse(const std::vector<uint8_t>& bytes) {
+    std::vector<PacketPtr> packets;
+    auto deliver = [&](const PacketPtr& p) { packets.push_back(p); };
+    Communication::Scanning::PacketScanner scanner(
+        [&](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) {
+            if (auto z = std::dynamic_pointer_cast<ZelFramingPacket>(f); z && z->IsValid)
+                ParsedTransceiverReceivedPacket::Signal(z, deliver);
+            if (auto v = std::dynamic_pointer_cast<VorFramingPacket>(f); v && v->IsValid)
+                ParsedTransceiverReceivedPacket::Signal(v, deliver);
+        });
+    auto zel = [](std::span<const uint8_t> h) { return std::make_shared<ZelFramingPacket>(h); };
+    auto vor = [](std::span<const uint8_t> h) { return std::make_shared<VorFramingPacket>(h); };
+    scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
+    scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
+    scanner.AddFramingStrategy({0x54, 0x3D}, vor);
+    scanner.Process(bytes);
+    return packets;
+}
+
+std::vector<uint8_t> Hex(std::initializer_list<int> v) { return std::vector<uint8_t>(v.begin(), v.end()); }
+
+}  // namespace
+
+TEST(RadioCommandFrames, TFrameByteForByte) {
+    TCommandGenerator g(12345678, 0x23);
+    g.Payload->Write(std::array<uint8_t, 4>{});
+    const auto expected = Hex(
+        {0x54, 0x00, 0x0D, 0x4E, 0x61, 0xBC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x23, 0x00, 0x00, 0x00, 0x00, 0xEF, 0x0D});
+    EXPECT_EQ(g.ToPacket(), expected);
+    EXPECT_EQ(g.ToPacket(), expected);  // repeatable
+    TCommandGenerator empty(1, 2);
+    EXPECT_EQ(empty.ToPacket().size(), 14u);
+    EXPECT_EQ(empty.ToPacket()[2], 0x09);
+}
+
+TEST(RadioCommandFrames, TFramePayloadThatWouldWrapTheLengthIsRefused) {
+    TCommandGenerator fits(1, 2);
+    fits.Payload->Write(std::vector<uint8_t>(246));
+    EXPECT_EQ(fits.ToPacket()[2], 0xFF);
+    TCommandGenerator wraps(1, 2);
+    wraps.Payload->Write(std::vector<uint8_t>(247));
+    EXPECT_THROW(wraps.ToPacket(), ArgumentOutOfRangeException);
+}
+
+TEST(RadioCommandFrames, ChannelPlanAndCFrame) {
+    struct Case {
+        DateTime at;
+        std::array<uint8_t, 3> channels;
+    };
+    for (const Case& c : {Case{DateTime(2024, 3, 15, 10, 30, 0, 0, DateTimeKind::Utc), {9, 0x19, 0x28}},
+                          Case{DateTime(2024, 3, 15, 7, 59, 0, 0, DateTimeKind::Utc), {9, 24, 40}},
+                          Case{DateTime(2024, 3, 15, 16, 0, 0, 0, DateTimeKind::Utc), {9, 25, 41}},
+                          Case{DateTime(2024, 3, 31, 16, 0, 0, 0, DateTimeKind::Utc), {9, 25, 41}},
+                          Case{DateTime(2000, 1, 1, 12, 0, 0, 0, DateTimeKind::Utc), {1, 17, 33}}}) {
+        EXPECT_EQ(ChannelCalculator().DetermineChannels(c.at), c.channels) << c.at.Day();
+    }
+    const std::array<uint8_t, 3> ch{9, 0x19, 0x28};
+    EXPECT_EQ(ChannelSetupCommand::Frame(ch, 5), Hex({0x43, 0x05, 0x09, 0x19, 0x28, 0x92, 0x0D}));
+    const std::array<uint8_t, 3> specific{1, 17, 33};
+    EXPECT_EQ(ChannelSetupCommand::Frame(specific, 4), Hex({0x43, 0x04, 0x01, 0x11, 0x21, 0x7A, 0x0D}));
+}
+
+TEST(RadioCommandFrames, PingAndBootloadPayloads) {
+    const auto ping = NetworkPingCommand::TargetedPingFrame(7, 0x04030201, 5, true);
+    EXPECT_EQ(ping[2], 0x1B);
+    const std::vector<uint8_t> payload(ping.begin() + 12, ping.end() - 2);
+    ASSERT_EQ(payload.size(), 18u);
+    EXPECT_EQ(std::vector<uint8_t>(payload.begin(), payload.begin() + 6), Hex({1, 2, 3, 4, 5, 1}));
+    const auto boot = BootloadEndpointCommand::EnterBootloaderFrame(7, 0x1234, 0x13121110, 0x0102, 0xA1B2C3D4);
+    EXPECT_EQ(boot[2], 0x1A);
+    EXPECT_EQ(std::vector<uint8_t>(boot.begin() + 12, boot.end() - 2),
+              Hex({0, 0, 0, 0, 0x34, 0x12, 0x10, 0x11, 0x12, 0x13, 0x02, 0x01, 0xD4, 0xC3, 0xB2, 0xA1, 0x00}));
+}
+
+TEST(RadioCommandFrames, HistoryBlockCounts) {
+    EXPECT_EQ(IntervalHistoryCommand::CalculateBlocksToGet(1, 15), 4);
+    EXPECT_EQ(IntervalHistoryCommand::CalculateBlocksToGet(30, 15), 90);
+    EXPECT_EQ(IntervalHistoryCommand::CalculateBlocksToGet(1, 60), 1);
+    EXPECT_EQ(DailyHistoryCommand::CalculateBlocksToGet(23), 0);
+    EXPECT_EQ(DailyHistoryCommand::CalculateBlocksToGet(24), 1);
+    EXPECT_EQ(DailyHistoryCommand::CalculateBlocksToGet(92), 3);
+    EXPECT_EQ(DailyHistoryCommand::CalculateBlocksToGet(200), 3);
+    EXPECT_THROW(DailyHistoryCommand::CalculateBlocksToGet(0), ArgumentOutOfRangeException);
+}
+
+TEST(VorRadioFrame, DecoderKeepAliveAndChecksum) {
+    std::array<uint8_t, 15> coded{};
+    for (int g = 0; g < 5; ++g) {
+        coded[3 * g] = 0x59;
+        coded[3 * g + 1] = 0xA6;
+        coded[3 * g + 2] = 0x9A;
+    }
+    const auto decoded = VorFramingPacket::DecodeTeskarPacket(coded);
+    EXPECT_TRUE(decoded.Valid);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(decoded.Bytes[i], i % 2 == 0 ? 0x06 : 0x66);
+
+    auto frameOf = [](std::vector<uint8_t> bytes) {
+        auto frame =
+            std::make_shared<VorFramingPacket>(std::span<const uint8_t>(bytes.data(), bytes[0] == 0x80 ? 3 : 2));
+        IO::MemoryStream rest(std::vector<uint8_t>(bytes.begin() + (bytes[0] == 0x80 ? 3 : 2), bytes.end()));
+        EXPECT_TRUE(frame->CheckSize(rest));
+        frame->LoadFrom(rest);
+        return frame;
+    };
+    std::vector<uint8_t> crcFails{0x54, 0x3D};
+    crcFails.insert(crcFails.end(), coded.begin(), coded.end());
+    auto bad = frameOf(crcFails);
+    EXPECT_FALSE(bad->IsValid);
+    EXPECT_TRUE(bad->HasChecksumError());
+    EXPECT_EQ(bad->RawData()->Length(), 17);
+
+    std::vector<uint8_t> keepAlive{0x54, 0x3D, 0x00};
+    keepAlive.insert(keepAlive.end(), 14, 0x01);
+    auto ka = frameOf(keepAlive);
+    EXPECT_TRUE(ka->IsKeepAlive);
+    EXPECT_TRUE(ka->HasDecodeError());
+    EXPECT_FALSE(ka->IsCorrupt());
+
+    auto good = frameOf(SimulatedTransceiver::VorFrame(1234567, 0x01, 42, true, 0xFFB0));
+    EXPECT_TRUE(good->IsValid);
+    EXPECT_EQ(good->RawData()->Length(), 20);
+    EXPECT_EQ(good->DecodedPayload()[10], 0xB0);
+}
+
+TEST(ReceivedPackets, VorSerialRuleAndRssi) {
+    struct Case {
+        uint32_t serial;
+        uint32_t source;
+    };
+    for (const Case c : {Case{0x000F423F, 70'999'999}, Case{0x010F423F, 17'777'215}, Case{1'234'567, 71'234'567},
+                         Case{12'345'678, 12'345'678}}) {
+        const auto packets = Parse(SimulatedTransceiver::VorFrame(c.serial, 0x01, 500));
+        ASSERT_EQ(packets.size(), 1u);
+        auto mobile = std::dynamic_pointer_cast<MobileMessageReceivedPacket>(packets[0]);
+        ASSERT_TRUE(mobile);
+        EXPECT_EQ(mobile->Source, c.source);
+        EXPECT_EQ(mobile->CurrentReading, 500u);
+        EXPECT_FALSE(mobile->RSSI.has_value());
+        EXPECT_TRUE(std::dynamic_pointer_cast<Vor::VorStatus>(mobile->Status));
+    }
+    const auto withRssi = Parse(SimulatedTransceiver::VorFrame(12'345'678, 0x01, 1, true, 0xFFB0));
+    ASSERT_EQ(withRssi.size(), 1u);
+    EXPECT_EQ(withRssi[0]->RSSI, -80);
+
+    for (const auto& [raw, dbm] :
+         std::vector<std::pair<uint8_t, int16_t>>{{0x00, -90}, {0x7F, -26}, {0x80, -154}, {0xB4, -128}, {0x50, -50}})
+        EXPECT_EQ(ParsedTransceiverReceivedPacket::RssiFromRaw(raw), dbm);
+}
+
+TEST(ReceivedPackets, CreatorTableDualAndPlain) {
+    std::vector<uint8_t> two(20);
+    two[2] = 7;   // port A reading
+    two[12] = 9;  // port B reading
+    const auto dual = Parse(SimulatedTransceiver::ZelFrame(2001, 0x1B, two));
+    ASSERT_EQ(dual.size(), 2u);
+    EXPECT_EQ(dual[0]->Source, 2000u);
+    EXPECT_EQ(dual[1]->Source, 2001u);
+    EXPECT_EQ(std::static_pointer_cast<MobileMessageReceivedPacket>(dual[0])->CurrentReading, 7u);
+    EXPECT_EQ(std::static_pointer_cast<MobileMessageReceivedPacket>(dual[1])->CurrentReading, 9u);
+    const auto even = Parse(SimulatedTransceiver::ZelFrame(2002, 0x1B, two));
+    EXPECT_EQ(even[0]->Source, 2002u);
+    EXPECT_EQ(even[1]->Source, 2003u);
+
+    const auto plain = Parse(SimulatedTransceiver::ZelFrame(55, 0x4C, Hex({1, 2, 3})));
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(typeid(*plain[0]), typeid(ParsedTransceiverReceivedPacket));
+    EXPECT_EQ(plain[0]->MessageType, 0x4C);
+    EXPECT_EQ(plain[0]->Source, 55u);
+    EXPECT_FALSE(ParsedTransceiverReceivedPacket::HasCreator(0x4C));
+
+    auto ack = Parse(SimulatedTransceiver::ZelFrame(5, 0x35, Hex({0})));
+    auto cmd = std::dynamic_pointer_cast<CommandAcknowledgeReceivedPacket>(ack.at(0));
+    ASSERT_TRUE(cmd);
+    EXPECT_EQ(cmd->AcknowledgedMessageType, 0x33);
+    EXPECT_EQ(cmd->Response, Zel::Model::AcknowledgementResponse::Acknowledged);
+
+    auto valve = Parse(SimulatedTransceiver::ZelFrame(5, 0x3F, Hex({1, 2, 3, 4, 1, 0, 0})));
+    EXPECT_TRUE(std::static_pointer_cast<ValveReplyResponsePacket>(valve.at(0))->ValveActuating);
+
+    auto gateways = Parse(SimulatedTransceiver::ZelFrame(5, 0x42, std::vector<uint8_t>(24)));
+    EXPECT_TRUE(
+        std::static_pointer_cast<DiscoveryModeGatewaysHeardReceivedPacket>(gateways.at(0))->GatewaysHeard.empty());
+
+    auto version = Parse(SimulatedTransceiver::ZelFrame(0, 0xFF, Hex({2, 5, 0, 0, 0, 1, 0, 0})));
+    auto xcvr = std::static_pointer_cast<TransceiverFirmwareVersionReceivedPacket>(version.at(0));
+    EXPECT_EQ(xcvr->ToString(), "2.5");
+    EXPECT_EQ(xcvr->AvaliableMemory, 256u);
+}
+
+TEST(ReceivedPackets, ZelFrameChecksumCoversRssiButNotChannel) {
+    auto frame = SimulatedTransceiver::ZelFrame(9, 0x4C, Hex({}));
+    frame.back() ^= 0xFF;  // the channel byte
+    EXPECT_EQ(Parse(frame).size(), 1u);
+    frame[frame.size() - 3] ^= 1;  // the RSSI byte
+    EXPECT_TRUE(Parse(frame).empty());
+}

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/TimeoutActionReference.hpp"
+#include "core/services/EmptyProgressReporter.hpp"
+#include "endpoint/radio/RadioCommands.hpp"
+#include "endpoint/radio/TransceiverProtocol.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/endpoint/SimulatedTransceiver.hpp"
+
+using namespace Varnok;
+using namespace Varnok::Communication;
+using namespace Varnok::Communication::Teskar;
+using namespace Varnok::Communication::Teskar::Zel::RF;
+using Varnok::Testing::ManualClock;
+using Varnok::Testing::SimulatedTransceiver;
+
+namespace {
+
+struct Link : ::testing::Test {
+    ManualClock clock;
+    CrossOverRawCommunications* host = nullptr;
+    std::unique_ptr<TransceiverProtocol> protocol;
+    std::unique_ptr<SimulatedTransceiver> radio;
+
+    Link() {
+        auto end = std::make_unique<CrossOverRawCommunications>();
+        host = end.get();
+        auto& far = end->CrossCommunications();
+        protocol = std::make_unique<TransceiverProtocol>(std::move(end), clock);
+        radio = std::make_unique<SimulatedTransceiver>(far);
+    }
+    ~Link() override {
+        radio.reset();
+        protocol.reset();
+    }
+    void Push(const std::vector<uint8_t>& bytes) { radio->Push(bytes); }
+    static std::vector<uint8_t> Frame(uint32_t source, uint8_t type, std::vector<uint8_t> payload = {0}) {
+        return SimulatedTransceiver::ZelFrame(source, type, payload);
+    }
+};
+
+}  // namespace
+
+TEST_F(Link, KeepAliveEveryFiveSecondsAndNoneAfterDispose) {
+    clock.Advance(4999);
+    EXPECT_EQ(radio->KeepAlives(), 0);
+    clock.Advance(1);
+    EXPECT_EQ(radio->KeepAlives(), 1);
+    EXPECT_EQ(radio->Received().back(), (std::vector<uint8_t>{0x4B, 0x01, 0x0D}));
+    clock.Advance(10000);
+    EXPECT_EQ(radio->KeepAlives(), 3);
+    protocol->Dispose();
+    protocol->Dispose();
+    clock.Advance(10000);
+    EXPECT_EQ(radio->KeepAlives(), 3);
+}
+
+TEST_F(Link, SendCommandReturnsItsReplyAfterOtherPackets) {
+    radio->SetAcknowledgement(-1);
+    radio->SetResponder({});
+    // The reply arrives during the write, behind a keep-alive and a broadcast.
+    auto token = host->CrossCommunications().AddDataReceived([&](IRawCommunications&, const DataReceivedEventArgs&) {
+        Push({0x4B, 0x01, 0x00});
+        Push(Frame(77, 0x0B, std::vector<uint8_t>(10)));
+        Push(Frame(0, 0xFE));
+    });
+    const auto reply = protocol->SendCommand(std::vector<uint8_t>{0x52, 0x08}, 0xFE, 1000);
+    host->CrossCommunications().RemoveDataReceived(token);
+    EXPECT_EQ(reply->MessageType, 0xFE);
+    EXPECT_EQ(protocol->PendingCommands(), 0u);
+}
+
+TEST_F(Link, OneReplyCompletesOneWaiterAndATimedOutWaiterIsGone) {
+    radio->SetAcknowledgement(-1);
+    EXPECT_THROW(protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE, 100), TimeoutException);
+    EXPECT_EQ(protocol->PendingCommands(), 0u);
+    clock.SetRealGrace(100);
+    std::atomic<int> done{0};
+    std::atomic<int> timedOut{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i)
+        callers.emplace_back([&] {
+            try {
+                protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE, 500);
+                ++done;
+            } catch (const TimeoutException&) {
+                ++timedOut;
+            }
+        });
+    while (protocol->PendingCommands() < 2) std::this_thread::yield();
+    Push(Frame(0, 0xFE));
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(timedOut, 1);
+}
+
+TEST_F(Link, AutoRemoveCallbacksAndStaleRegistrations) {
+    int fired = 0;
+    protocol->RegisterAutoRemoveCallback([&](const PacketPtr& p) {
+        ++fired;
+        EXPECT_TRUE(std::dynamic_pointer_cast<KeepAliveReceivedPacket>(p));
+    });
+    Push({0x4B, 0x01, 0x00});
+    Push({0x4B, 0x01, 0x00});
+    EXPECT_EQ(fired, 1);
+    int timeouts = 0;
+    protocol->RegisterAutoRemoveCallback([](const PacketPtr&) {}, [](const PacketPtr&) { return false; },
+                                         [&] { ++timeouts; });
+    EXPECT_EQ(protocol->CallbackCount(), 1u);
+    clock.Advance(16001);
+    EXPECT_EQ(timeouts, 0);  // noticed only at the next packet
+    Push({0x4B, 0x01, 0x00});
+    EXPECT_EQ(timeouts, 1);
+    EXPECT_EQ(protocol->CallbackCount(), 0u);
+}
+
+TEST(RadioTimeoutReference, StaleOnlyAfterItsWindowAndTimesOutOnce) {
+    ManualClock clock;
+    int timeouts = 0;
+    TimeoutActionReference<PacketPtr> reference(
+        100, [&] { ++timeouts; }, clock);
+    clock.Advance(100);
+    EXPECT_FALSE(reference.IsStale());
+    clock.Advance(1);
+    EXPECT_TRUE(reference.IsStale());
+    EXPECT_TRUE(reference.IsStale());
+    EXPECT_EQ(timeouts, 1);
+}
+
+TEST_F(Link, FailuresOnTheReceivePathAreContained) {
+    int later = 0;
+    protocol->RegisterCallback([](const PacketPtr&) { throw InvalidOperationException("boom"); });
+    protocol->RegisterCallback([&](const PacketPtr&) { ++later; });
+    Push({0x4B, 0x01, 0x00});
+    // A dual status frame too short for its layout parses or fails without stopping anything.
+    Push(Frame(5, 0x19, {1}));
+    Push({0x4B, 0x01, 0x00});
+    EXPECT_GE(later, 2);
+    EXPECT_GE(protocol->Failures(), 2u);
+}
+
+TEST_F(Link, RequestsAcknowledgementsAndReplies) {
+    radio->SetResponder([](const SimulatedTransceiver::TCommand& c) {
+        std::vector<std::vector<uint8_t>> replies;
+        if (c.Type == 0x23) {
+            std::vector<uint8_t> payload(22);
+            replies.push_back(SimulatedTransceiver::ZelFrame(c.Serial | 1, 0x18, payload));
+        }
+        if (c.Type == 0x2E) {
+            replies.push_back(SimulatedTransceiver::ZelFrame(c.Serial + 2, 0x3C, std::vector<uint8_t>{1}));
+            replies.push_back(SimulatedTransceiver::ZelFrame(c.Serial, 0x3C, std::vector<uint8_t>{5}));
+        }
+        return replies;
+    });
+    ExtendedStatusCommand status(*protocol);
+    EXPECT_EQ(status.Get(3000)->Source, 3000u);
+    EXPECT_EQ(status.Get(3001)->Source, 3001u);
+    EXPECT_EQ(radio->Received().back()[11], 0x23);
+    CalibrationCommand calibration(*protocol);
+    EXPECT_EQ(calibration.Get(40)->Calibration, 5);  // another endpoint's reply is ignored
+    EXPECT_EQ(FirmwareVersionCommand(*protocol).GetVersion(40), nullptr);
+
+    for (const int refusal : {1, 3}) {
+        radio->SetAcknowledgement(refusal);
+        EXPECT_THROW(calibration.Get(40), TransceiverRefusedException);
+        EXPECT_THROW(ChannelSetupCommand(*protocol).SetupSpecificChannels(1, 17, 33), TransceiverRefusedException);
+    }
+}
+
+TEST_F(Link, TargetedPingWaitsForItsGatewayAndBroadcastTakesAny) {
+    auto detail = [](uint32_t gateway) {
+        std::vector<uint8_t> d{static_cast<uint8_t>(gateway),
+                               static_cast<uint8_t>(gateway >> 8),
+                               static_cast<uint8_t>(gateway >> 16),
+                               static_cast<uint8_t>(gateway >> 24),
+                               1,
+                               2,
+                               0,
+                               0,
+                               3};
+        return d;
+    };
+    radio->SetResponder([&](const SimulatedTransceiver::TCommand& c) {
+        std::vector<uint8_t> other{1};
+        auto d = detail(999);
+        other.insert(other.end(), d.begin(), d.end());
+        std::vector<uint8_t> named{1};
+        auto n = detail(42);
+        named.insert(named.end(), n.begin(), n.end());
+        return std::vector<std::vector<uint8_t>>{SimulatedTransceiver::ZelFrame(c.Serial, 0xC2, other),
+                                                 SimulatedTransceiver::ZelFrame(c.Serial, 0xC2, named)};
+    });
+    NetworkPingCommand ping(*protocol);
+    auto targeted = ping.TargetedPing(8, 42, 5, true);
+    ASSERT_TRUE(targeted);
+    EXPECT_EQ(targeted->Responses.at(0).GatewaySerialNumber(), 42u);
+    EXPECT_FALSE(targeted->Responses.at(0).IsBroadcast);
+    auto broadcast = ping.Broadcast(8, 3);
+    ASSERT_TRUE(broadcast);
+    EXPECT_EQ(broadcast->Responses.at(0).GatewaySerialNumber(), 999u);
+    EXPECT_TRUE(broadcast->Responses.at(0).IsBroadcast);
+}
+
+TEST_F(Link, IntervalDownloadPassesADuplicateOnceAndReportsAMissingBlock) {
+    auto block = [](uint32_t serial, uint8_t n) {
+        std::vector<uint8_t> payload(78);
+        payload[0] = n;
+        return SimulatedTransceiver::ZelFrame(serial, 0x09, payload);
+    };
+    bool dropLast = false;
+    radio->SetResponder([&](const SimulatedTransceiver::TCommand& c) {
+        std::vector<std::vector<uint8_t>> replies{block(c.Serial, 0),     block(c.Serial, 1), block(c.Serial, 1),
+                                                  block(c.Serial + 1, 2), block(c.Serial, 2), block(c.Serial, 3)};
+        if (!dropLast) replies.push_back(block(c.Serial, 4));
+        return replies;
+    });
+    IntervalHistoryCommand history(*protocol);
+    Services::EmptyProgressReporter reporter;
+    const auto complete = history.Get(10, 1, 15, reporter);
+    EXPECT_EQ(radio->Received().back()[16], 0x84);
+    EXPECT_TRUE(complete.IsComplete());
+    ASSERT_EQ(complete.Blocks.size(), 5u);
+    EXPECT_EQ(complete.Blocks[2]->BlockNumber(), 2u);
+    EXPECT_EQ(complete.Blocks[0]->ProfileInterval, 15);
+
+    dropLast = true;
+    const auto partial = history.Get(10, 1, 15, reporter);
+    EXPECT_EQ(partial.Status, HistoryDownloadStatus::TimedOut);
+    EXPECT_EQ(partial.Blocks.size(), 4u);
+}
