@@ -52,6 +52,7 @@ TEST_F(Link, KeepAliveEveryFiveSecondsAndNoneAfterDispose) {
     EXPECT_EQ(radio->Received().back(), (std::vector<uint8_t>{0x4B, 0x01, 0x0D}));
     clock.Advance(10000);
     EXPECT_EQ(radio->KeepAlives(), 3);
+    radio->Detach();  // disposing the protocol releases the pair the radio listens on
     protocol->Dispose();
     protocol->Dispose();
     clock.Advance(10000);

@@ -14,7 +14,12 @@ SimulatedTransceiver::SimulatedTransceiver(Communication::CrossOverRawCommunicat
         [this](Communication::IRawCommunications&, const Communication::DataReceivedEventArgs& e) { OnData(e.Value); });
 }
 
-SimulatedTransceiver::~SimulatedTransceiver() { end_.RemoveDataReceived(token_); }
+SimulatedTransceiver::~SimulatedTransceiver() { Detach(); }
+
+void SimulatedTransceiver::Detach() {
+    if (token_) end_.RemoveDataReceived(*token_);
+    token_.reset();
+}
 
 void SimulatedTransceiver::SetResponder(Responder responder) {
     std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
     // Plays on `end` (the partner of the host's channel).
     explicit SimulatedTransceiver(Communication::CrossOverRawCommunications& end);
     ~SimulatedTransceiver();
+    // Stops listening; call it before the channel end goes away with its owner.
+    void Detach();
 
     void SetResponder(Responder responder);
     // The acknowledgement byte of following frames (0 Ok); -1 sends none.
@@ -46,7 +49,7 @@ private:
     void OnData(std::span<const uint8_t> bytes);
 
     Communication::CrossOverRawCommunications& end_;
-    Communication::EventToken token_;
+    std::optional<Communication::EventToken> token_;
     mutable std::mutex mutex_;
     std::vector<uint8_t> pending_;
     std::vector<std::vector<uint8_t>> received_;
