@@ -210,6 +210,8 @@ TEST(FlowRateModel, UnitsFromTheTable) {
     EXPECT_EQ(FlowRateModel::FlowRateValues().size(), 17u);
     EXPECT_EQ(FlowRateModel::FlowRateCodeLookup().at({VolumeUnit::CubicMeters, TimeUnit::Hours}),
               FlowRateUnits::CubicMetersPerHour);
+    EXPECT_EQ(FlowRateModel::FlowRateCode(VolumeUnit::AcreFeet, TimeUnit::Days), FlowRateUnits::AcreFeetPerDay);
+    EXPECT_THROW(FlowRateModel::FlowRateCode(VolumeUnit::AcreFeet, TimeUnit::Hours), KeyNotFoundException);
 }
 
 TEST(CurrentMeterReadingModel, ReadsTheRegister) {

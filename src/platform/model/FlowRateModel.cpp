@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Exceptions.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 
 namespace Varnok::Pelagon::Model {
@@ -48,6 +49,13 @@ const std::map<std::pair<VolumeUnit, TimeUnit>, FlowRateUnits>& FlowRateModel::F
         return out;
     }();
     return lookup;
+}
+
+FlowRateUnits FlowRateModel::FlowRateCode(Model::VolumeUnit volume, Model::TimeUnit time) {
+    const auto& lookup = FlowRateCodeLookup();
+    const auto it = lookup.find({volume, time});
+    if (it == lookup.end()) throw KeyNotFoundException();
+    return it->second;
 }
 
 void FlowRateModel::ProcessParameter(const ParameterPtr& parameter) {

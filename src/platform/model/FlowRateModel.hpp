@@ -35,6 +35,8 @@ public:
     static const std::vector<FlowRateValue>& FlowRateValues();
     static const std::map<uint16_t, FlowRateValue>& FlowRateLookup();
     static const std::map<std::pair<Model::VolumeUnit, Model::TimeUnit>, FlowRateUnits>& FlowRateCodeLookup();
+    // The code of a (volume, time) pair; KeyNotFoundException for a pair without one.
+    static FlowRateUnits FlowRateCode(Model::VolumeUnit volume, Model::TimeUnit time);
 
     void VisitProperties(const PropertyVisitor& visit) const override;
 
