@@ -1,6 +1,8 @@
 // Flow totalizer, flow rate, current reading and meter attribute models.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/Exceptions.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/model/FlowTotalizerModel.hpp"
@@ -109,6 +111,8 @@ TEST(FlowTotalizerModel, BillingUnit) {
     EXPECT_EQ(FlowTotalizerModel::HumanizeBillingUnit(0), "1");
     EXPECT_EQ(FlowTotalizerModel::HumanizeBillingUnit(9), "1,000,000,000");
     EXPECT_EQ(FlowTotalizerModel::CalculateBillingUnits(-2, 3), 4);
+    EXPECT_THROW(FlowTotalizerModel::HumanizeBillingUnit(std::numeric_limits<int32_t>::min()),
+                 ArgumentOutOfRangeException);
 }
 
 TEST(FlowTotalizerModel, ProcessTakesEveryTotalizerThePacketConstructorOnlyTheFirst) {

@@ -125,6 +125,8 @@ std::optional<std::string> FlowTotalizerModel::DisplayBillingUnit() const {
 std::string FlowTotalizerModel::HumanizeBillingUnit(int32_t value) {
     // A power of ten past the double range has no digits to show.
     if (value > 308) return "\u221E";
+    // Below the double range a power of ten is 0; no device value comes near.
+    if (value < -323) throw ArgumentOutOfRangeException("value");
     if (value >= 0) return Grouped("1" + std::string(static_cast<std::size_t>(value), '0'));
     return "0." + std::string(static_cast<std::size_t>(-(value + 1)), '0') + "1";
 }
