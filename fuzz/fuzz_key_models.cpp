@@ -1,0 +1,75 @@
+// Key values are outside input: every model's decoder must end in values or a
+// clear error, never read past the value, and leave the value rewound.
+// Input: one byte choosing the byte order, then the value.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Exceptions.hpp"
+#include "core/io/BigEndianStream.hpp"
+#include "core/io/LittleEndianStream.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "platform/model/AcknowledgeModels.hpp"
+#include "platform/model/FlowRateModel.hpp"
+#include "platform/model/FlowTotalizerModel.hpp"
+#include "platform/model/IdentityModels.hpp"
+#include "platform/model/MeterAttributesModel.hpp"
+
+using namespace Varnok;
+using namespace Varnok::Pelagon;
+using namespace Varnok::Pelagon::Model;
+
+namespace {
+
+std::shared_ptr<PelagonParameter> Parameter(uint16_t key, const IO::StreamFactory& order,
+                                            const std::vector<uint8_t>& value) {
+    auto parameter = std::make_shared<PelagonParameter>(order);
+    parameter->KeyValue = key;
+    parameter->Length = static_cast<uint16_t>(value.size());
+    if (!value.empty()) parameter->Data = order(std::make_shared<IO::MemoryStream>(value));
+    return parameter;
+}
+
+template <class M>
+void Decode(const IO::StreamFactory& order, const std::vector<uint8_t>& value) {
+    const auto parameter = Parameter(M::Key.Value(), order, value);
+    try {
+        M model(parameter);
+        model.VisitProperties([](std::string_view, const PropertyValue&) {});
+        if (parameter->Data && parameter->Data->BaseStream().Position() != 0 && model.Parameter) __builtin_trap();
+    } catch (const ParameterLengthMismatchException&) {
+        // a cut sub-key entry is a clear error
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > 4096) return 0;
+    const IO::StreamFactory order = (data[0] & 1) ? IO::StreamFactory(IO::BigEndianStream::Create)
+                                                  : IO::StreamFactory(IO::LittleEndianStream::Create);
+    const std::vector<uint8_t> value(data + 1, data + size);
+    Decode<ProductCodeModel>(order, value);
+    Decode<DeviceIdModel>(order, value);
+    Decode<HardwareVersionModel>(order, value);
+    Decode<HardwareVersionStringModel>(order, value);
+    Decode<FirmwareVersionModel>(order, value);
+    Decode<FirmwareVersionStringModel>(order, value);
+    Decode<ModemImeiModel>(order, value);
+    Decode<MeterIDStringPrimaryModel>(order, value);
+    Decode<KeyAcknowledgeModel>(order, value);
+    Decode<DeferredAcknowledgeModel>(order, value);
+    Decode<FlowTotalizerModel>(order, value);
+    Decode<FlowRateModel>(order, value);
+    Decode<CurrentMeterReadingModel>(order, value);
+    Decode<MeterAttributesModel>(order, value);
+    try {
+        const auto parameter = Parameter(FlowTotalizerModel::Key.Value(), order, value);
+        Totalizer record(parameter->ExtractSubKeys());
+    } catch (const ParameterLengthMismatchException&) {
+    }
+    FirmwareVersion().Parse(std::string(value.begin(), value.end()));
+    return 0;
+}
