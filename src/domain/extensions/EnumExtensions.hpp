@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/EnumNames.hpp"
-#include "domain/attributes/EnumAttributes.hpp"
+#include "core/EnumAttributes.hpp"
 
 namespace Varnok::Ostrel::Domain::Extensions {
 

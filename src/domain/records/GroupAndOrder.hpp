@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "domain/attributes/EnumAttributes.hpp"
+#include "core/EnumAttributes.hpp"
 
 namespace Varnok::Ostrel::Model {
 

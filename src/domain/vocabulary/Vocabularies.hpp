@@ -5,18 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/devices/DeviceNames.hpp"
 #include "domain/records/Message.hpp"
 
 namespace Varnok::Ostrel {
-
-struct DeviceNames {
-    DeviceNames() = delete;
-    static constexpr std::string_view KavloG2 = "Kavlo G2";
-    static constexpr std::string_view KavloPlusValve = "Kavlo Plus Valve";
-    static constexpr std::string_view IrCommunicationDevice = "IR Communication Device";
-    static constexpr std::string_view TeskarEndpoint = "Teskar Endpoint";
-    static constexpr std::string_view DrisselLcd = "Drissel LCD";
-};
 
 struct DialogTitles {
     DialogTitles() = delete;

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/text/Ascii.hpp"
-#include "domain/vocabulary/Vocabularies.hpp"
+#include "core/devices/DeviceNames.hpp"
 
 namespace Varnok::Pelagon::Model {
 
