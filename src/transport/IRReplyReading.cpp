@@ -10,22 +10,16 @@ namespace Varnok::Communication::Requests::detail {
 
 namespace {
 
-// Carriers that wait raise a time-out when nothing comes; a -1 means "nothing
-// yet" on one that does not, so the search goes on for its whole time. A
-// search that heard nothing at all is silence, the one failure worth another
-// attempt, whichever kind of carrier it was.
+// Carriers that wait raise a time-out when nothing comes. A search that heard
+// nothing at all is silence, the one failure worth another attempt, whichever
+// kind of carrier it was.
 void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
                    Services::Milliseconds search) {
-    const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    bool heard = false;
-    for (;;) {
-        const int32_t value = channel.ReadByte();
-        if (value == startByte) return;
-        heard = heard || value >= 0;
-        if (stopwatch.Elapsed() >= search) break;
-        if (value < 0) clock.Sleep(PollPause);
+    switch (SearchStartByte(channel, startByte, clock, search)) {
+        case StartByteSearch::Found: return;
+        case StartByteSearch::Silence: throw TimeoutException();
+        case StartByteSearch::OtherBytes: break;
     }
-    if (!heard) throw TimeoutException();
     throw Exception(
         "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");
 }
@@ -36,9 +30,29 @@ uint8_t ReadLengthByte(IRawCommunications& channel) {
     return static_cast<uint8_t>(value);
 }
 
-// Appends exactly count bytes, however the channel splits them; a read that
-// returns nothing is repeated until `timeout` has passed.
 void ReadPayload(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
+                 Services::Milliseconds timeout) {
+    if (!ReadExactly(channel, bytes, count, clock, timeout))
+        throw Exception("Unexpected serial port end of stream while reading Payload");
+}
+
+}  // namespace
+
+StartByteSearch SearchStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
+                                Services::Milliseconds search) {
+    const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    bool heard = false;
+    for (;;) {
+        const int32_t value = channel.ReadByte();
+        if (value == startByte) return StartByteSearch::Found;
+        heard = heard || value >= 0;
+        if (stopwatch.Elapsed() >= search) break;
+        if (value < 0) clock.Sleep(PollPause);
+    }
+    return heard ? StartByteSearch::OtherBytes : StartByteSearch::Silence;
+}
+
+bool ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
                  Services::Milliseconds timeout) {
     const std::size_t at = bytes.size();
     bytes.resize(at + count);
@@ -50,13 +64,11 @@ void ReadPayload(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::
             received += std::min(static_cast<std::size_t>(n), count - received);
             continue;
         }
-        if (stopwatch.Elapsed() >= timeout)
-            throw Exception("Unexpected serial port end of stream while reading Payload");
+        if (stopwatch.Elapsed() >= timeout) return false;
         clock.Sleep(PollPause);
     }
+    return true;
 }
-
-}  // namespace
 
 std::vector<uint8_t> RetryOnTimeout(int32_t attempts, const std::function<std::vector<uint8_t>()>& read) {
     for (int32_t attempt = 0; attempt < attempts; ++attempt) {

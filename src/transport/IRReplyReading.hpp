@@ -15,6 +15,21 @@ namespace Varnok::Communication::Requests::detail {
 // 0 at once) waits before asking again.
 inline constexpr Services::Milliseconds PollPause{1};
 
+// What a start-byte search heard when it did not find the start byte.
+enum class StartByteSearch { Found, Silence, OtherBytes };
+
+// Reads byte by byte until `startByte`, for up to `search`; on a carrier that
+// does not wait (-1 at once) it polls through the clock. Frame families throw
+// their own errors for the two failures.
+StartByteSearch SearchStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
+                                Services::Milliseconds search);
+
+// Appends exactly count bytes, however the channel splits them; a read that
+// returns nothing is repeated (polling through the clock) until `timeout`.
+// False when the time passed first.
+bool ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
+                 Services::Milliseconds timeout);
+
 // Runs read up to attempts times; a time-out is dropped and the next read
 // starts, any other error ends at once. Every read timed out: TimeoutException.
 std::vector<uint8_t> RetryOnTimeout(int32_t attempts, const std::function<std::vector<uint8_t>()>& read);

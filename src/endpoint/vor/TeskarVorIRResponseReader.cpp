@@ -6,45 +6,27 @@
 
 #include "core/Exceptions.hpp"
 #include "endpoint/vor/VorFrames.hpp"
+#include "transport/IRReplyReading.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
 
 namespace {
 
-// How long a poll of a channel that has nothing yet waits before asking again.
-constexpr Services::Milliseconds PollPause{1};
+namespace Search = Requests::detail;
 
-// Carriers that wait raise a time-out themselves; on one that does not, -1
-// means "nothing yet" and the search goes on for its whole time.
 void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock) {
-    const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    bool other = false;
-    for (;;) {
-        const int32_t value = channel.ReadByte();
-        if (value == startByte) return;
-        other = other || value >= 0;
-        if (stopwatch.Elapsed() >= StartByteSearch) break;
-        if (value < 0) clock.Sleep(PollPause);
+    switch (Search::SearchStartByte(channel, startByte, clock, StartByteSearch)) {
+        case Search::StartByteSearch::Found: return;
+        case Search::StartByteSearch::Silence:
+            throw Exception("Serial port stream ended before a start byte was recieved");
+        case Search::StartByteSearch::OtherBytes: break;
     }
-    if (!other) throw Exception("Serial port stream ended before a start byte was recieved");
     throw Exception("Unexpected data stream encountered");
 }
 
-// Appends exactly count bytes, however the channel splits them.
 void ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + count);
-    const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    std::size_t received = 0;
-    while (received < count) {
-        const int32_t n = channel.Read(bytes, at + received, count - received);
-        if (n > 0) {
-            received += std::min(static_cast<std::size_t>(n), count - received);
-            continue;
-        }
-        if (stopwatch.Elapsed() >= StartByteSearch) throw Exception("Serial port stream ended while reading a reply");
-        clock.Sleep(PollPause);
-    }
+    if (!Search::ReadExactly(channel, bytes, count, clock, StartByteSearch))
+        throw Exception("Serial port stream ended while reading a reply");
 }
 
 // The session loop over a reply codec: find the start byte, then read what
