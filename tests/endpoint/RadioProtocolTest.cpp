@@ -169,6 +169,12 @@ TEST_F(Link, RequestsAcknowledgementsAndReplies) {
         EXPECT_THROW(calibration.Get(40), TransceiverRefusedException);
         EXPECT_THROW(ChannelSetupCommand(*protocol).SetupSpecificChannels(1, 17, 33), TransceiverRefusedException);
     }
+    radio->SetAcknowledgement(0);
+    ChannelSetupCommand(*protocol).SetupChannels(DateTime(2024, 3, 15, 10, 30, 0, 0, DateTimeKind::Utc));
+    EXPECT_EQ(radio->Received().back(), (std::vector<uint8_t>{0x43, 0x05, 0x09, 0x19, 0x28, 0x92, 0x0D}));
+    ChannelSetupCommand(*protocol).SetupSpecificChannels(1, 17, 33);
+    EXPECT_EQ(radio->Received().back(), (std::vector<uint8_t>{0x43, 0x04, 0x01, 0x11, 0x21, 0x7A, 0x0D}));
+    EXPECT_EQ(status.Get(3000)->Source, 3000u);  // the stream stays in step behind both forms
 }
 
 TEST_F(Link, TargetedPingWaitsForItsGatewayAndBroadcastTakesAny) {

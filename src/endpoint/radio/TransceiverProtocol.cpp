@@ -68,6 +68,7 @@ void TransceiverProtocol::SendKeepAlive() {
 }
 
 void TransceiverProtocol::OnDataReceived(std::span<const uint8_t> bytes) {
+    std::lock_guard lock(receiveMutex_);
     try {
         scanner_.Process(bytes, 0, static_cast<int32_t>(bytes.size()));
     } catch (const std::exception& e) {

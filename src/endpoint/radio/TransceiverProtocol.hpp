@@ -102,6 +102,9 @@ private:
     mutable std::mutex waitMutex_;
     std::condition_variable waitSignal_;
     std::deque<std::shared_ptr<Waiter>> waiters_;
+    // One receive path at a time: a port delivers from one thread, but a pair
+    // or a test may write from several, and the scanner keeps state.
+    std::mutex receiveMutex_;
     Scanning::PacketScanner scanner_;
     EventToken dataToken_ = 0;
     std::unique_ptr<Services::ITimer> keepAliveTimer_;

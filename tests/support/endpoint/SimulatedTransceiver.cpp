@@ -66,6 +66,18 @@ int SimulatedTransceiver::KeepAlives() const {
     return keepAlives_;
 }
 
+// The C frame's length byte does not count its bytes (05 and 04 both carry
+// three channels), so it ends at the first 0D behind a matching checksum.
+std::size_t SimulatedTransceiver::ChannelFrameSize(std::span<const uint8_t> pending) {
+    uint32_t sum = pending[0];
+    for (std::size_t end = 1; end + 1 < pending.size(); ++end) {
+        sum += pending[end];
+        if (end >= 3 && pending[end + 1] == 0x0D && pending[end] == static_cast<uint8_t>(sum - pending[end]))
+            return end + 2;
+    }
+    return 0;
+}
+
 void SimulatedTransceiver::OnData(std::span<const uint8_t> bytes) {
     std::vector<std::vector<uint8_t>> replies;
     {
@@ -78,7 +90,9 @@ void SimulatedTransceiver::OnData(std::span<const uint8_t> bytes) {
             const uint8_t start = pending_[0];
             if (start == 0x4B)
                 size = 3;
-            else if ((start == 0x43 || start == 0x52) && pending_.size() >= 2)
+            else if (start == 0x43)
+                size = ChannelFrameSize(pending_);
+            else if (start == 0x52 && pending_.size() >= 2)
                 size = pending_[1] + 3u;
             else if (start == 0x54 && pending_.size() >= 3)
                 size = pending_[2] + 5u;

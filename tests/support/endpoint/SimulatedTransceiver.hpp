@@ -47,6 +47,8 @@ public:
 
 private:
     void OnData(std::span<const uint8_t> bytes);
+    // Bytes of the C frame at the front of pending (0: not whole yet).
+    static std::size_t ChannelFrameSize(std::span<const uint8_t> pending);
 
     Communication::CrossOverRawCommunications& end_;
     std::optional<Communication::EventToken> token_;
