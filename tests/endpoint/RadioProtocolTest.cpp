@@ -118,6 +118,28 @@ TEST_F(Link, AutoRemoveCallbacksAndStaleRegistrations) {
     EXPECT_EQ(protocol->CallbackCount(), 0u);
 }
 
+// A 4B in noise or inside a corrupt frame reads as a keep-alive with a large
+// length; the valid frame right behind it must still come through, at once.
+TEST_F(Link, ValidFrameBehindCorruptPrefixIsHeard) {
+    auto corruptZel = Frame(5, 0x1B, {0x4B, 0xFF, 0x00});
+    corruptZel[corruptZel.size() - 2] ^= 0x55;
+    std::vector<uint8_t> corruptVor{0x54, 0x3D, 0x4B, 0xF0};
+    corruptVor.resize(2 + Vor::RF::VorFramingPacket::CodedLength, 0x4B);
+    const std::vector<std::vector<uint8_t>> prefixes{{0x4B, 0xC8}, {0x00, 0x4B, 0x02}, corruptZel, corruptVor};
+    for (const auto& prefix : prefixes) {
+        int heard = 0;
+        auto callback = protocol->RegisterCallback([&](const PacketPtr& p) {
+            if (p->Source == 7 && p->MessageType == 0x1B) ++heard;
+        });
+        auto bytes = prefix;
+        const auto valid = Frame(7, 0x1B, {1, 2, 3});
+        bytes.insert(bytes.end(), valid.begin(), valid.end());
+        Push(bytes);
+        EXPECT_EQ(heard, 1) << "prefix of " << prefix.size() << " bytes";
+        protocol->RemoveCallback(callback);
+    }
+}
+
 TEST(RadioTimeoutReference, StaleOnlyAfterItsWindowAndTimesOutOnce) {
     ManualClock clock;
     int timeouts = 0;

@@ -16,8 +16,9 @@ using namespace Varnok::Communication::Teskar::Zel::RF;
 using Varnok::Testing::ManualClock;
 using Varnok::Testing::SimulatedTransceiver;
 
-// Broadcasts and line noise pour in on one thread while requests
-// run on another: every valid frame and every reply must come through.
+// Broadcasts, corrupt frames and line noise pour in on one thread while
+// requests run on another: every valid frame and every reply must come
+// through, whatever start bytes and lengths the corrupt frames hold.
 TEST(RadioStress, TenThousandFramesWhileCommandsRun) {
     constexpr int Frames = 10000;
     constexpr int Requests = 300;
@@ -50,7 +51,7 @@ TEST(RadioStress, TenThousandFramesWhileCommandsRun) {
         auto byte = [&] { return static_cast<uint8_t>(random()); };
         for (int i = 0; i < Frames; ++i) {
             std::vector<uint8_t> frame;
-            switch (random() % 3) {
+            switch (random() % 5) {
                 case 0: {  // a Zel broadcast
                     std::vector<uint8_t> payload(20);
                     for (auto& b : payload) b = byte();
@@ -62,6 +63,17 @@ TEST(RadioStress, TenThousandFramesWhileCommandsRun) {
                     frame = SimulatedTransceiver::VorFrame(random() % 1000000, byte(), random() % 0xFFFFFF,
                                                            random() % 2 == 0, byte());
                     ++vorSent;
+                    break;
+                case 2: {  // a Zel broadcast with a bad checksum
+                    std::vector<uint8_t> payload(random() % 40);
+                    for (auto& b : payload) b = byte();
+                    frame = SimulatedTransceiver::ZelFrame(Broadcaster, 0x1B, payload);
+                    frame[frame.size() - 2] ^= static_cast<uint8_t>(1 + random() % 255);
+                    break;
+                }
+                case 3:  // a Vor frame of random coded bytes
+                    frame = {0x54, 0x3D};
+                    for (std::size_t k = 0; k < Vor::RF::VorFramingPacket::CodedLength; ++k) frame.push_back(byte());
                     break;
                 default:  // line noise of no start byte
                     for (int k = static_cast<int>(random() % 30); k >= 0; --k) {

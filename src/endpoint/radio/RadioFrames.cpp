@@ -38,12 +38,13 @@ bool KeepAliveFramingPacket::ReadLength(IO::Stream& stream) {
 }
 
 bool KeepAliveFramingPacket::CheckSize(IO::Stream& stream) {
-    return !requiresLengthReading_ && Remaining(stream) >= Length;
+    return !requiresLengthReading_ && (IsCorrupt() || Remaining(stream) >= Length);
 }
 
 bool KeepAliveFramingPacket::LoadFrom(IO::Stream& stream) {
     PacketReceived = DateTime::Now();
-    for (int32_t i = 0; i < Length; ++i) rawData_->WriteByte(NextByte(stream));
+    if (!IsCorrupt())
+        for (int32_t i = 0; i < Length; ++i) rawData_->WriteByte(NextByte(stream));
     rawData_->SetPosition(0);
     return true;
 }

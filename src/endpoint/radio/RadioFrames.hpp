@@ -17,10 +17,17 @@ namespace Varnok::Communication::Teskar {
 // link does not judge keep-alives.
 class KeepAliveFramingPacket : public Scanning::FramingPacket {
 public:
+    // The transceiver answers with one status byte. A longer length is a 4B in
+    // noise or in a corrupt frame: the frame completes at once without its
+    // data (still delivered) and the bytes behind it are searched again, so a
+    // reply behind it is neither swallowed nor held back.
+    static constexpr int32_t LongestLength = 1;
+
     // An empty header is ArgumentNullException "headerBuffer".
     explicit KeepAliveFramingPacket(std::span<const uint8_t> headerBuffer);
 
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
+    bool IsCorrupt() const override { return Length > LongestLength; }
     bool ReadLength(IO::Stream& stream) override;
     bool CheckSize(IO::Stream& stream) override;
     bool LoadFrom(IO::Stream& stream) override;
