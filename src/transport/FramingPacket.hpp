@@ -28,8 +28,9 @@ public:
     // Whether the loaded frame failed its own length or checksum test, so that
     // its start bytes were likely noise: the scanner then searches again from
     // the byte after its first start byte, and frames inside it are found.
-    // Kinds whose IsValid says nothing of that (keep-alives are never valid)
-    // keep false.
+    // It is not the same as !IsValid: a keep-alive is never valid yet only
+    // corrupt when its length cannot be one (the radio keep-alive beyond its
+    // one status byte).
     virtual bool IsCorrupt() const { return false; }
     // The frame's bytes as received.
     virtual std::shared_ptr<IO::Stream> RawData() const = 0;
