@@ -191,13 +191,15 @@ FlowTotalizerModel::BillingUnitsXref() {
     return table;
 }
 
-bool FlowTotalizerModel::AppendProgramBuilder(PelagonPacketBuilder&, Options) {
-    throw NotSupportedException("The method or operation is not implemented.");
+// A meter's totals are never written: programming goes through the meter's own
+// settings, so asking this model to program is a caller's mistake, not a gap.
+[[noreturn]] static void RefuseProgramming() {
+    throw NotSupportedException("A flow totalizer is read only; it is not programmed through its model.");
 }
 
-bool FlowTotalizerModel::AppendPreprogramReadBuilder(PelagonPacketBuilder&, Options) {
-    throw NotSupportedException("The method or operation is not implemented.");
-}
+bool FlowTotalizerModel::AppendProgramBuilder(PelagonPacketBuilder&, Options) { RefuseProgramming(); }
+
+bool FlowTotalizerModel::AppendPreprogramReadBuilder(PelagonPacketBuilder&, Options) { RefuseProgramming(); }
 
 void FlowTotalizerModel::VisitProperties(const PropertyVisitor& visit) const {
     PelagonData::VisitProperties(visit);

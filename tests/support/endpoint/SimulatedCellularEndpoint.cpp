@@ -81,7 +81,7 @@ std::vector<uint8_t> SimulatedCellularEndpoint::Feed(std::span<const uint8_t> by
         if (Sum(frame.first(frame.size() - 1)) != frame.back()) continue;
         const uint8_t type = frame[4];
         const std::vector<uint8_t> body(frame.begin() + 5, frame.end() - 1);
-        requests_.push_back(Request{type, body});
+        requests_.Add(Request{type, body});
         const auto answer = Handle(type, body);
         if (!answer) continue;
         const auto reply = Frame(type, *answer);
@@ -196,16 +196,9 @@ void SimulatedCellularEndpoint::SetWakeupAnswer(bool answer) {
     std::lock_guard<std::mutex> guard(mutex_);
     wakeupAnswer_ = answer;
 }
-std::vector<SimulatedCellularEndpoint::Request> SimulatedCellularEndpoint::Requests() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return requests_;
-}
+std::vector<SimulatedCellularEndpoint::Request> SimulatedCellularEndpoint::Requests() const { return requests_.All(); }
 std::vector<SimulatedCellularEndpoint::Request> SimulatedCellularEndpoint::RequestsOf(uint8_t type) const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::vector<Request> out;
-    for (const auto& r : requests_)
-        if (r.Type == type) out.push_back(r);
-    return out;
+    return requests_.Of(type);
 }
 std::string SimulatedCellularEndpoint::SerialNumber() const {
     std::lock_guard<std::mutex> guard(mutex_);

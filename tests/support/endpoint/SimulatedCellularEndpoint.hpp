@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/transport/RequestLog.hpp"
 #include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
@@ -93,7 +94,7 @@ private:
     bool inBootloader_ = false;
     uint32_t imageSize_ = 0;
     std::vector<uint8_t> image_;
-    std::vector<Request> requests_;
+    RequestLog<Request> requests_;
 
     // Last, so it detaches before the state its feed uses goes away.
     SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return Feed(bytes); }};

@@ -120,7 +120,7 @@ std::vector<uint8_t> SimulatedVorEndpoint::Feed(std::span<const uint8_t> bytes) 
         at += *length;
         if (*length < 4 || !CrcMatches(frame)) continue;
         const std::vector<uint8_t> payload(frame.begin() + 4, frame.end());
-        requests_.push_back(Request{frame[3], payload});
+        requests_.Add(Request{frame[3], payload});
         if (auto reply = Handle(frame[3], payload)) out.insert(out.end(), reply->begin(), reply->end());
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
@@ -334,23 +334,13 @@ void SimulatedVorEndpoint::SetAnswersBurst(bool answers) {
 
 // ---------------------------------------------------------------- what it saw
 
-std::vector<SimulatedVorEndpoint::Request> SimulatedVorEndpoint::Requests() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return requests_;
-}
+std::vector<SimulatedVorEndpoint::Request> SimulatedVorEndpoint::Requests() const { return requests_.All(); }
 
 std::vector<SimulatedVorEndpoint::Request> SimulatedVorEndpoint::RequestsOf(uint8_t type) const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::vector<Request> of;
-    std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(of),
-                 [type](const Request& r) { return r.Type == type; });
-    return of;
+    return requests_.Of(type);
 }
 
-void SimulatedVorEndpoint::ClearRequests() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    requests_.clear();
-}
+void SimulatedVorEndpoint::ClearRequests() { requests_.Clear(); }
 
 int SimulatedVorEndpoint::WakeupCount() const {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/services/ISettingsProvider.hpp"
+#include "support/transport/RequestLog.hpp"
 #include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
@@ -125,7 +126,7 @@ private:
     std::map<std::size_t, ProfileFault> profileFaults_;
     std::size_t framesSent_ = 0;
 
-    std::vector<Request> requests_;
+    RequestLog<Request> requests_;
     std::vector<std::vector<uint8_t>> signOns_;
     int wakeups_ = 0;
     int signedOn_ = 0;

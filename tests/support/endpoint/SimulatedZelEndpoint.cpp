@@ -149,7 +149,7 @@ std::vector<uint8_t> SimulatedZelEndpoint::Feed(std::span<const uint8_t> bytes) 
         if (asleep_) continue;
         const uint8_t type = frame[2];
         const std::vector<uint8_t> body(frame.begin() + 3, frame.end() - 1);
-        requests_.push_back(Request{type, body});
+        requests_.Add(Request{type, body});
         auto answer = Handle(type, body);
         if (!answer) continue;
         const auto reply = Answer(type, std::move(*answer));
@@ -398,23 +398,13 @@ void SimulatedZelEndpoint::FailNext(Fault fault, int count, int after) {
 
 // ---------------------------------------------------------------- observation
 
-std::vector<SimulatedZelEndpoint::Request> SimulatedZelEndpoint::Requests() const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    return requests_;
-}
+std::vector<SimulatedZelEndpoint::Request> SimulatedZelEndpoint::Requests() const { return requests_.All(); }
 
 std::vector<SimulatedZelEndpoint::Request> SimulatedZelEndpoint::RequestsOf(uint8_t type) const {
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::vector<Request> matching;
-    std::copy_if(requests_.begin(), requests_.end(), std::back_inserter(matching),
-                 [type](const Request& r) { return r.Type == type; });
-    return matching;
+    return requests_.Of(type);
 }
 
-void SimulatedZelEndpoint::ClearRequests() {
-    std::lock_guard<std::mutex> guard(mutex_);
-    requests_.clear();
-}
+void SimulatedZelEndpoint::ClearRequests() { requests_.Clear(); }
 
 int SimulatedZelEndpoint::WakeupCount() const {
     std::lock_guard<std::mutex> guard(mutex_);

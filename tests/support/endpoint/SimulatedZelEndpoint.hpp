@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/transport/RequestLog.hpp"
 #include "support/transport/SimulatedCarrier.hpp"
 
 namespace Varnok::Testing {
@@ -146,7 +147,7 @@ private:
     std::optional<uint8_t> wakeupAnswer_ = 0x00;
     int faultSkip_ = 0;
     std::deque<Fault> faults_;
-    std::vector<Request> requests_;
+    RequestLog<Request> requests_;
     std::vector<uint8_t> modeChanges_;
     int wakeups_ = 0;
 
