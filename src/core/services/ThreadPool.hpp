@@ -1,7 +1,8 @@
 #pragma once
 // Work that must not hold up its caller runs here. The pool joins its
 // threads when destroyed, after the work already queued has run, so nothing
-// outlives what it was given.
+// outlives what it was given. A plain queue and condition variable: the
+// ready-made pools synchronise with fences ThreadSanitizer cannot follow.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
