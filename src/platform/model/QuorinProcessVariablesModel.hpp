@@ -8,7 +8,7 @@
 
 #include "core/EnumNames.hpp"
 #include "core/io/StreamBase.hpp"
-#include "platform/model/PelagonData.hpp"
+#include "platform/model/IdentityModels.hpp"
 #include "platform/model/PelagonLocalKey.hpp"
 #include "platform/model/SubKeyDecoders.hpp"
 
@@ -19,9 +19,7 @@ public:
     VARNOK_CLASS_ENUM(DisplayDecimalCharacter, std::int32_t, DecimalPoint = 0, Comma = 1);
 
     static constexpr const PelagonLocalKey& Key = PelagonLocalKey::QuorinProcessVariables;
-    QuorinProcessVariablesModel() : PelagonData(Key) {}
-    explicit QuorinProcessVariablesModel(const PacketPtr& packet) : PelagonData(Key) { ConstructFrom(packet); }
-    explicit QuorinProcessVariablesModel(const ParameterPtr& parameter) : PelagonData(Key) { ConstructFrom(parameter); }
+    PELAGON_MODEL_CONSTRUCTORS(QuorinProcessVariablesModel)
     // Already split sub-key entries.
     explicit QuorinProcessVariablesModel(const PelagonParameterList& entries);
     // Binds the key only; the stream is not read.

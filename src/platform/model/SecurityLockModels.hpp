@@ -7,20 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/model/PelagonData.hpp"
+#include "platform/model/IdentityModels.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 
 namespace Varnok::Pelagon::Model {
 
-#define PELAGON_LIST_MODEL_CONSTRUCTORS(M)                                            \
-    M() : PelagonData(Key) {}                                                         \
-    explicit M(const PacketPtr& packet) : PelagonData(Key) { ConstructFrom(packet); } \
-    explicit M(const ParameterPtr& parameter) : PelagonData(Key) { ConstructFrom(parameter); }
-
 class SecurityLockedKeysModel : public PelagonData {
 public:
     static constexpr const PelagonExtendedKey& Key = PelagonExtendedKey::SecurityLockedKeys;
-    PELAGON_LIST_MODEL_CONSTRUCTORS(SecurityLockedKeysModel)
+    PELAGON_MODEL_CONSTRUCTORS(SecurityLockedKeysModel)
 
     // Ascending, without 0x0000 and 0xFFFF; duplicates stay.
     std::vector<uint16_t> LockedKeys;
@@ -42,7 +37,7 @@ protected:
 class SecurityLockedTablesModel : public PelagonData {
 public:
     static constexpr const PelagonExtendedKey& Key = PelagonExtendedKey::SecurityLockedTables;
-    PELAGON_LIST_MODEL_CONSTRUCTORS(SecurityLockedTablesModel)
+    PELAGON_MODEL_CONSTRUCTORS(SecurityLockedTablesModel)
 
     // Ascending table ids without 0xFF; none until a value is decoded.
     std::optional<std::vector<uint8_t>> LockedTables;
@@ -60,7 +55,7 @@ protected:
 class MeterIdTableModel : public PelagonData {
 public:
     static constexpr const PelagonExtendedKey& Key = PelagonExtendedKey::MeterIdTable;
-    PELAGON_LIST_MODEL_CONSTRUCTORS(MeterIdTableModel)
+    PELAGON_MODEL_CONSTRUCTORS(MeterIdTableModel)
 
     static constexpr std::size_t EntrySize = 19;
 
@@ -91,7 +86,5 @@ protected:
 private:
     const MeterIdEntry* Active() const;
 };
-
-#undef PELAGON_LIST_MODEL_CONSTRUCTORS
 
 }  // namespace Varnok::Pelagon::Model

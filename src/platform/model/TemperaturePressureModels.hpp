@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/EnumNames.hpp"
-#include "platform/model/IdentityModels.hpp"
+#include "platform/model/PelagonData.hpp"
 #include "platform/model/SubKeyDecoders.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 
