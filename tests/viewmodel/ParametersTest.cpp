@@ -25,12 +25,13 @@ namespace PM = Varnok::Pelagon::Model;
 namespace {
 
 std::string Json(const ParameterPtr& parameter) {
-    return ViewModel::PolymorphicWriteOnlyJsonConverter<Model::DeviceParameter>::Write(parameter, JsonForm::Host())
+    return ViewModel::PolymorphicWriteOnlyJsonConverter<Ostrel::Model::DeviceParameter>::Write(parameter,
+                                                                                               JsonForm::Host())
         .dump();
 }
 
 std::string Shown(const ParameterPtr& parameter) {
-    const auto* single = dynamic_cast<const Model::SingleDeviceParameter*>(parameter.get());
+    const auto* single = dynamic_cast<const Ostrel::Model::SingleDeviceParameter*>(parameter.get());
     return single && single->Value ? *single->Value : "<none>";
 }
 
@@ -39,9 +40,10 @@ TEST(ParametersTest, SignalStrengthPrefersRsrpAndGradesIt) {
               R"({"Value":{"RSRP":"-95 dBm","Bars":1,"SignalStrength":"Mid Cell"},)"
               R"("Name":"Endpoint.Parameter.Signal-Strength","Group":"Endpoint","OrderName":0,"OrderGroup":1100,)"
               R"("ValueType":"signal-strength","Tags":null,"Permission":null})");
-    const auto rssi = std::dynamic_pointer_cast<Model::DeviceParameterMultiValue>(Parameters::SignalStrength({}, -85));
+    const auto rssi =
+        std::dynamic_pointer_cast<Ostrel::Model::DeviceParameterMultiValue>(Parameters::SignalStrength({}, -85));
     ASSERT_TRUE(rssi);
-    EXPECT_EQ(Model::Json(*rssi->Value).dump(), R"({"RSSI":"-85 dBm","Bars":2,"SignalStrength":"Good"})");
+    EXPECT_EQ(Ostrel::Model::Json(*rssi->Value).dump(), R"({"RSSI":"-85 dBm","Bars":2,"SignalStrength":"Good"})");
     EXPECT_EQ(Parameters::SignalStrength({}, {}), nullptr);
 }
 

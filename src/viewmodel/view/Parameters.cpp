@@ -15,7 +15,7 @@ namespace Varnok::Ostrel::Domain::View {
 
 namespace {
 
-using Model::GroupAndOrder;
+using Ostrel::Model::GroupAndOrder;
 namespace PM = Pelagon::Model;
 using Names = Ostrel::Parameters;
 
@@ -27,9 +27,9 @@ bool IsBlank(const Text& text) {
     return true;
 }
 
-std::shared_ptr<Model::SingleDeviceParameter> Single(GroupAndOrder group, std::string_view name, Text value,
-                                                     std::string_view valueType = "string") {
-    auto parameter = std::make_shared<Model::SingleDeviceParameter>();
+std::shared_ptr<Ostrel::Model::SingleDeviceParameter> Single(GroupAndOrder group, std::string_view name, Text value,
+                                                             std::string_view valueType = "string") {
+    auto parameter = std::make_shared<Ostrel::Model::SingleDeviceParameter>();
     parameter->SetGroupAndOrder(group);
     parameter->Name = std::string(name);
     parameter->ValueType = std::string(valueType);
@@ -37,7 +37,7 @@ std::shared_ptr<Model::SingleDeviceParameter> Single(GroupAndOrder group, std::s
     return parameter;
 }
 
-ParameterPtr WithKvalPermission(std::shared_ptr<Model::SingleDeviceParameter> parameter) {
+ParameterPtr WithKvalPermission(std::shared_ptr<Ostrel::Model::SingleDeviceParameter> parameter) {
     parameter->Permission = std::string(Permissions::KVAL_Teskar_Parameters);
     parameter->Tags = "KVAL";
     return parameter;
@@ -114,7 +114,7 @@ const std::function<ParameterPtr(const Text&)> Parameters::EndpointCellEndpointN
 const std::function<ParameterPtr(std::optional<std::int32_t>, std::optional<std::int32_t>)> Parameters::SignalStrength =
     [](std::optional<std::int32_t> rsrp, std::optional<std::int32_t> rssi) -> ParameterPtr {
     if (!rsrp && !rssi) return nullptr;
-    Model::UntypedMap value;
+    Ostrel::Model::UntypedMap value;
     if (rsrp) {
         value["RSRP"] = std::to_string(*rsrp) + " dBm";
         value["Bars"] = SignalStrengthHelpers::RsrpBars(*rsrp);
@@ -124,7 +124,7 @@ const std::function<ParameterPtr(std::optional<std::int32_t>, std::optional<std:
         value["Bars"] = SignalStrengthHelpers::RssiBars(*rssi);
         value["SignalStrength"] = std::string(SignalStrengthHelpers::RssiSignalStrength(*rssi));
     }
-    auto parameter = std::make_shared<Model::DeviceParameterMultiValue>();
+    auto parameter = std::make_shared<Ostrel::Model::DeviceParameterMultiValue>();
     parameter->SetGroupAndOrder(GroupAndOrder::Endpoint);
     parameter->Name = std::string(Names::EndpointSignalStrength);
     parameter->ValueType = "signal-strength";

@@ -16,7 +16,7 @@
 
 namespace Varnok::Ostrel::Domain::View {
 
-using ParameterPtr = std::shared_ptr<Model::DeviceParameter>;
+using ParameterPtr = std::shared_ptr<Ostrel::Model::DeviceParameter>;
 using Text = std::optional<std::string>;
 
 class Parameters {
@@ -28,7 +28,8 @@ public:
     static const std::function<ParameterPtr(const ViewModel::ReactResponse&)> EndpointFirmwareVersion;
     // "ARM a ASIC b" from the firmware-version model, " a" without an ASIC part,
     // else the firmware-version string; null when that is blank.
-    static const std::function<ParameterPtr(const ViewModel::ReactResponse&, Model::GroupAndOrder)> FirmwareVersion;
+    static const std::function<ParameterPtr(const ViewModel::ReactResponse&, Ostrel::Model::GroupAndOrder)>
+        FirmwareVersion;
     static const std::function<ParameterPtr(const Text&)> EndpointCarrier;
     static const std::function<ParameterPtr(const Text&)> EndpointCellEndpointName;
     // RSRP when present, else RSSI, graded into bars; null without either.
