@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "domain/extensions/EnumExtensions.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "support/platform/KeyModelPackets.hpp"
@@ -141,7 +140,7 @@ TEST(ParametersTest, ModelBuildersNeedTheirValue) {
     const auto size = Parameters::MeterSize(attrs);
     EXPECT_EQ(size->Name, "Kavlo.Parameter.Meter-Size");
     EXPECT_EQ(size->Group, "Kavlo");
-    EXPECT_EQ(Shown(size), Ostrel::Domain::Extensions::GetDescription(PM::MeterSize::s3_4_or_20mm));
+    EXPECT_EQ(Shown(size), "3/4\" or 20mm");
 
     auto imei = std::make_shared<PM::ModemImeiModel>();
     EXPECT_EQ(Parameters::ModemImei(nullptr), nullptr);
