@@ -7,6 +7,7 @@
 #include "domain/extensions/EnumExtensions.hpp"
 #include "programming/Lookups.hpp"
 #include "programming/OutputModels.hpp"
+#include "programming/ThreeWireChannelParameter.hpp"
 #include "support/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
@@ -154,4 +155,17 @@ TEST(TemperatureAlarmLimits, UnitEnumKeepsTheRawCodeButNamesOnlyMembers) {
     }
     EXPECT_EQ(Ostrel::Domain::Extensions::GetAbbreviation(Units::TemperatureUnits::Celsius), "\u00B0C");
     EXPECT_EQ(Ostrel::Domain::Extensions::GetDescription(Units::TemperatureUnits::Kelvin), "Kelvin");
+}
+
+TEST(ThreeWireChannelParameter, ShowsTheDigitsFromTheEncoder) {
+    Varnok::Pelagon::Model::ThreeWireChannelModel channel;
+    channel.DialCount = 6;
+    const auto parameter = ToDeviceParameter(channel);
+    EXPECT_EQ(parameter->Name, "Encoder.Parameter.Digits-from-Encoder");
+    EXPECT_EQ(parameter->Group, "Encoder");
+    EXPECT_EQ(parameter->OrderGroup, 500);
+    EXPECT_EQ(parameter->ValueType, "string");
+    EXPECT_EQ(parameter->Value, "6");
+    channel.DialCount.reset();
+    EXPECT_EQ(ToDeviceParameter(channel)->Value, "");
 }
