@@ -1,6 +1,10 @@
 #include "programming/MeterModeModel.hpp"
 
+#include "core/Exceptions.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
+#include "domain/records/GroupAndOrder.hpp"
+#include "domain/vocabulary/ParameterIds.hpp"
+#include "domain/vocabulary/Parameters.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon::Data {
 
@@ -32,8 +36,40 @@ bool MeterModeModel::IsProgrammableHardware() const {
     return h.IsTeskarPardex() || h.IsTeskarVreb() || h.IsTeskarVrec() || h.IsTeskarVrem();
 }
 
-bool MeterModeModel::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder,
-                                     const std::vector<std::shared_ptr<PelagonData>>& existingData, Options) {
+std::vector<ViewModel::ProgrammableItem> MeterModeModel::Parameters() const {
+    std::vector<ViewModel::ProgrammableItem> items;
+    if (!Mode || !IsProgrammableHardware()) return items;
+    const std::string id(ParameterIds::EndpointMeterMode);
+    ViewModel::ProgrammableItem item;
+    item.Id = id;
+    item.Name = std::string(Varnok::Ostrel::Parameters::EndpointMeterMode);
+    item.SetGroupAndOrder(Varnok::Ostrel::Model::GroupAndOrder::Endpoint);
+    item.ParameterType = ViewModel::ProgrammableItemParameterType::Endpoint;
+    auto value = std::make_shared<ViewModel::ProgrammableItemValue<std::optional<std::string>>>();
+    value->Id = id;
+    value->Value = std::to_string(*Mode);
+    value->ValueType = "string";
+    value->Selections.emplace();
+    for (const auto& entry : EnumNames<Modes>::Entries) {
+        if (entry.Value == Modes::ReedSwitch) continue;
+        value->Selections->emplace_back(std::to_string(static_cast<int>(entry.Value)),
+                                        Extensions::GetDescription(entry.Value));
+    }
+    item.Value = std::move(value);
+    items.push_back(std::move(item));
+    return items;
+}
+
+bool MeterModeModel::Parse(const nlohmann::ordered_json&) {
+    throw NotSupportedException("The method or operation is not implemented.");
+}
+
+bool MeterModeModel::AppendToRead(Varnok::Pelagon::PelagonPacketBuilder&, IProgrammableItem::Options) {
+    throw NotSupportedException("The method or operation is not implemented.");
+}
+
+bool MeterModeModel::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder, const ExistingData& existingData,
+                                     IProgrammableItem::Options) {
     if (!Mode) return false;
     std::shared_ptr<MeterModeModel> current;
     for (const auto& model : existingData)

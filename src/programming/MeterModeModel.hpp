@@ -9,6 +9,7 @@
 
 #include "core/EnumAttributes.hpp"
 #include "platform/model/IdentityModels.hpp"
+#include "programming/IProgrammableItem.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon::Data {
 
@@ -23,7 +24,7 @@ VARNOK_DESCRIBED_ENUM(MeterModes, std::uint8_t,
     (ReedSwitch, 2, "Reed Switch"));
 // clang-format on
 
-class MeterModeModel : public PelagonData {
+class MeterModeModel : public PelagonData, public IProgrammableItem {
 public:
     using Modes = MeterModes;
     static constexpr const PelagonExtendedKey& Key = PelagonExtendedKey::MeterMode;
@@ -45,10 +46,17 @@ public:
     // Whether the hardware is one the programming screen offers the mode for.
     bool IsProgrammableHardware() const;
 
+    // The meter-mode entry, for the hardware that offers it; the reed-switch
+    // mode is shown but not offered.
+    std::vector<ViewModel::ProgrammableItem> Parameters() const override;
+    // Not used: the endpoint programmer reads the item itself (NotSupportedException).
+    bool Parse(const nlohmann::ordered_json& element) override;
+    bool AppendToRead(Varnok::Pelagon::PelagonPacketBuilder& builder, IProgrammableItem::Options options) override;
     // The mode as one byte, when both this model and the device's current
     // model (the first MeterModeModel of existingData) have one.
-    bool AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder,
-                         const std::vector<std::shared_ptr<PelagonData>>& existingData, Options options = {});
+    bool AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder, const ExistingData& existingData,
+                         IProgrammableItem::Options options = {}) override;
+    using PelagonData::AppendReadBuilder;
 
     // The packet's meter mode and hardware version.
     void Process(const PacketPtr& packet) override;

@@ -170,3 +170,51 @@ TEST(MeterModeModel, ProgramsTheModeOnlyWhenTheDeviceHasOne) {
     EXPECT_FALSE(MeterModeModel().AppendToProgram(none, {std::make_shared<MeterModeModel>(uint8_t{1})}));
     EXPECT_EQ(none.Parameters.size(), 0u);
 }
+
+namespace {
+
+std::shared_ptr<HardwareVersionModel> Hardware(uint32_t part, uint16_t dash) {
+    auto model = std::make_shared<HardwareVersionModel>();
+    model->Major = part;
+    model->Minor = dash;
+    return model;
+}
+
+}  // namespace
+
+TEST(MeterModeModel, ProgrammingScreenEntryAsGoldenJson) {
+    MeterModeModel model(uint8_t{2});
+    model.HardwareVersion = Hardware(41807, 1);
+    const auto items = model.Parameters();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].ToJson().dump(),
+              R"({"Name":"Endpoint.Parameter.Meter-Mode","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,)"
+              R"("Id":"0200","ParameterType":"Endpoint","Locked":false,"Value":{"Id":"0200","Value":"2",)"
+              R"("ValueType":"string","Locked":false,"Selections":[{"Value":"0","Description":"Encoder 3-Wire"},)"
+              R"({"Value":"1","Description":"Pulse/QXN Mode"}]}})");
+}
+
+TEST(MeterModeModel, OfferedOnlyForTheListedHardware) {
+    const std::tuple<uint32_t, uint16_t, bool> cases[] = {
+        {41807, 1, true}, {41807, 2, true}, {41852, 1, true},  {41866, 1, true},  {41839, 3, true},  {41807, 5, true},
+        {41807, 6, true}, {41852, 6, true}, {41807, 4, false}, {41807, 3, false}, {41852, 3, false}, {12345, 1, false},
+    };
+    for (const auto& [part, dash, offered] : cases) {
+        MeterModeModel model(uint8_t{0});
+        model.HardwareVersion = Hardware(part, dash);
+        EXPECT_EQ(model.Parameters().size(), offered ? 1u : 0u) << part << "-" << dash;
+    }
+    MeterModeModel noHardware(uint8_t{0});
+    EXPECT_TRUE(noHardware.Parameters().empty());
+    MeterModeModel noMode;
+    noMode.HardwareVersion = Hardware(41807, 1);
+    EXPECT_TRUE(noMode.Parameters().empty());
+}
+
+TEST(MeterModeModel, ParseAndAppendToReadAreNotImplemented) {
+    MeterModeModel model;
+    PelagonPacketBuilder builder;
+    EXPECT_THROW(model.Parse(nlohmann::ordered_json::object()), NotSupportedException);
+    EXPECT_THROW(model.AppendToRead(builder, {}), NotSupportedException);
+    EXPECT_TRUE(model.AppendReadBuilder(builder));
+}
