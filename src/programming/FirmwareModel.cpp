@@ -1,6 +1,7 @@
 #include "programming/FirmwareModel.hpp"
 
 #include "platform/model/IdentityModels.hpp"
+#include "platform/model/SecurityLockModels.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon {
 
@@ -9,6 +10,7 @@ using Varnok::Pelagon::PelagonPacket;
 using Varnok::Pelagon::PelagonPacketBuilder;
 using Varnok::Pelagon::Model::FirmwareVersionModel;
 using Varnok::Pelagon::Model::FirmwareVersionStringModel;
+using Varnok::Pelagon::Model::SecurityLockedKeysModel;
 
 std::shared_ptr<PelagonPacket> FirmwareModel::Exchange(IPacketSession& session,
                                                        const std::vector<PelagonData*>& models) {
@@ -35,6 +37,12 @@ std::shared_ptr<PelagonPacket> FirmwareModel::Read(IPacketSession& session) {
     return reply;
 }
 
-void FirmwareModel::ApplyLocks() {}
+void FirmwareModel::ApplyLocks() {
+    const auto locks = Get<SecurityLockedKeysModel>();
+    if (!locks) return;
+    std::vector<PelagonData*> models;
+    for (const auto& model : *this) models.push_back(model.get());
+    PelagonData::ApplyLockState(models, locks->LockedKeys);
+}
 
 }  // namespace Varnok::Ostrel::Domain::Model::Pelagon

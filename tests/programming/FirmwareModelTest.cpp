@@ -3,6 +3,7 @@
 
 #include "core/Exceptions.hpp"
 #include "platform/model/IdentityModels.hpp"
+#include "platform/model/SecurityLockModels.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
 #include "programming/DeviceStatusModels.hpp"
@@ -106,6 +107,25 @@ TEST_F(FirmwareModelRead, WithoutALockModelTheLockFlagsStay) {
     models.Read(session);
     EXPECT_TRUE(models[0]->Locked);
     EXPECT_FALSE(models[1]->Locked);
+}
+
+TEST_F(FirmwareModelRead, LocksComeFromTheLockedKeysReply) {
+    device.SetValue(PelagonExtendedKey::SecurityLockedKeys.Value(), {0x00, 0x02, 0x0C, 0x10, 0xFF, 0xFF});
+    FirmwareModel models;
+    models.Add<MeterModeModel>().Add<DeviceStatusModel>().Add<SecurityLockedKeysModel>().Add<FirmwareVersionModel>();
+    models[1]->Locked = true;
+    models.Read(session);
+    EXPECT_EQ(AskedKeys(), (std::vector<Keys>{{0x0008}, {0x0200, 0x0014, 0x100C}}));
+    EXPECT_TRUE(models.Get<MeterModeModel>()->Locked);
+    EXPECT_FALSE(models.Get<DeviceStatusModel>()->Locked);
+    EXPECT_TRUE(models.Get<SecurityLockedKeysModel>()->Locked);
+    EXPECT_FALSE(models.Get<FirmwareVersionModel>()->Locked);
+
+    // A device that reports no locks unlocks what an earlier read locked.
+    device.SetValue(PelagonExtendedKey::SecurityLockedKeys.Value(), {});
+    models.Read(session);
+    EXPECT_FALSE(models.Get<MeterModeModel>()->Locked);
+    EXPECT_FALSE(models.Get<SecurityLockedKeysModel>()->Locked);
 }
 
 TEST_F(FirmwareModelRead, ASilentDeviceLeavesTheModelsEmptyAndASessionErrorPassesThrough) {

@@ -1,7 +1,5 @@
 #include "platform/model/ThreeWireModels.hpp"
 
-#include <array>
-
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
@@ -13,28 +11,23 @@ namespace {
 
 using SubKey = ThreeWireConfigurationSubKey;
 
-struct ChannelField {
-    const PelagonKey& SubKeyOf;
-    void (*Read)(ThreeWireChannelModel& model, IO::StreamBase& value);
-};
-
-// One row per sub-key, in the order the channel's value lists them.
-const std::array<ChannelField, 7>& ChannelFields() {
-    static const std::array<ChannelField, 7> fields{{
-        {SubKey::ChannelID, [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.ChannelId = s.ReadByte(); }},
-        {SubKey::Protocol, [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.Protocol = s.ReadByte(); }},
-        {SubKey::SensusFieldMask,
-         [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.SensusFieldMask = s.ReadUInt32(); }},
-        {SubKey::DialCount, [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.DialCount = s.ReadByte(); }},
-        {SubKey::Resolution, [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.Resolution = s.ReadSByte(); }},
-        {SubKey::Unit, [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.Unit = s.ReadUInt16(); }},
-        {SubKey::TemperatureFormat,
-         [](ThreeWireChannelModel& m, IO::StreamBase& s) { m.TemperatureFormat = s.ReadByte(); }},
-    }};
-    return fields;
-}
-
 }  // namespace
+
+const SubKeyDecoders<ThreeWireChannelModel>& ThreeWireChannelModel::PropMapper() {
+    static const auto mapper = [] {
+        using M = ThreeWireChannelModel;
+        SubKeyDecoders<M> t(PelagonCoreKey::ThreeWireConfiguration);
+        t.Field(SubKey::ChannelID, &M::ChannelId)
+            .Field(SubKey::Protocol, &M::Protocol)
+            .Field(SubKey::SensusFieldMask, &M::SensusFieldMask)
+            .Field(SubKey::DialCount, &M::DialCount)
+            .Field(SubKey::Resolution, &M::Resolution)
+            .Field(SubKey::Unit, &M::Unit)
+            .Field(SubKey::TemperatureFormat, &M::TemperatureFormat);
+        return t;
+    }();
+    return mapper;
+}
 
 ThreeWireChannelModel::ThreeWireChannelModel(const PacketPtr& packet) : PelagonData(Key) {
     ProcessEveryParameter(packet);
@@ -43,18 +36,7 @@ ThreeWireChannelModel::ThreeWireChannelModel(const PacketPtr& packet) : PelagonD
 
 void ThreeWireChannelModel::ProcessParameter(const ParameterPtr& parameter) {
     if (!parameter) return;
-    if (parameter->Data) {
-        parameter->Data->SeekToBeginning();
-        for (const auto& entry : parameter->ExtractSubKeys()) {
-            if (!entry || !entry->Data) continue;
-            for (const auto& field : ChannelFields()) {
-                if (field.SubKeyOf.Value() != entry->KeyValue) continue;
-                entry->Data->SeekToBeginning();
-                field.Read(*this, *entry->Data);
-                break;
-            }
-        }
-    }
+    PropMapper().Map(parameter.get(), *this);
     PelagonData::ProcessParameter(parameter);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/QuorinFunctionalTypeModel.hpp"
+#include "platform/model/SubKeyDecoders.hpp"
 
 namespace Varnok::Pelagon::Model {
 
@@ -30,6 +31,9 @@ public:
     std::optional<int8_t> Resolution;
     std::optional<uint16_t> Unit;
     std::optional<uint8_t> TemperatureFormat;
+
+    // The channel's sub-keys, in the order its value lists them.
+    static const SubKeyDecoders<ThreeWireChannelModel>& PropMapper();
 
     std::optional<uint8_t> DigitsFromEncoder() const { return DialCount; }
     bool IsInitialized() const { return ChannelId.has_value(); }
