@@ -71,6 +71,9 @@ TEST(ThreeWireChannelModel, UnknownSubKeysAreSkippedAndAChannelWithoutIdIsNotIni
     const ThreeWireChannelModel channel(ReceivedParameter(0x43, {0x09, 0x02, 0xAA, 0xBB, 0x04, 0x01, 0x05}));
     EXPECT_EQ(channel.DialCount, 5);
     EXPECT_FALSE(channel.IsInitialized());
+    // An entry whose length runs past the value is refused, not read past.
+    EXPECT_THROW(ThreeWireChannelModel(ReceivedParameter(0x43, {0x04, 0x05, 0x06})), ParameterLengthMismatchException);
+    EXPECT_FALSE(ThreeWireChannelModel(ReceivedParameter(0x44, Channel(0, 6))).ChannelId);
 }
 
 TEST(ThreeWireChannelModel, PacketConstructorTakesEveryChannelEntryAndKeepsNoParameter) {
