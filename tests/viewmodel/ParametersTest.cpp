@@ -175,3 +175,47 @@ TEST(ParametersTest, RateOfFlowFromTheChannelZeroFlowRate) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<PM::PressureModel> Pressure(std::optional<float> reading) {
+    auto channel = std::make_shared<PM::PressureChannelModel>();
+    channel->ChannelId = 0;
+    channel->Unit = 1;
+    channel->ValueFloat32 = reading;
+    auto model = std::make_shared<PM::PressureModel>();
+    model->AddChannel(channel);
+    return model;
+}
+
+TEST(ParametersTest, PressureNeedsTheSensorBitAndAReading) {
+    const auto withSensor = std::make_shared<PM::QuorinFunctionalTypeModel>(uint16_t{0x8000});
+    const auto withoutSensor = std::make_shared<PM::QuorinFunctionalTypeModel>(uint16_t{0x7FFF});
+    const auto shown = Parameters::Pressure(withSensor, Pressure(2.34f));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Shown(shown), "2.3 " + Pressure(2.34f)->Channels().front()->UnitName());
+    EXPECT_EQ(shown->Name, "Kavlo.Parameter.Pressure");
+    EXPECT_EQ(shown->OrderGroup, 200);
+    EXPECT_EQ(Parameters::Pressure(withoutSensor, Pressure(2.34f)), nullptr);
+    EXPECT_EQ(Parameters::Pressure(nullptr, Pressure(2.34f)), nullptr);
+    EXPECT_EQ(Parameters::Pressure(withSensor, nullptr), nullptr);
+    EXPECT_EQ(Parameters::Pressure(withSensor, Pressure(std::nullopt)), nullptr);
+    EXPECT_EQ(Parameters::Pressure(withSensor, std::make_shared<PM::PressureModel>()), nullptr);
+}
+
+// The programming layer's meter-mode model as the builder sees it.
+struct MeterMode {
+    std::optional<uint8_t> Mode;
+    std::optional<std::string> EndpointType() const { return "Pulse/QXN Mode"; }
+};
+
+TEST(ParametersTest, EndpointTypeNeedsAMode) {
+    EXPECT_EQ(Parameters::EndpointType(std::shared_ptr<MeterMode>()), nullptr);
+    EXPECT_EQ(Parameters::EndpointType(std::make_shared<MeterMode>()), nullptr);
+    const auto shown = Parameters::EndpointType(std::make_shared<MeterMode>(MeterMode{1}));
+    EXPECT_EQ(Shown(shown), "Pulse/QXN Mode");
+    EXPECT_EQ(shown->Name, "Endpoint.Parameters.Endpoint-Interface");
+    EXPECT_EQ(shown->Group, "Endpoint");
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "viewmodel/view/Parameters.hpp"
 
 #include <array>
+
+#include <fmt/format.h>
 #include <string_view>
 #include <utility>
 
@@ -162,6 +164,19 @@ ParameterPtr Parameters::MeterSize(const std::shared_ptr<const PM::MeterAttribut
 ParameterPtr Parameters::ModemImei(const std::shared_ptr<const PM::ModemImeiModel>& imei) {
     if (!imei || !imei->Imei) return nullptr;
     return WithKvalPermission(Single(GroupAndOrder::Endpoint, Names::EndpointModemImei, imei->Imei));
+}
+
+ParameterPtr Parameters::EndpointInterface(const Text& endpointType) {
+    return Single(GroupAndOrder::Endpoint, Names::EndpointInterface, endpointType);
+}
+
+ParameterPtr Parameters::Pressure(const std::shared_ptr<const PM::QuorinFunctionalTypeModel>& quorin,
+                                  const std::shared_ptr<const PM::PressureModel>& pressure) {
+    if (!quorin || !quorin->HasPressureSensor() || !pressure || pressure->Channels().empty()) return nullptr;
+    const auto& channel = pressure->Channels().front();
+    if (!channel || !channel->ValueFloat32) return nullptr;
+    return Single(GroupAndOrder::Kavlo, Names::KavloPressure,
+                  fmt::format("{:.1f} {}", *channel->ValueFloat32, channel->UnitName()));
 }
 
 ParameterPtr Parameters::ValveSerialNumber(const Text& serialNumber) {
