@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/models/CalendarTimeParameters.hpp"
+#include "domain/models/NetworkCarrierInformationParameters.hpp"
 #include "domain/models/OperatingModeParameters.hpp"
 #include "support/platform/KeyModelPackets.hpp"
 
@@ -35,4 +36,17 @@ TEST(CalendarTimeParameters, CurrentDeviceTime) {
               R"("ValueType":"date-time","Tags":null,"Permission":null,"Value":"2000-01-01T00:00:00.0000000Z",)"
               R"("Units":null})");
     EXPECT_FALSE(EndpointCalendarTimeParameter(PM::CalendarTimeModel()));
+}
+
+TEST(NetworkCarrierInformationParameters, Technology) {
+    PM::NetworkCarrierInformationModel model;
+    EXPECT_FALSE(ParametersOf(model).Technology());
+    model.TechnologyRaw = 0;
+    EXPECT_EQ(ParametersOf(model).Technology()->Value, "Unknown");
+    model.TechnologyRaw = 9;
+    EXPECT_EQ(
+        ParametersOf(model).Technology()->ToJson().dump(),
+        R"({"Name":"Endpoint.Parameters.Network-Carrier-Technology","Group":"Endpoint","OrderName":0,)"
+        R"("OrderGroup":1100,"ValueType":"string","Tags":"KVAL","Permission":"KVAL:OST:TeskarEndpoint:Parameters",)"
+        R"("Value":"LTE Nb-IoT","Units":null})");
 }
