@@ -1,7 +1,10 @@
 // The network carrier model: a table of sub-key decoders.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/Exceptions.hpp"
+#include "core/io/BigEndianStream.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "platform/model/NetworkCarrierInformationModel.hpp"
@@ -107,4 +110,38 @@ TEST(NetworkCarrierInformationModel, RepeatedEmptyAndCutEntries) {
     IO::LittleEndianStream stream(std::make_shared<IO::MemoryStream>(std::vector<uint8_t>{0x02, 0x01, 0x07}));
     EXPECT_FALSE(NetworkCarrierInformationModel(stream).TechnologyRaw);
     EXPECT_FALSE(NetworkCarrierInformationModel(ReceivedParameter(0x0130, {})).TechnologyRaw);
+}
+
+TEST(NetworkCarrierInformationModel, RandomReportsDecodeInEitherByteOrder) {
+    std::mt19937 random(4163);
+    for (int i = 0; i < 300; ++i) {
+        const auto order = (i % 2) ? IO::StreamFactory(IO::BigEndianStream::Create)
+                                   : IO::StreamFactory(IO::LittleEndianStream::Create);
+        const int32_t cache = static_cast<int32_t>(random());
+        const int16_t rssi = random(), rsrp = random(), rsrq = random();
+        const uint16_t channel = random(), cell = random();
+        const uint8_t technology = random(), level = random();
+        const std::string name(random() % 20, static_cast<char>('A' + random() % 26));
+        PelagonSubKeyValueBuilder builder(order);
+        builder.Add(SK::CeModeLevel, level).Add(SK::PhysicalCellId, cell).Add(SK::ChannelNumber, channel);
+        builder.Add(SK::LTERSRQ, rsrq).Add(SK::LTERSRP, rsrp).Add(SK::RSSI, rssi).Add(SK::Technology, technology);
+        builder.Add(SK::Name, name).Add(SK::CacheTime, cache);
+        auto bytes = std::make_shared<IO::MemoryStream>();
+        builder.Build(*order(bytes));
+        auto parameter = std::make_shared<PelagonParameter>(order);
+        parameter->KeyValue = 0x0130;
+        parameter->Length = static_cast<uint16_t>(bytes->ToArray().size());
+        parameter->Data = order(std::make_shared<IO::MemoryStream>(bytes->ToArray()));
+
+        const NetworkCarrierInformationModel model(parameter);
+        ASSERT_EQ(model.CacheTime, cache);
+        ASSERT_EQ(model.Name, name);
+        ASSERT_EQ(model.TechnologyRaw, technology);
+        ASSERT_EQ(model.Rssi, rssi);
+        ASSERT_EQ(model.LteRsrp, rsrp);
+        ASSERT_EQ(model.LteRsrq, rsrq);
+        ASSERT_EQ(model.ChannelNumber, channel);
+        ASSERT_EQ(model.PhysicalCellId, cell);
+        ASSERT_EQ(model.CeModeLevel, level);
+    }
 }

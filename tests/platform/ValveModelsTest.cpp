@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
+#include "core/io/BigEndianStream.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/FixedTimeProvider.hpp"
@@ -179,4 +181,59 @@ TEST(ValveReportedParametersModel, EmptyValueLeavesTheModelUntouched) {
     // A cut entry is a clear error.
     EXPECT_THROW(ValveReportedParametersModel(ReceivedParameter(0x0700, {0x05, 0x04, 0x01})),
                  ParameterLengthMismatchException);
+}
+
+namespace {
+
+// The sub-key value `fill` writes, as a parameter in the given byte order.
+std::shared_ptr<PelagonParameter> InOrder(const IO::StreamFactory& order, uint16_t key, const Fill& fill) {
+    PelagonSubKeyValueBuilder builder(order);
+    fill(builder);
+    auto bytes = std::make_shared<IO::MemoryStream>();
+    builder.Build(*order(bytes));
+    auto parameter = std::make_shared<PelagonParameter>(order);
+    parameter->KeyValue = key;
+    parameter->Length = static_cast<uint16_t>(bytes->ToArray().size());
+    parameter->Data = order(std::make_shared<IO::MemoryStream>(bytes->ToArray()));
+    return parameter;
+}
+
+}  // namespace
+
+TEST(ValveReportedParametersModel, RandomReportsDecodeToWhatWasSentInEitherByteOrder) {
+    Services::FixedTimeProvider now(Utc(2024, 5, 1, 12));
+    std::mt19937 random(4165);
+    for (int i = 0; i < 300; ++i) {
+        const auto order = (i % 2) ? IO::StreamFactory(IO::BigEndianStream::Create)
+                                   : IO::StreamFactory(IO::LittleEndianStream::Create);
+        const uint32_t serial = random();
+        const uint8_t major = random(), minor = random(), position = random();
+        const uint16_t revision = random(), mode = random(), status = random(), strokes = random();
+        const int32_t seconds = static_cast<int32_t>(random() % 400000000) - 1;
+        const ValveReportedParametersModel model(
+            InOrder(order, 0x0700,
+                    [&](PelagonSubKeyValueBuilder& s) {
+                        s.Add(PelagonCoreKey::ValveDiagnostics.Value(),
+                              ValueWriter([&](IO::StreamBase& st) { st.WriteInt32(seconds).WriteUInt16(strokes); }));
+                        s.Add(PelagonCoreKey::CustomStatus, status);
+                        s.Add(PelagonCoreKey::OperatingMode, mode);
+                        s.Add(PelagonCoreKey::ValvePositionPercentage, position);
+                        s.Add(PelagonCoreKey::FirmwareVersion.Value(), ValueWriter([&](IO::StreamBase& st) {
+                                  st.WriteByte(major).WriteByte(minor);
+                                  st.WriteUInt16(revision);
+                              }));
+                        s.Add(PelagonCoreKey::DeviceID, serial);
+                    }),
+            now);
+        ASSERT_EQ(model.DeviceId->SerialNumber, serial);
+        ASSERT_EQ(model.FirmwareVersion->ArmVersion->Major, major);
+        ASSERT_EQ(model.FirmwareVersion->ArmVersion->Minor, minor);
+        ASSERT_EQ(model.FirmwareVersion->ArmVersion->Revision, revision);
+        ASSERT_EQ(model.ValvePositionPercentage->Position, position);
+        ASSERT_EQ(model.OperatingMode->OperatingMode, mode);
+        ASSERT_EQ(model.CustomStatus->ValveStatusRaw, status);
+        ASSERT_EQ(model.ValveDiagnostics->LastMovement, seconds);
+        ASSERT_EQ(model.ValveDiagnostics->StrokeCount, strokes);
+        ASSERT_EQ(model.ValveDiagnostics->LastMovementValue.has_value(), seconds != -1);
+    }
 }
