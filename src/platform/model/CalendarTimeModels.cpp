@@ -4,7 +4,7 @@
 
 #include "core/DateTimeExtensions.hpp"
 #include "core/text/DateText.hpp"
-#include "platform/model/SubKeyValue.hpp"
+#include "platform/model/ModelValues.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 
 namespace Varnok::Pelagon::Model {
@@ -31,9 +31,9 @@ std::optional<std::string> CalendarTimeModel::DateTimeUtcText() const {
 }
 
 void CalendarTimeModel::ProcessParameter(const ParameterPtr& parameter) {
-    if (!parameter || !parameter->Data) return;
-    parameter->Data->SeekToBeginning();
-    CalendarTime = parameter->Data->ReadUInt32();
+    auto* data = Detail::Rewound(parameter);
+    if (data == nullptr) return;
+    CalendarTime = data->ReadUInt32();
     PelagonData::ProcessParameter(parameter);
 }
 
@@ -53,9 +53,9 @@ std::string MeterReadIntervalModel::Formatted() const {
 }
 
 void MeterReadIntervalModel::ProcessParameter(const ParameterPtr& parameter) {
-    if (!parameter || !parameter->Data) return;
-    parameter->Data->SeekToBeginning();
-    Value = parameter->Data->ReadUInt32();
+    auto* data = Detail::Rewound(parameter);
+    if (data == nullptr) return;
+    Value = data->ReadUInt32();
     PelagonData::ProcessParameter(parameter);
 }
 

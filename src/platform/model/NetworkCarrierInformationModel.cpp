@@ -1,6 +1,6 @@
 #include "platform/model/NetworkCarrierInformationModel.hpp"
 
-#include "core/io/MemoryStream.hpp"
+#include "platform/model/ModelValues.hpp"
 
 namespace Varnok::Pelagon::Model {
 
@@ -32,10 +32,7 @@ void NetworkCarrierInformationModel::Decode(const PelagonParameterList& subKeys)
     for (const auto& entry : subKeys) {
         const auto it = table.find(entry->KeyValue);
         if (it == table.end()) continue;
-        // An empty entry reads as a value past its end.
-        const auto value = entry->Data ? entry->Data : entry->StreamCreator(std::make_shared<IO::MemoryStream>());
-        value->SeekToBeginning();
-        it->second(*this, *value);
+        it->second(*this, *Detail::ValueOrEmpty(*entry));
     }
 }
 

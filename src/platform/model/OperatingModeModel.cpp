@@ -1,5 +1,7 @@
 #include "platform/model/OperatingModeModel.hpp"
 
+#include "platform/model/ModelValues.hpp"
+
 namespace Varnok::Pelagon::Model {
 
 namespace {
@@ -52,9 +54,9 @@ std::string OperatingModeModel::GetMeterOperatingModeDescription(uint16_t mode) 
 }
 
 void OperatingModeModel::ProcessParameter(const ParameterPtr& parameter) {
-    if (!parameter || !parameter->Data) return;
-    parameter->Data->SeekToBeginning();
-    OperatingMode = parameter->Data->ReadUInt16();
+    auto* data = Detail::Rewound(parameter);
+    if (data == nullptr) return;
+    OperatingMode = data->ReadUInt16();
     PelagonData::ProcessParameter(parameter);
 }
 

@@ -30,36 +30,26 @@ VARNOK_DESCRIBED_ENUM(FirmwareOperatingModes, std::uint16_t,
     (Simulation, 12, "Simulation"),
     (Undefined, 65535, "Unknown"));
 
-VARNOK_DESCRIBED_ENUM(EndpointOperatingModes, std::uint16_t,
-    (Sleep, 0, "Storage"),
-    (Hibernate, 1, "Storage"),
-    (WakeOnConsumption, 2, "Paused"),
-    (RfMobile, 3, "Active"),
-    (RfFixed, 4, "Active"),
-    (RfStandardData, 5, "Active"),
-    (Manufacturing, 6, "Manufacturing"),
-    (Test, 7, "Test"),
-    (PassThru, 8, "Pass-Thru"),
-    (Active, 9, "Active"),
-    (TestUSB, 10, "Test USB"),
-    (Storage, 11, "Storage"),
-    (Simulation, 12, "Simulation"),
+// The endpoint and meter screens name the modes alike, but for Undefined.
+#define PELAGON_SCREEN_OPERATING_MODES \
+    (Sleep, 0, "Storage"), \
+    (Hibernate, 1, "Storage"), \
+    (WakeOnConsumption, 2, "Paused"), \
+    (RfMobile, 3, "Active"), \
+    (RfFixed, 4, "Active"), \
+    (RfStandardData, 5, "Active"), \
+    (Manufacturing, 6, "Manufacturing"), \
+    (Test, 7, "Test"), \
+    (PassThru, 8, "Pass-Thru"), \
+    (Active, 9, "Active"), \
+    (TestUSB, 10, "Test USB"), \
+    (Storage, 11, "Storage"), \
+    (Simulation, 12, "Simulation")
+
+VARNOK_DESCRIBED_ENUM(EndpointOperatingModes, std::uint16_t, PELAGON_SCREEN_OPERATING_MODES,
     (Undefined, 65535, "Undefined"));
 
-VARNOK_DESCRIBED_ENUM(MeterOperatingModes, std::uint16_t,
-    (Sleep, 0, "Storage"),
-    (Hibernate, 1, "Storage"),
-    (WakeOnConsumption, 2, "Paused"),
-    (RfMobile, 3, "Active"),
-    (RfFixed, 4, "Active"),
-    (RfStandardData, 5, "Active"),
-    (Manufacturing, 6, "Manufacturing"),
-    (Test, 7, "Test"),
-    (PassThru, 8, "Pass-Thru"),
-    (Active, 9, "Active"),
-    (TestUSB, 10, "Test USB"),
-    (Storage, 11, "Storage"),
-    (Simulation, 12, "Simulation"),
+VARNOK_DESCRIBED_ENUM(MeterOperatingModes, std::uint16_t, PELAGON_SCREEN_OPERATING_MODES,
     (Undefined, 65535, "Unknown"));
 
 // The Zel edition's mode byte, for the endpoint commands.

@@ -6,16 +6,11 @@
 
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/DateText.hpp"
+#include "platform/model/ModelValues.hpp"
 
 namespace Varnok::Pelagon::Model {
 
 namespace {
-
-IO::StreamBase* Rewound(const PelagonData::ParameterPtr& parameter) {
-    if (!parameter || !parameter->Data) return nullptr;
-    parameter->Data->SeekToBeginning();
-    return parameter->Data.get();
-}
 
 // The descriptions of the non-zero members whose bits are all set, each once, in text order.
 template <class E>
@@ -75,7 +70,7 @@ void ValveDiagnosticsModel::Decode(IO::StreamBase& stream) {
 }
 
 void ValveDiagnosticsModel::ProcessParameter(const ParameterPtr& parameter) {
-    auto* data = Rewound(parameter);
+    auto* data = Detail::Rewound(parameter);
     if (data == nullptr) return;
     Decode(*data);
     PelagonData::ProcessParameter(parameter);
@@ -105,7 +100,7 @@ void ValveDiagnosticsModel::VisitProperties(const PropertyVisitor& visit) const 
 // ---- ValvePositionPercentageModel ----
 
 void ValvePositionPercentageModel::ProcessParameter(const ParameterPtr& parameter) {
-    auto* data = Rewound(parameter);
+    auto* data = Detail::Rewound(parameter);
     if (data == nullptr) return;
     Position = data->ReadByte();
     PelagonData::ProcessParameter(parameter);
@@ -134,7 +129,7 @@ void ValvePositionPercentageModel::VisitProperties(const PropertyVisitor& visit)
 // ---- CustomStatusModel ----
 
 void CustomStatusModel::ProcessParameter(const ParameterPtr& parameter) {
-    auto* data = Rewound(parameter);
+    auto* data = Detail::Rewound(parameter);
     if (data == nullptr) return;
     ProcessStream(*data);
     PelagonData::ProcessParameter(parameter);
@@ -162,7 +157,7 @@ void CustomStatusModel::VisitProperties(const PropertyVisitor& visit) const {
 // ---- ValveHostStatusModel ----
 
 void ValveHostStatusModel::ProcessParameter(const ParameterPtr& parameter) {
-    auto* data = Rewound(parameter);
+    auto* data = Detail::Rewound(parameter);
     if (data == nullptr) return;
     ValveHostStatusRaw = data->ReadUInt16();
     PelagonData::ProcessParameter(parameter);
