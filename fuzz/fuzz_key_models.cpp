@@ -20,6 +20,10 @@
 #include "platform/model/MeterAttributesModel.hpp"
 #include "platform/model/NetworkCarrierInformationModel.hpp"
 #include "platform/model/OperatingModeModel.hpp"
+#include "platform/model/QuorinProcessVariablesModel.hpp"
+#include "platform/model/SecurityLockModels.hpp"
+#include "platform/model/TemperaturePressureModels.hpp"
+#include "platform/model/ThresholdModels.hpp"
 #include "platform/model/ValveModels.hpp"
 
 using namespace Varnok;
@@ -47,6 +51,13 @@ void Decode(const IO::StreamFactory& order, const std::vector<uint8_t>& value) {
     } catch (const ParameterLengthMismatchException&) {
         // a cut sub-key entry is a clear error
     }
+}
+
+// The meter-id table never holds more entries than the value has room for.
+void MeterIdTableBounded(const IO::StreamFactory& order, const std::vector<uint8_t>& value) {
+    const MeterIdTableModel model(Parameter(MeterIdTableModel::Key.Value(), order, value));
+    const std::size_t room = value.size() < 2 ? 0 : (value.size() - 2) / MeterIdTableModel::EntrySize;
+    if (model.MeterIdTable.size() > room) __builtin_trap();
 }
 
 }  // namespace
@@ -80,6 +91,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decode<CalendarTimeModel>(order, value);
     Decode<MeterReadIntervalModel>(order, value);
     Decode<MbusReportModel>(order, value);
+    Decode<SecurityLockedKeysModel>(order, value);
+    Decode<SecurityLockedTablesModel>(order, value);
+    Decode<MeterIdTableModel>(order, value);
+    Decode<TemperatureChannelModel>(order, value);
+    Decode<PressureChannelModel>(order, value);
+    Decode<TemperatureModel>(order, value);
+    Decode<PressureModel>(order, value);
+    Decode<PressureThresholdLowModel>(order, value);
+    Decode<PressureThresholdHighModel>(order, value);
+    Decode<QuorinProcessVariablesModel>(order, value);
+    MeterIdTableBounded(order, value);
     try {
         const auto parameter = Parameter(FlowTotalizerModel::Key.Value(), order, value);
         Totalizer record(parameter->ExtractSubKeys());
