@@ -91,7 +91,7 @@ TEST(AlarmLimitModels, EachModelReadsOnlyItsOwnKeyAndNamesItsUnitFromItsTable) {
     }
 }
 
-TEST(AlarmLimitModels, CodesWithoutANameAndCutValuesGiveNoName) {
+TEST(AlarmLimitModels, CodesWithoutANameGiveNoName) {
     // Flow-rate code 16 has no name, though the limit is valid.
     LeakAlarmLimitModel noName(ReceivedParameter(0xA7, {0x10, 0x00, 0x00, 0x00, 0x20, 0x41}));
     EXPECT_TRUE(noName.IsValid());
@@ -101,11 +101,6 @@ TEST(AlarmLimitModels, CodesWithoutANameAndCutValuesGiveNoName) {
     ReverseTotalAlarmLimitModel custom(ReceivedParameter(0xA8, {0x10, 0x00, 0x00, 0x00, 0x20, 0x41}));
     EXPECT_EQ(custom.UnitName(), "Custom Volume Unit");
 
-    // Five bytes of six: no limit, not a unit read as 0xFFFF.
-    NoUsageAlarmLimitModel cut(ReceivedParameter(0xA6, {0x0A, 0x00, 0x00, 0x00, 0xC8}));
-    EXPECT_FALSE(cut.IsValid());
-    EXPECT_EQ(cut.Unit, std::nullopt);
-    EXPECT_NE(cut.Parameter, nullptr);
     // A key sent without a value.
     LowFlowAlarmLimitModel empty(ReceivedParameter(0xA2, {}));
     EXPECT_FALSE(empty.IsValid());

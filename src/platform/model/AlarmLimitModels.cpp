@@ -2,24 +2,6 @@
 
 namespace Varnok::Pelagon::Model {
 
-namespace {
-// u16 unit code, then the 32-bit float limit.
-constexpr int32_t LimitValueLength = 6;
-}  // namespace
-
-void AlarmLimitData::ProcessParameter(const ParameterPtr& parameter) {
-    if (!parameter) return;
-    if (parameter->Data) {
-        parameter->Data->SeekToBeginning();
-        // A value cut short would read its missing bytes as 0xFF: no limit rather than a made-up one.
-        if (parameter->Data->HasData(LimitValueLength)) {
-            Unit = parameter->Data->ReadUInt16();
-            Value = static_cast<double>(parameter->Data->ReadSingle());
-        }
-    }
-    PelagonData::ProcessParameter(parameter);
-}
-
 std::optional<std::string> AlarmLimitData::UnitName() const {
     if (!IsValid()) return std::nullopt;
     const auto& names = UnitNames();
@@ -29,9 +11,7 @@ std::optional<std::string> AlarmLimitData::UnitName() const {
 }
 
 void AlarmLimitData::VisitProperties(const PropertyVisitor& visit) const {
-    PelagonData::VisitProperties(visit);
-    visit("Unit", ToProperty(Unit));
-    visit("Value", ToProperty(Value));
+    ThresholdModel::VisitProperties(visit);
     visit("UnitName", ToProperty(UnitName()));
 }
 

@@ -1,23 +1,21 @@
 #pragma once
 // The flow-related alarm limits (low flow, high flow, no usage, leak and
-// reverse total): each a unit code and a 32-bit float limit in that unit.
+// reverse total): each a unit code and a 32-bit float limit in that unit,
+// a flow rate except for the reverse total, which is a volume.
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "platform/model/IdentityModels.hpp"
 #include "platform/model/PelagonDataModel.hpp"
+#include "platform/model/ThresholdModels.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 
 namespace Varnok::Pelagon::Model {
 
-class AlarmLimitData : public PelagonData {
+// The same value layout and decoding as the thresholds; the limit adds the
+// name of its unit.
+class AlarmLimitData : public ThresholdModel {
 public:
-    // A flow-rate unit code, or for the reverse-total limit a volume-unit code.
-    std::optional<uint16_t> Unit;
-    std::optional<double> Value;
-
-    bool IsValid() const override { return Unit.has_value() && Value.has_value(); }
     virtual const PelagonDataModel::UnitNameTable& UnitNames() const { return PelagonDataModel::FlowRateUnitNames(); }
     // None when the limit is not valid or its code has no name.
     std::optional<std::string> UnitName() const;
@@ -25,13 +23,7 @@ public:
     void VisitProperties(const PropertyVisitor& visit) const override;
 
 protected:
-    explicit AlarmLimitData(const PelagonKey& key) : PelagonData(key) {}
-    AlarmLimitData(const PelagonKey& key, const PacketPtr& packet) : PelagonData(key) { ConstructFrom(packet); }
-    AlarmLimitData(const PelagonKey& key, const ParameterPtr& parameter) : PelagonData(key) {
-        ConstructFrom(parameter);
-    }
-
-    void ProcessParameter(const ParameterPtr& parameter) override;
+    using ThresholdModel::ThresholdModel;
 };
 
 #define PELAGON_ALARM_LIMIT_CONSTRUCTORS(M)                              \
