@@ -130,6 +130,11 @@ TEST(PelagonJsonPacketBuilder, KeyParserFields) {
     EXPECT_EQ(PelagonJsonKeyParser("0x0204_uint8", "").CommandType, "set");
     EXPECT_FALSE(PelagonJsonKeyParser("0x0204", "").IsValid());
     EXPECT_EQ(PelagonJsonKeyParser("0x0204", "").Key, 0x0204);
+    const PelagonJsonKeyParser noKey("zz_read", "");
+    EXPECT_EQ(noKey.Key, std::nullopt);
+    EXPECT_EQ(noKey.Type, "read");
+    EXPECT_FALSE(noKey.IsValid());
+    EXPECT_EQ(PelagonJsonKeyParser("DeviceSoftReset_uint32_x", "").Type, "empty");
     EXPECT_EQ(PelagonJsonPacketBuilder::CreateBuilder(PelagonJsonKeyParser("0x0204_update", "")), nullptr);
     EXPECT_EQ(PelagonJsonKeyParser::DirectlyMappedKeys(), std::vector<std::string>{"DeviceSoftReset"});
 }

@@ -203,13 +203,11 @@ PelagonJsonKeyParser::PelagonJsonKeyParser(std::string keyValue, std::string val
         rest.remove_prefix(split + 1);
     }
     Key = ParseKey(parts[0]);
-    if (Key) {
-        const auto fixed = FixedTypes().find(*Key);
-        if (fixed != FixedTypes().end())
-            Type = fixed->second;
-        else if (parts.size() == 2)
-            Type = std::string(parts[1]);
-    }
+    const auto fixed = Key ? FixedTypes().find(*Key) : FixedTypes().end();
+    if (fixed != FixedTypes().end())
+        Type = fixed->second;
+    else if (parts.size() == 2)
+        Type = std::string(parts[1]);
     CommandType = Type == "read" ? "get" : Type == "update" ? "update" : "set";
 }
 
