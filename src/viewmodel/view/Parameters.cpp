@@ -12,6 +12,7 @@
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
 #include "platform/model/FlowRateModel.hpp"
+#include "platform/model/OperatingModeModel.hpp"
 
 namespace Varnok::Ostrel::Domain::View {
 
@@ -44,22 +45,6 @@ ParameterPtr WithKvalPermission(std::shared_ptr<Ostrel::Model::SingleDeviceParam
     parameter->Tags = "KVAL";
     return parameter;
 }
-
-// The display names of the Zel edition's operating modes.
-constexpr std::array<std::pair<std::uint16_t, std::string_view>, 14> ZelOperatingModeNames{{{0, "Sleep"},
-                                                                                            {1, "Paused"},
-                                                                                            {2, "RF Mobile"},
-                                                                                            {3, "RF Fixed"},
-                                                                                            {4, "Discovery"},
-                                                                                            {5, "Test"},
-                                                                                            {6, "Error"},
-                                                                                            {7, "Hibernate"},
-                                                                                            {8, "Startup"},
-                                                                                            {9, "Accelerated Data"},
-                                                                                            {10, "Normal Data"},
-                                                                                            {11, "Dormant Data"},
-                                                                                            {12, "Manufacturing"},
-                                                                                            {255, "Unknown"}}};
 
 Text PartVersion(const std::optional<PM::FirmwareVersion>& part) { return part ? part->Version() : std::nullopt; }
 
@@ -140,11 +125,8 @@ const std::function<ParameterPtr(const Text&)> Parameters::EndpointSerialNumber 
 };
 
 const std::function<ParameterPtr(std::uint16_t)> Parameters::EndpointOperatingMode = [](std::uint16_t om) {
-    std::string_view name = "Unknown";
-    for (const auto& [value, text] : ZelOperatingModeNames) {
-        if (value == om) name = text;
-    }
-    return Single(GroupAndOrder::Endpoint, Names::EndpointOperatingMode, std::string(name));
+    const auto name = Extensions::GetDescription(static_cast<PM::ZelOperatingModes>(om));
+    return Single(GroupAndOrder::Endpoint, Names::EndpointOperatingMode, name.value_or("Unknown"));
 };
 
 const std::function<ParameterPtr(std::uint32_t)> Parameters::EndpointReading = [](std::uint32_t read) {
