@@ -8,6 +8,7 @@
 #include "core/DateTimeExtensions.hpp"
 #include "domain/datalog/DataPoint.hpp"
 #include "platform/model/DataPointSubKey.hpp"
+#include "platform/model/PelagonHelper.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "support/platform/KeyModelPackets.hpp"
 
@@ -53,6 +54,10 @@ TEST(DataPoint, DecodesEverySubKey) {
         s.Add(Key::EndpointBatteryPrimary, uint16_t{3600});
         s.Add(Key::EndpointBatterySecondary, uint16_t{3605});
         s.Add(Key::ValvePosition, uint16_t{95});
+        s.Add(Key::ValveStatus, uint16_t{0x8044});
+        s.Add(Key::EndpointStatus, uint16_t{0});
+        s.Add(0x15, ValueWriter([](IO::StreamBase& st) { st.WriteUInt16(2); }), 2);
+        AddByte(s, 0x18, 0);
         AddByte(s, Key::MeterReadingDialCount, 8);
         AddByte(s, Key::MeterTech, 3);
         AddByte(s, Key::WaterTemperature, 21);
@@ -77,6 +82,10 @@ TEST(DataPoint, DecodesEverySubKey) {
     EXPECT_EQ(p.EndpointPrimaryVoltage, 3.6);
     EXPECT_EQ(p.EndpointSecondaryVoltage, 3.605);
     EXPECT_EQ(p.ValvePositionInteger, 95);
+    EXPECT_EQ(p.ValveStatus, "Magnetic Tamper,Locally Actuated,Re-Home Required");
+    EXPECT_EQ(p.OperatingMode, "Paused");
+    EXPECT_EQ(p.EndpointStatus, PelagonHelper::HumanizeStatus(0));
+    EXPECT_EQ(p.QuorinSensorStatus, PelagonHelper::HumanizeQuorinSensorStatus(0));
     EXPECT_EQ(p.MeterReadingDialCount, "8");
     EXPECT_EQ(p.FluidTemperatureC, 21);
     EXPECT_EQ(p.FluidPressureMinimumValue, 30);

@@ -7,7 +7,9 @@
 #include "core/DateTimeExtensions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "domain/models/Valve.hpp"
 #include "platform/model/DataPointSubKey.hpp"
+#include "platform/model/OperatingModeModel.hpp"
 #include "platform/model/PelagonHelper.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 
@@ -62,6 +64,7 @@ void DataPoint::AddParameter(const PelagonParameter& parameter) {
         case Key::MeterReadingInt: MeterReadingRaw = s.ReadUInt32(); break;
         case Key::MeterReadingString: MeterReadingString = s.ReadString(); break;
         case Key::MeterStatus: MeterStatusString = s.ReadString(); break;
+        case Key::ValveStatus: ValveStatus = Ostrel::Models::Valve::HumanizeStatus(s.ReadUInt16()); break;
         case Key::EndpointStatus: EndpointStatus = PelagonHelper::HumanizeStatus(s.ReadUInt16()); break;
         case Key::EncoderSerialNumber: MeterSerialNumber = s.ReadString(); break;
         case Key::MeterReadingSecondary: MeterReadingSecondaryTotalizer = s.ReadUInt32(); break;
@@ -91,6 +94,7 @@ void DataPoint::AddParameter(const PelagonParameter& parameter) {
             ReadPressure(s.ReadByte(), FluidPressureAverageValue, FluidPressureSensorException);
             break;
         case Key::MeterTemperature: MeterAmbientTemperature = fmt::format("{} {}", s.ReadByte(), "°C"); break;
+        case 0x15: OperatingMode = OperatingModeModel::GetMeterOperatingModeDescription(s.ReadUInt16()); break;
         case Key::MeterReadingIntegerResolution: ResolutionExponent = s.ReadSByte(); break;
         case 0x17:
             QuorinAnalogStatus.MinimumStage1GainStatusR1 = s.ReadByte();
