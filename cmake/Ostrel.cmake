@@ -33,6 +33,9 @@ function(ostrel_test_suite name dir)
   add_executable(${name} ${_srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Tests that read committed files (corpora, captures) find them from here,
+  # not from __FILE__, which a compiler cache may make relative.
+  target_compile_definitions(${name} PRIVATE OSTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()
 

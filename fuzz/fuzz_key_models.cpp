@@ -16,6 +16,10 @@
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/MeterAttributesModel.hpp"
+#include "platform/model/QuorinProcessVariablesModel.hpp"
+#include "platform/model/SecurityLockModels.hpp"
+#include "platform/model/TemperaturePressureModels.hpp"
+#include "platform/model/ThresholdModels.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;
@@ -44,6 +48,13 @@ void Decode(const IO::StreamFactory& order, const std::vector<uint8_t>& value) {
     }
 }
 
+// The meter-id table never holds more entries than the value has room for.
+void MeterIdTableBounded(const IO::StreamFactory& order, const std::vector<uint8_t>& value) {
+    const MeterIdTableModel model(Parameter(MeterIdTableModel::Key.Value(), order, value));
+    const std::size_t room = value.size() < 2 ? 0 : (value.size() - 2) / MeterIdTableModel::EntrySize;
+    if (model.MeterIdTable.size() > room) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -65,6 +76,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decode<FlowRateModel>(order, value);
     Decode<CurrentMeterReadingModel>(order, value);
     Decode<MeterAttributesModel>(order, value);
+    Decode<SecurityLockedKeysModel>(order, value);
+    Decode<SecurityLockedTablesModel>(order, value);
+    Decode<MeterIdTableModel>(order, value);
+    Decode<TemperatureChannelModel>(order, value);
+    Decode<PressureChannelModel>(order, value);
+    Decode<TemperatureModel>(order, value);
+    Decode<PressureModel>(order, value);
+    Decode<PressureThresholdLowModel>(order, value);
+    Decode<PressureThresholdHighModel>(order, value);
+    Decode<QuorinProcessVariablesModel>(order, value);
+    MeterIdTableBounded(order, value);
     try {
         const auto parameter = Parameter(FlowTotalizerModel::Key.Value(), order, value);
         Totalizer record(parameter->ExtractSubKeys());

@@ -100,6 +100,8 @@ TEST_F(DirectoryFileStoreTest, FailedWriteLeavesTheOldObjectWhole) {
 }
 
 TEST_F(DirectoryFileStoreTest, RefusesKeysAndBucketsThatLeaveTheirFolder) {
+    // A store one level down, so "../x" would land in a folder this test owns.
+    DirectoryFileStore store{folder.Path() / "root", clock};
     const std::string nul("a\0b", 3);
     for (const std::string& key : std::vector<std::string>{"../x", "a/../../x", "/etc/passwd", "a\\b", nul, "", "a//b",
                                                            "./a", "a/", "k.ostrel-meta", ".k.ostrel-tmp-1"}) {
@@ -112,7 +114,7 @@ TEST_F(DirectoryFileStoreTest, RefusesKeysAndBucketsThatLeaveTheirFolder) {
     for (const std::string& bucket : std::vector<std::string>{"..", "a/b", "", "x\\y"})
         EXPECT_THROW(Put(store, "k", "x", bucket), ArgumentException);
     EXPECT_THROW(Put(store, "k", "x", std::nullopt), ArgumentNullException);
-    EXPECT_FALSE(fs::exists(folder.Path().parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "x"));
 }
 
 TEST_F(DirectoryFileStoreTest, CachedCopyServesWithinItsTimeoutOnTheClock) {

@@ -41,7 +41,7 @@ using Bytes = std::vector<std::uint8_t>;
 using Json = nlohmann::ordered_json;
 
 std::filesystem::path Corpus(const char* target) {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "fuzz" / "corpus" / target;
+    return std::filesystem::path(OSTREL_SOURCE_DIR) / "fuzz" / "corpus" / target;
 }
 
 std::map<std::string, Bytes> ReadCorpus(const char* target) {

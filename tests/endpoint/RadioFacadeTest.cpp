@@ -42,6 +42,7 @@ struct RadioFacade : ::testing::Test {
         switch (c.Type) {
             case 0x2E: return {Reply(c.Serial + 1, 0x3C, {9}), Reply(c.Serial, 0x3D, {8}), Reply(c.Serial, 0x3C, {5})};
             case 0x2F: return {Reply(c.Serial, 0x3C, {c.Payload.back()})};
+            case 0x27: return {Reply(c.Serial, 0x29, c.Payload)};
             case 0x23:
                 return {Reply(c.Serial + 1, 0x18, std::vector<uint8_t>(22)),
                         Reply(c.Serial, 0x18, std::vector<uint8_t>(22))};
@@ -124,4 +125,43 @@ TEST_F(RadioFacade, DisposingTheFacadeDisposesTheLink) {
     facade->Dispose();
     EXPECT_TRUE(protocol.Disposed());
     EXPECT_THROW(facade->GetCalibration(Serial), ObjectDisposedException);
+}
+
+TEST_F(RadioFacade, CallbackFormsOfWritesPingsAndDownloads) {
+    std::vector<uint8_t> calibrations;
+    facade->SetCalibration(Serial, 9, [&](uint8_t value) { calibrations.push_back(value); });
+    EXPECT_EQ(calibrations, (std::vector<uint8_t>{9}));
+
+    std::vector<uint32_t> gateways;
+    facade->Ping(Serial, [&](const std::vector<uint32_t>& heard) { gateways = heard; });
+    EXPECT_EQ(gateways, (std::vector<uint32_t>{0x2A, 0x107}));
+
+    Services::EmptyProgressReporter progress;
+    std::vector<HistoryDownload> downloads;
+    int timeouts = 0;
+    facade->GetIntervalHistory(
+        Serial, 1, 15, progress, [&](const HistoryDownload& d) { downloads.push_back(d); }, [&] { ++timeouts; });
+    ASSERT_EQ(downloads.size(), 1u);  // once, though block 1 came twice
+    EXPECT_TRUE(downloads[0].IsComplete());
+    EXPECT_EQ(downloads[0].Blocks.size(), 5u);
+
+    // A daily download nobody answers ends as timed out, at the first packet after its window.
+    facade->GetDailyHistory(
+        Serial, 30, progress, [&](const HistoryDownload& d) { downloads.push_back(d); }, [&] { ++timeouts; });
+    EXPECT_EQ(downloads.size(), 1u);
+    clock.Advance(ITransceiverProtocol::DefaultTimeout + 1);
+    radio->Push(std::vector<uint8_t>{0x4B, 0x01, 0x00});
+    ASSERT_EQ(downloads.size(), 2u);
+    EXPECT_EQ(downloads[1].Status, HistoryDownloadStatus::TimedOut);
+    EXPECT_EQ(timeouts, 1);
+    radio->Push(std::vector<uint8_t>{0x4B, 0x01, 0x00});
+    EXPECT_EQ(downloads.size(), 2u);
+}
+
+TEST_F(RadioFacade, AsynchronousFormsHandBackTheValueOrTheFailure) {
+    EXPECT_TRUE(facade->GetExtendedStatusAsync(Serial).get());
+    EXPECT_EQ(facade->GetVersionAsync(Serial).get(), std::nullopt);
+    radio->SetAcknowledgement(-1);
+    auto refused = facade->GetGPSCoordinatesAsync(Serial);
+    EXPECT_THROW(refused.get(), TimeoutException);
 }

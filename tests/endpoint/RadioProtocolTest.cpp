@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -259,4 +260,46 @@ TEST_F(Link, IntervalDownloadPassesADuplicateOnceAndReportsAMissingBlock) {
     const auto partial = history.Get(10, 1, 15, reporter);
     EXPECT_EQ(partial.Status, HistoryDownloadStatus::TimedOut);
     EXPECT_EQ(partial.Blocks.size(), 4u);
+}
+
+TEST_F(Link, BackgroundFormsSendFromThePoolAndRegisterNothing) {
+    std::vector<uint8_t> heard;
+    protocol->RegisterCallback([&](const PacketPtr& p) { heard.push_back(p->MessageType); });
+    radio->SetResponder([](const SimulatedTransceiver::TCommand& c) {
+        std::vector<std::vector<uint8_t>> replies;
+        if (c.Type == 0x3E) replies.push_back(SimulatedTransceiver::ZelFrame(c.Serial, 0x3F, c.Payload));
+        return replies;
+    });
+    const auto callbacks = protocol->CallbackCount();
+    Services::ThreadPool pool(1);
+    ExtendedStatusCommand(*protocol, pool).GetAsync(12345678);
+    ValveRequestCommand valve(*protocol, pool);
+    valve.SetPositionAsync(40, 0x01020304, 2);
+    valve.GetStatusAsync(40);
+    FlowRateStudyCommand(*protocol, pool).StartAsync(40);
+    pool.Join();
+
+    const auto sent = radio->Received();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0], (std::vector<uint8_t>{0x54, 0x00, 0x0D, 0x4E, 0x61, 0xBC, 0x00, 0x00, 0x00, 0x00, 0x00, 0x23,
+                                             0x00, 0x00, 0x00, 0x00, 0xEF, 0x0D}));
+    EXPECT_EQ(std::vector<uint8_t>(sent[1].begin() + 11, sent[1].end() - 2),
+              (std::vector<uint8_t>{0x3E, 0x04, 0x03, 0x02, 0x01, 0x01, 0x01, 0x02}));
+    EXPECT_EQ(std::vector<uint8_t>(sent[2].begin() + 11, sent[2].end() - 2),
+              (std::vector<uint8_t>{0x3E, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sent[3][11], 0x33);
+    EXPECT_EQ(protocol->CallbackCount(), callbacks);
+    // The valve's replies reach the general callbacks (beside the acknowledgements).
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), 0x3F), 2);
+    EXPECT_EQ(pool.Failures(), 0u);
+}
+
+TEST_F(Link, ABackgroundSendWithoutAcknowledgementIsCountedNotLost) {
+    radio->SetAcknowledgement(-1);
+    Services::ThreadPool pool(1);
+    FirmwareVersionCommand(*protocol, pool).GetVersionAsync(40);
+    MobileConfigurationCommand(*protocol, pool).GetAsync(40);
+    pool.Join();
+    EXPECT_EQ(pool.Failures(), 2u);
+    EXPECT_EQ(protocol->PendingCommands(), 0u);
 }

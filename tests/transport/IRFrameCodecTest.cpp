@@ -235,7 +235,7 @@ TEST(IRFrameCodec, EveryReplyCaptureDecodesAsRecorded) {
         {"short_reply_after_noise", "noise 2\nframe type 06 body [01] used 5\n"},
         {"scanner_capture", ""},
     };
-    const auto folder = std::filesystem::path(__FILE__).parent_path() / "../../fuzz/corpus/fuzz_ir_frames";
+    const auto folder = std::filesystem::path(OSTREL_SOURCE_DIR) / "fuzz/corpus/fuzz_ir_frames";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     std::set<std::string> seen;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -200,6 +200,20 @@ std::shared_ptr<FlowRateResultsReceivedPacket> FlowRateStudyCommand::GetResults(
     return Request<FlowRateResultsReceivedPacket>(serialNumber, 0x34, Zeros, {0x0F, 0x1F});
 }
 
+void ValveRequestCommand::SetPositionAsync(uint32_t serialNumber, uint32_t valveSerialNumber, uint8_t position) {
+    const std::array<uint8_t, 7> payload{static_cast<uint8_t>(valveSerialNumber),
+                                         static_cast<uint8_t>(valveSerialNumber >> 8),
+                                         static_cast<uint8_t>(valveSerialNumber >> 16),
+                                         static_cast<uint8_t>(valveSerialNumber >> 24),
+                                         0x01,
+                                         0x01,
+                                         position};
+    Background(serialNumber, 0x3E, payload);
+}
+void ValveRequestCommand::GetStatusAsync(uint32_t serialNumber) {
+    Background(serialNumber, 0x3E, std::array<uint8_t, 6>{});
+}
+
 // ---- History downloads ----
 
 namespace {
@@ -305,6 +319,47 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
     return state->result;
 }
 
+void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
+                                    std::vector<uint8_t> replyTypes, int32_t profileInterval,
+                                    Services::IProgressReporter& reporter, bool cancellable, DownloadCallback onDone) {
+    struct State {
+        std::mutex mutex;
+        HistoryDownload result;
+        bool finished = false;
+    };
+    auto state = std::make_shared<State>();
+    // Runs onDone once, outside the lock, whichever way the download ends.
+    auto finish = [state, onDone](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
+        if (state->finished) return;
+        state->finished = true;
+        state->result.Status = status;
+        auto result = state->result;
+        lock.unlock();
+        if (onDone) onDone(result);
+    };
+    reporter.SetStyle(Services::ProgressStyle::Blocks);
+    reporter.SetMaxProgress(blocksToGet + 1);
+    reporter.SetProgress(0);
+    Services::IProgressReporter* r = &reporter;
+    Download(
+        serialNumber, type, blocksToGet, std::move(replyTypes), profileInterval,
+        [state, r, cancellable, finish](const PacketPtr& p) {
+            std::unique_lock lock(state->mutex);
+            if (state->finished) return;
+            if (cancellable && r->Canceled()) return finish(HistoryDownloadStatus::Canceled, lock);
+            state->result.Blocks.push_back(BlockOf(p));
+            r->SetProgress(static_cast<int32_t>(state->result.Blocks.size()));
+            if (static_cast<int32_t>(state->result.Blocks.size()) >= r->MaxProgress())
+                finish(HistoryDownloadStatus::Complete, lock);
+        },
+        [state, r, cancellable, finish] {
+            std::unique_lock lock(state->mutex);
+            finish(cancellable && r->Canceled() ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::TimedOut,
+                   lock);
+        },
+        cancellable ? &reporter : nullptr);
+}
+
 uint16_t IntervalHistoryCommand::CalculateBlocksToGet(uint16_t days, uint16_t interval) {
     if (interval == 0) throw ArgumentOutOfRangeException("interval");
     const double blocks = static_cast<double>(days) * 60.0 / interval;
@@ -324,6 +379,12 @@ HistoryDownload IntervalHistoryCommand::Get(uint32_t serialNumber, uint16_t days
     return Collect(serialNumber, 0x24, CalculateBlocksToGet(days, interval), {0x09, 0x19}, interval, reporter, true);
 }
 
+void IntervalHistoryCommand::Get(uint32_t serialNumber, uint16_t days, uint16_t interval,
+                                 Services::IProgressReporter& reporter, DownloadCallback onDone) {
+    Gather(serialNumber, 0x24, CalculateBlocksToGet(days, interval), {0x09, 0x19}, interval, reporter, true,
+           std::move(onDone));
+}
+
 uint16_t DailyHistoryCommand::CalculateBlocksToGet(uint16_t days) {
     if (days == 0) throw ArgumentOutOfRangeException("days");
     return static_cast<uint16_t>(std::min(3, (days + 22) / 23 - 1));
@@ -339,6 +400,11 @@ void DailyHistoryCommand::Get(uint32_t serialNumber, uint16_t days, ReplyCallbac
 
 HistoryDownload DailyHistoryCommand::Get(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& reporter) {
     return Collect(serialNumber, 0x36, CalculateBlocksToGet(days), {0x2B, 0x3B}, 1440, reporter, false);
+}
+
+void DailyHistoryCommand::Get(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& reporter,
+                              DownloadCallback onDone) {
+    Gather(serialNumber, 0x36, CalculateBlocksToGet(days), {0x2B, 0x3B}, 1440, reporter, false, std::move(onDone));
 }
 
 // ---- Network ping ----

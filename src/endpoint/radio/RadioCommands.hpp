@@ -13,6 +13,7 @@
 #include "core/DateTime.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/IProgressReporter.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
 
 namespace Varnok::Communication::Teskar::Zel::RF {
@@ -88,7 +89,9 @@ using ReplyCallback = std::function<void(const std::shared_ptr<Reply>&)>;
 
 class RadioRequest {
 public:
-    explicit RadioRequest(ITransceiverProtocol& transComs) : transComs_(transComs) {}
+    // Background forms send on the pool; the link must outlive what they queue.
+    explicit RadioRequest(ITransceiverProtocol& transComs, Services::ThreadPool& pool = Services::ThreadPool::Shared())
+        : transComs_(transComs), pool_(pool) {}
 
     template <class Reply>
     void Send(uint32_t serialNumber, const std::vector<uint8_t>& frame, std::vector<uint8_t> replyTypes,
@@ -149,10 +152,20 @@ public:
         });
     }
 
+    // The background form: the frame is sent from the pool and nothing is
+    // registered, so only callbacks others registered see the reply. A missing
+    // acknowledgement is counted and logged by the pool.
+    void Background(uint32_t serialNumber, uint8_t type, std::span<const uint8_t> payload) {
+        TCommandGenerator generator(serialNumber, type);
+        generator.Payload->Write(payload);
+        pool_.Post([&link = transComs_, frame = generator.ToPacket()] { detail::SendAcknowledged(link, frame); });
+    }
+
     ITransceiverProtocol& TransComs() { return transComs_; }
 
 protected:
     ITransceiverProtocol& transComs_;
+    Services::ThreadPool& pool_;
 };
 
 inline constexpr std::array<uint8_t, 4> Zeros{0, 0, 0, 0};
@@ -168,6 +181,7 @@ inline constexpr std::array<uint8_t, 4> Zeros{0, 0, 0, 0};
         std::shared_ptr<Reply> Method(uint32_t serialNumber) {                                                   \
             return Request<Reply>(serialNumber, Type, Zeros, {__VA_ARGS__});                                     \
         }                                                                                                        \
+        void Method##Async(uint32_t serialNumber) { Background(serialNumber, Type, Zeros); }                     \
     }
 
 OSTREL_RADIO_GET(ExtendedStatusCommand, Get, 0x23, ExtendedStatusReceivedPacket, 0x08, 0x18, 0x38, 0x48);
@@ -179,6 +193,7 @@ public:
     using RadioRequest::RadioRequest;
     void Get(uint32_t serialNumber, ReplyCallback<MobileConfigurationReceivedPacket> callback, TimeoutAction onTimeout);
     std::shared_ptr<MobileConfigurationReceivedPacket> Get(uint32_t serialNumber);
+    void GetAsync(uint32_t serialNumber) { Background(serialNumber, 0x28, Zeros); }
     void Set(uint32_t serialNumber, const Model::MobileConfiguration& configuration,
              ReplyCallback<MobileConfigurationReceivedPacket> callback, TimeoutAction onTimeout);
     std::shared_ptr<MobileConfigurationReceivedPacket> Set(uint32_t serialNumber,
@@ -212,9 +227,20 @@ public:
     void Start(uint32_t serialNumber, ReplyCallback<CommandAcknowledgeReceivedPacket> callback,
                TimeoutAction onTimeout);
     std::shared_ptr<CommandAcknowledgeReceivedPacket> Start(uint32_t serialNumber);
+    void StartAsync(uint32_t serialNumber) { Background(serialNumber, 0x33, Zeros); }
     void GetResults(uint32_t serialNumber, ReplyCallback<FlowRateResultsReceivedPacket> callback,
                     TimeoutAction onTimeout);
     std::shared_ptr<FlowRateResultsReceivedPacket> GetResults(uint32_t serialNumber);
+    void GetResultsAsync(uint32_t serialNumber) { Background(serialNumber, 0x34, Zeros); }
+};
+
+// Valve requests go out in the background only; the valve's replies (type
+// 0x3F) reach whatever callbacks are registered.
+class ValveRequestCommand : public RadioRequest {
+public:
+    using RadioRequest::RadioRequest;
+    void SetPositionAsync(uint32_t serialNumber, uint32_t valveSerialNumber, uint8_t position);
+    void GetStatusAsync(uint32_t serialNumber);
 };
 
 // ---- History downloads ----
@@ -227,6 +253,8 @@ struct HistoryDownload {
     HistoryDownloadStatus Status = HistoryDownloadStatus::TimedOut;
     bool IsComplete() const { return Status == HistoryDownloadStatus::Complete; }
 };
+
+using DownloadCallback = std::function<void(const HistoryDownload&)>;
 
 class HistoryDownloadCommand : public RadioRequest {
 public:
@@ -241,6 +269,12 @@ protected:
                   TimeoutAction onTimeout, Services::IProgressReporter* reporter);
     HistoryDownload Collect(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                             int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable);
+    // The same without blocking: onDone runs once, on the receive thread, when
+    // all blocks are in, or (noticed at the next packet) when 16000 ms pass
+    // without one or the reporter was cancelled. The reporter must outlive it.
+    void Gather(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
+                int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable,
+                DownloadCallback onDone);
 };
 
 class IntervalHistoryCommand : public HistoryDownloadCommand {
@@ -250,6 +284,8 @@ public:
     void Get(uint32_t serialNumber, uint16_t days, uint16_t interval,
              ReplyCallback<IntervalHistoryReceivedPacket> callback, TimeoutAction onTimeout);
     HistoryDownload Get(uint32_t serialNumber, uint16_t days, uint16_t interval, Services::IProgressReporter& reporter);
+    void Get(uint32_t serialNumber, uint16_t days, uint16_t interval, Services::IProgressReporter& reporter,
+             DownloadCallback onDone);
 };
 
 class DailyHistoryCommand : public HistoryDownloadCommand {
@@ -260,6 +296,7 @@ public:
     void Get(uint32_t serialNumber, uint16_t days, ReplyCallback<DailyHistoryReceivedPacket> callback,
              TimeoutAction onTimeout);
     HistoryDownload Get(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& reporter);
+    void Get(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& reporter, DownloadCallback onDone);
 };
 
 // ---- Network ping ----

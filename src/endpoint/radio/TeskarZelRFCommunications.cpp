@@ -24,10 +24,23 @@ TimeoutAction OrNothing(TimeoutAction onTimeout) {
     return onTimeout ? std::move(onTimeout) : TimeoutAction([] {});
 }
 
+DownloadCallback Ended(ValueCallback<HistoryDownload> onReply, TimeoutAction onTimeout) {
+    return [onReply = std::move(onReply), onTimeout = std::move(onTimeout)](const HistoryDownload& download) {
+        if (onReply) onReply(download);
+        if (download.Status == HistoryDownloadStatus::TimedOut && onTimeout) onTimeout();
+    };
+}
+
+constexpr auto Calibration = [](const auto& r) { return r.Calibration; };
+constexpr auto Fixed = [](const auto& r) { return r.FixedConfiguration; };
+constexpr auto Mobile = [](const auto& r) { return r.MobileConfiguration; };
+constexpr auto PingResponses = [](const auto& r) { return r.Responses; };
+
 }  // namespace
 
-TeskarZelRFCommunications::TeskarZelRFCommunications(std::shared_ptr<ITransceiverProtocol> protocol)
-    : protocol_(std::move(protocol)) {
+TeskarZelRFCommunications::TeskarZelRFCommunications(std::shared_ptr<ITransceiverProtocol> protocol,
+                                                     Services::ThreadPool& pool)
+    : protocol_(std::move(protocol)), pool_(pool) {
     if (!protocol_) throw ArgumentNullException("protocol");
 }
 
@@ -200,6 +213,121 @@ void TeskarZelRFCommunications::GetFlowRateStudyResults(uint32_t serialNumber,
         serialNumber,
         Relay<FlowRateResultsReceivedPacket>(std::move(onReply), [](const auto& r) { return r.FlowRateResults; }),
         OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::SetCalibration(uint32_t serialNumber, uint8_t value, ValueCallback<uint8_t> onReply,
+                                               TimeoutAction onTimeout) {
+    CalibrationCommand(Link()).Set(serialNumber, value,
+                                   Relay<CalibrationReceivedPacket>(std::move(onReply), Calibration),
+                                   OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::SetFixedConfiguration(uint32_t serialNumber,
+                                                      const Model::FixedConfiguration& configuration,
+                                                      ValueCallback<std::shared_ptr<Model::FixedConfiguration>> onReply,
+                                                      TimeoutAction onTimeout) {
+    FixedConfigurationCommand(Link()).Set(serialNumber, configuration,
+                                          Relay<FixedConfigurationReceivedPacket>(std::move(onReply), Fixed),
+                                          OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::SetMobileConfiguration(
+    uint32_t serialNumber, const Model::MobileConfiguration& configuration,
+    ValueCallback<std::shared_ptr<Model::MobileConfiguration>> onReply, TimeoutAction onTimeout) {
+    MobileConfigurationCommand(Link()).Set(serialNumber, configuration,
+                                           Relay<MobileConfigurationReceivedPacket>(std::move(onReply), Mobile),
+                                           OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::GetIntervalHistory(uint32_t serialNumber, uint16_t days, uint16_t intervalMinutes,
+                                                   Services::IProgressReporter& progress,
+                                                   ValueCallback<HistoryDownload> onReply, TimeoutAction onTimeout) {
+    IntervalHistoryCommand(Link()).Get(serialNumber, days, intervalMinutes, progress,
+                                       Ended(std::move(onReply), std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::GetDailyHistory(uint32_t serialNumber, uint16_t days,
+                                                Services::IProgressReporter& progress,
+                                                ValueCallback<HistoryDownload> onReply, TimeoutAction onTimeout) {
+    DailyHistoryCommand(Link()).Get(serialNumber, days, progress, Ended(std::move(onReply), std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::Ping(uint32_t serialNumber, ValueCallback<std::vector<uint32_t>> onReply,
+                                     TimeoutAction onTimeout) {
+    NetworkPingCommand(Link()).Ping(serialNumber,
+                                    Relay<DiscoveryModeGatewaysHeardReceivedPacket>(
+                                        std::move(onReply), [](const auto& r) { return r.GatewaysHeard; }),
+                                    OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::TargetedPing(uint32_t serialNumber, uint32_t gateway, uint8_t channel, bool flag,
+                                             ValueCallback<std::vector<Model::NetworkPingDetail>> onReply,
+                                             TimeoutAction onTimeout) {
+    NetworkPingCommand(Link()).TargetedPing(serialNumber, gateway, channel, flag,
+                                            Relay<EnhancedGatewayPingReceivedPacket>(std::move(onReply), PingResponses),
+                                            OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::Broadcast(uint32_t serialNumber, uint8_t channel,
+                                          ValueCallback<std::vector<Model::NetworkPingDetail>> onReply,
+                                          TimeoutAction onTimeout) {
+    NetworkPingCommand(Link()).Broadcast(serialNumber, channel,
+                                         Relay<EnhancedGatewayPingReceivedPacket>(std::move(onReply), PingResponses),
+                                         OrNothing(std::move(onTimeout)));
+}
+
+void TeskarZelRFCommunications::EnterBootloader(uint32_t serialNumber, uint16_t a, uint32_t b, uint16_t c, uint32_t d,
+                                                ValueCallback<std::shared_ptr<FirmwareUpgradeReceivedPacket>> onReply,
+                                                TimeoutAction onTimeout) {
+    BootloadEndpointCommand(Link()).EnterBootloader(
+        serialNumber, a, b, c, d,
+        [onReply = std::move(onReply)](const std::shared_ptr<FirmwareUpgradeReceivedPacket>& reply) {
+            if (onReply) onReply(reply);
+        },
+        OrNothing(std::move(onTimeout)));
+}
+
+std::future<std::shared_ptr<Teskar::Status>> TeskarZelRFCommunications::GetExtendedStatusAsync(uint32_t serialNumber) {
+    return OnPool([serialNumber](ITransceiverProtocol& link) -> std::shared_ptr<Teskar::Status> {
+        auto reply = ExtendedStatusCommand(link).Get(serialNumber);
+        return reply ? reply->Status : nullptr;
+    });
+}
+
+std::future<std::shared_ptr<Model::MobileConfiguration>> TeskarZelRFCommunications::GetMobileConfigurationAsync(
+    uint32_t serialNumber) {
+    return OnPool([serialNumber](ITransceiverProtocol& link) -> std::shared_ptr<Model::MobileConfiguration> {
+        auto reply = MobileConfigurationCommand(link).Get(serialNumber);
+        return reply ? reply->MobileConfiguration : nullptr;
+    });
+}
+
+std::future<std::optional<Model::FirmwareVersion>> TeskarZelRFCommunications::GetVersionAsync(uint32_t serialNumber) {
+    return OnPool([serialNumber](ITransceiverProtocol& link) {
+        return Take(FirmwareVersionCommand(link).GetVersion(serialNumber), [](const auto& r) { return r.Version; });
+    });
+}
+
+std::future<std::optional<Teskar::GPSCoordinates>> TeskarZelRFCommunications::GetGPSCoordinatesAsync(
+    uint32_t serialNumber) {
+    return OnPool([serialNumber](ITransceiverProtocol& link) {
+        return Take(GPSCoordinatesCommand(link).Get(serialNumber), [](const auto& r) { return r.GPSCoordinates; });
+    });
+}
+
+std::future<std::optional<Model::AcknowledgementResponse>> TeskarZelRFCommunications::StartFlowRateStudyAsync(
+    uint32_t serialNumber) {
+    return OnPool([serialNumber](ITransceiverProtocol& link) {
+        return Take(FlowRateStudyCommand(link).Start(serialNumber), [](const auto& r) { return r.Response; });
+    });
+}
+
+std::future<std::optional<Model::FlowRateResults>> TeskarZelRFCommunications::GetFlowRateStudyResultsAsync(
+    uint32_t serialNumber) {
+    return OnPool([serialNumber](ITransceiverProtocol& link) {
+        return Take(FlowRateStudyCommand(link).GetResults(serialNumber),
+                    [](const auto& r) { return r.FlowRateResults; });
+    });
 }
 
 }  // namespace Varnok::Communication::Teskar::Zel::RF

@@ -3,6 +3,7 @@
 // over the transceiver link and hands back the part of the reply wanted.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "core/IDisposable.hpp"
 #include "core/services/IProgressReporter.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "endpoint/radio/RadioCommands.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
 
@@ -70,12 +72,50 @@ public:
                                     TimeoutAction onTimeout = {}) = 0;
     virtual void GetFlowRateStudyResults(uint32_t serialNumber, ValueCallback<Model::FlowRateResults> onReply,
                                          TimeoutAction onTimeout = {}) = 0;
+    virtual void SetCalibration(uint32_t serialNumber, uint8_t value, ValueCallback<uint8_t> onReply,
+                                TimeoutAction onTimeout = {}) = 0;
+    virtual void SetFixedConfiguration(uint32_t serialNumber, const Model::FixedConfiguration& configuration,
+                                       ValueCallback<std::shared_ptr<Model::FixedConfiguration>> onReply,
+                                       TimeoutAction onTimeout = {}) = 0;
+    virtual void SetMobileConfiguration(uint32_t serialNumber, const Model::MobileConfiguration& configuration,
+                                        ValueCallback<std::shared_ptr<Model::MobileConfiguration>> onReply,
+                                        TimeoutAction onTimeout = {}) = 0;
+    // Downloads hand over how they ended once; onTimeout runs too when they timed out.
+    // The reporter must outlive the download.
+    virtual void GetIntervalHistory(uint32_t serialNumber, uint16_t days, uint16_t intervalMinutes,
+                                    Services::IProgressReporter& progress, ValueCallback<HistoryDownload> onReply,
+                                    TimeoutAction onTimeout = {}) = 0;
+    virtual void GetDailyHistory(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& progress,
+                                 ValueCallback<HistoryDownload> onReply, TimeoutAction onTimeout = {}) = 0;
+    virtual void Ping(uint32_t serialNumber, ValueCallback<std::vector<uint32_t>> onReply,
+                      TimeoutAction onTimeout = {}) = 0;
+    virtual void TargetedPing(uint32_t serialNumber, uint32_t gateway, uint8_t channel, bool flag,
+                              ValueCallback<std::vector<Model::NetworkPingDetail>> onReply,
+                              TimeoutAction onTimeout = {}) = 0;
+    virtual void Broadcast(uint32_t serialNumber, uint8_t channel,
+                           ValueCallback<std::vector<Model::NetworkPingDetail>> onReply,
+                           TimeoutAction onTimeout = {}) = 0;
+    virtual void EnterBootloader(uint32_t serialNumber, uint16_t a, uint32_t b, uint16_t c, uint32_t d,
+                                 ValueCallback<std::shared_ptr<FirmwareUpgradeReceivedPacket>> onReply,
+                                 TimeoutAction onTimeout = {}) = 0;
+
+    // Asynchronous forms: the blocking form run on the pool; a missing
+    // acknowledgement reaches whoever waits on the future.
+    virtual std::future<std::shared_ptr<Teskar::Status>> GetExtendedStatusAsync(uint32_t serialNumber) = 0;
+    virtual std::future<std::shared_ptr<Model::MobileConfiguration>> GetMobileConfigurationAsync(
+        uint32_t serialNumber) = 0;
+    virtual std::future<std::optional<Model::FirmwareVersion>> GetVersionAsync(uint32_t serialNumber) = 0;
+    virtual std::future<std::optional<Teskar::GPSCoordinates>> GetGPSCoordinatesAsync(uint32_t serialNumber) = 0;
+    virtual std::future<std::optional<Model::AcknowledgementResponse>> StartFlowRateStudyAsync(
+        uint32_t serialNumber) = 0;
+    virtual std::future<std::optional<Model::FlowRateResults>> GetFlowRateStudyResultsAsync(uint32_t serialNumber) = 0;
 };
 
 class TeskarZelRFCommunications final : public ITeskarZelRFCommunications {
 public:
     // Takes the link over: disposing the facade disposes it.
-    explicit TeskarZelRFCommunications(std::shared_ptr<ITransceiverProtocol> protocol);
+    explicit TeskarZelRFCommunications(std::shared_ptr<ITransceiverProtocol> protocol,
+                                       Services::ThreadPool& pool = Services::ThreadPool::Shared());
     ~TeskarZelRFCommunications() override;
 
     ITransceiverProtocol& Protocol() override;
@@ -124,11 +164,51 @@ public:
                             TimeoutAction onTimeout = {}) override;
     void GetFlowRateStudyResults(uint32_t serialNumber, ValueCallback<Model::FlowRateResults> onReply,
                                  TimeoutAction onTimeout = {}) override;
+    void SetCalibration(uint32_t serialNumber, uint8_t value, ValueCallback<uint8_t> onReply,
+                        TimeoutAction onTimeout = {}) override;
+    void SetFixedConfiguration(uint32_t serialNumber, const Model::FixedConfiguration& configuration,
+                               ValueCallback<std::shared_ptr<Model::FixedConfiguration>> onReply,
+                               TimeoutAction onTimeout = {}) override;
+    void SetMobileConfiguration(uint32_t serialNumber, const Model::MobileConfiguration& configuration,
+                                ValueCallback<std::shared_ptr<Model::MobileConfiguration>> onReply,
+                                TimeoutAction onTimeout = {}) override;
+    void GetIntervalHistory(uint32_t serialNumber, uint16_t days, uint16_t intervalMinutes,
+                            Services::IProgressReporter& progress, ValueCallback<HistoryDownload> onReply,
+                            TimeoutAction onTimeout = {}) override;
+    void GetDailyHistory(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& progress,
+                         ValueCallback<HistoryDownload> onReply, TimeoutAction onTimeout = {}) override;
+    void Ping(uint32_t serialNumber, ValueCallback<std::vector<uint32_t>> onReply,
+              TimeoutAction onTimeout = {}) override;
+    void TargetedPing(uint32_t serialNumber, uint32_t gateway, uint8_t channel, bool flag,
+                      ValueCallback<std::vector<Model::NetworkPingDetail>> onReply,
+                      TimeoutAction onTimeout = {}) override;
+    void Broadcast(uint32_t serialNumber, uint8_t channel, ValueCallback<std::vector<Model::NetworkPingDetail>> onReply,
+                   TimeoutAction onTimeout = {}) override;
+    void EnterBootloader(uint32_t serialNumber, uint16_t a, uint32_t b, uint16_t c, uint32_t d,
+                         ValueCallback<std::shared_ptr<FirmwareUpgradeReceivedPacket>> onReply,
+                         TimeoutAction onTimeout = {}) override;
+
+    std::future<std::shared_ptr<Teskar::Status>> GetExtendedStatusAsync(uint32_t serialNumber) override;
+    std::future<std::shared_ptr<Model::MobileConfiguration>> GetMobileConfigurationAsync(
+        uint32_t serialNumber) override;
+    std::future<std::optional<Model::FirmwareVersion>> GetVersionAsync(uint32_t serialNumber) override;
+    std::future<std::optional<Teskar::GPSCoordinates>> GetGPSCoordinatesAsync(uint32_t serialNumber) override;
+    std::future<std::optional<Model::AcknowledgementResponse>> StartFlowRateStudyAsync(uint32_t serialNumber) override;
+    std::future<std::optional<Model::FlowRateResults>> GetFlowRateStudyResultsAsync(uint32_t serialNumber) override;
 
 private:
     ITransceiverProtocol& Link();
 
+    // Runs a blocking request on the pool; the task shares the link, so a
+    // facade disposed meanwhile leaves it valid until the task ends.
+    template <class F>
+    auto OnPool(F request) {
+        Link();
+        return pool_.Submit([protocol = protocol_, request = std::move(request)] { return request(*protocol); });
+    }
+
     std::shared_ptr<ITransceiverProtocol> protocol_;
+    Services::ThreadPool& pool_;
     bool disposed_ = false;
 };
 

@@ -9,17 +9,7 @@ namespace Varnok::Testing {
 using Communication::Teskar::Vor::RF::VorFramingPacket;
 using Communication::Teskar::Zel::RF::ZelFramingPacket;
 
-SimulatedTransceiver::SimulatedTransceiver(Communication::CrossOverRawCommunications& end) : end_(end) {
-    token_ = end_.AddDataReceived(
-        [this](Communication::IRawCommunications&, const Communication::DataReceivedEventArgs& e) { OnData(e.Value); });
-}
-
-SimulatedTransceiver::~SimulatedTransceiver() { Detach(); }
-
-void SimulatedTransceiver::Detach() {
-    if (token_) end_.RemoveDataReceived(*token_);
-    token_.reset();
-}
+SimulatedTransceiver::SimulatedTransceiver(Communication::CrossOverRawCommunications& end) { carrier_.AttachTo(end); }
 
 void SimulatedTransceiver::SetResponder(Responder responder) {
     std::lock_guard lock(mutex_);
@@ -31,7 +21,7 @@ void SimulatedTransceiver::SetAcknowledgement(int32_t response) {
     acknowledgement_ = response;
 }
 
-void SimulatedTransceiver::Push(std::span<const uint8_t> bytes) { end_.Write(bytes); }
+void SimulatedTransceiver::Push(std::span<const uint8_t> bytes) { carrier_.Send(bytes); }
 
 std::vector<uint8_t> SimulatedTransceiver::ZelFrame(uint32_t source, uint8_t type, std::span<const uint8_t> payload) {
     return ZelFramingPacket::Encode(0, source, type, payload);
@@ -78,7 +68,7 @@ std::size_t SimulatedTransceiver::ChannelFrameSize(std::span<const uint8_t> pend
     return 0;
 }
 
-void SimulatedTransceiver::OnData(std::span<const uint8_t> bytes) {
+std::vector<uint8_t> SimulatedTransceiver::OnData(std::span<const uint8_t> bytes) {
     std::vector<std::vector<uint8_t>> replies;
     {
         std::lock_guard lock(mutex_);
@@ -121,7 +111,9 @@ void SimulatedTransceiver::OnData(std::span<const uint8_t> bytes) {
             }
         }
     }
-    for (const auto& r : replies) end_.Write(r);
+    std::vector<uint8_t> out;
+    for (const auto& r : replies) out.insert(out.end(), r.begin(), r.end());
+    return out;
 }
 
 }  // namespace Varnok::Testing

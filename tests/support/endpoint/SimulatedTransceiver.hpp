@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "support/transport/SimulatedCarrier.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 namespace Varnok::Testing {
@@ -26,9 +27,11 @@ public:
 
     // Plays on `end` (the partner of the host's channel).
     explicit SimulatedTransceiver(Communication::CrossOverRawCommunications& end);
-    ~SimulatedTransceiver();
+    // Not attached yet: Serve a pty (the host opens its slave as the radio port).
+    SimulatedTransceiver() = default;
+    void Serve(Pty& pty) { carrier_.Serve(pty); }
     // Stops listening; call it before the channel end goes away with its owner.
-    void Detach();
+    void Detach() { carrier_.Detach(); }
 
     void SetResponder(Responder responder);
     // The acknowledgement byte of following frames (0 Ok); -1 sends none.
@@ -46,18 +49,17 @@ public:
     int KeepAlives() const;
 
 private:
-    void OnData(std::span<const uint8_t> bytes);
+    std::vector<uint8_t> OnData(std::span<const uint8_t> bytes);
     // Bytes of the C frame at the front of pending (0: not whole yet).
     static std::size_t ChannelFrameSize(std::span<const uint8_t> pending);
 
-    Communication::CrossOverRawCommunications& end_;
-    std::optional<Communication::EventToken> token_;
     mutable std::mutex mutex_;
     std::vector<uint8_t> pending_;
     std::vector<std::vector<uint8_t>> received_;
     Responder responder_;
     int32_t acknowledgement_ = 0;
     int keepAlives_ = 0;
+    SimulatedCarrier carrier_{[this](std::span<const uint8_t> bytes) { return OnData(bytes); }};
 };
 
 }  // namespace Varnok::Testing

@@ -26,6 +26,7 @@ void SimulatedCarrier::AttachTo(Communication::CrossOverRawCommunications& devic
 
 void SimulatedCarrier::Serve(Pty& pty) {
     Detach();
+    pty_ = &pty;
     device_ = std::jthread([this, &pty](std::stop_token stop) {
         while (!stop.stop_requested()) {
             const auto bytes = pty.Read(readSize_, 20);
@@ -45,6 +46,12 @@ void SimulatedCarrier::Detach() {
     deviceEnd_ = nullptr;
     if (fake_ != nullptr) fake_->SetResponder(nullptr);
     fake_ = nullptr;
+    pty_ = nullptr;
+}
+
+void SimulatedCarrier::Send(std::span<const uint8_t> bytes) {
+    if (deviceEnd_ != nullptr) deviceEnd_->Write(bytes);
+    if (pty_ != nullptr) pty_->Write(bytes);
 }
 
 }  // namespace Varnok::Testing

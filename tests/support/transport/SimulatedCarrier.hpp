@@ -37,6 +37,9 @@ public:
     void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
     void Serve(Pty& pty);
     void Detach();
+    // Bytes the device sends of its own accord (a broadcast heard), to the
+    // in-memory pair or the pty it is attached to.
+    void Send(std::span<const uint8_t> bytes);
 
 private:
     Feed feed_;
@@ -44,6 +47,7 @@ private:
     Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
     Communication::EventToken deviceToken_ = 0;
     FakeChannel* fake_ = nullptr;
+    Pty* pty_ = nullptr;
     std::jthread device_;
 };
 

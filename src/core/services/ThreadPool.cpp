@@ -1,0 +1,74 @@
+#include "core/services/ThreadPool.hpp"
+
+#include "core/Exceptions.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Varnok::Services {
+
+struct ThreadPool::Impl {
+    std::mutex mutex;
+    std::condition_variable signal;
+    std::deque<std::function<void()>> queue;
+    bool stopping = false;
+    std::vector<std::thread> threads;
+};
+
+ThreadPool::ThreadPool(std::size_t threads, ILog* log) : impl_(std::make_unique<Impl>()), log_(log) {
+    for (std::size_t n = 0; n < std::max<std::size_t>(1, threads); ++n)
+        impl_->threads.emplace_back([this] {
+            for (;;) {
+                std::function<void()> work;
+                {
+                    std::unique_lock lock(impl_->mutex);
+                    impl_->signal.wait(lock, [this] { return impl_->stopping || !impl_->queue.empty(); });
+                    if (impl_->queue.empty()) return;
+                    work = std::move(impl_->queue.front());
+                    impl_->queue.pop_front();
+                }
+                try {
+                    work();
+                } catch (const std::exception& error) {
+                    ++failures_;
+                    if (log_) log_->Error("Background work failed", error);
+                } catch (...) {
+                    ++failures_;
+                    if (log_) log_->Error("Background work failed");
+                }
+            }
+        });
+}
+
+ThreadPool::~ThreadPool() { Join(); }
+
+void ThreadPool::Post(std::function<void()> work) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (impl_->stopping) throw InvalidOperationException("The thread pool takes no more work");
+        impl_->queue.push_back(std::move(work));
+    }
+    impl_->signal.notify_one();
+}
+
+void ThreadPool::Join() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->signal.notify_all();
+    for (auto& thread : impl_->threads)
+        if (thread.joinable()) thread.join();
+}
+
+ThreadPool& ThreadPool::Shared() {
+    static ThreadPool pool(std::max(2u, std::thread::hardware_concurrency()));
+    return pool;
+}
+
+}  // namespace Varnok::Services

@@ -1,0 +1,68 @@
+#include "viewmodel/response/ReactResponse.hpp"
+
+#include "viewmodel/response/RecordJson.hpp"
+
+namespace Varnok::Ostrel::ViewModel {
+
+void ReactResponse::AddValue(const DataPtr& data) {
+    if (!data) return;
+    values[data->Key].push_back(data);
+}
+
+void ReactResponse::AddValues(const std::vector<DataPtr>& list) {
+    for (const auto& data : list) AddValue(data);
+}
+
+const std::vector<ReactResponse::DataPtr>* ReactResponse::Find(const Pelagon::PelagonKey& key) const {
+    const auto found = values.find(key);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+const std::vector<ReactResponse::DataPtr>* ReactResponse::FindByValue(std::uint16_t keyValue) const {
+    for (const auto& [key, list] : values) {
+        if (key.Value() == keyValue) return &list;
+    }
+    return nullptr;
+}
+
+void ReactResponse::ReplaceValue(std::uint16_t keyValue, const DataPtr& model) {
+    std::erase_if(values, [&](const auto& entry) { return entry.first.Value() == keyValue; });
+    AddValue(model);
+}
+
+ReactResponse& ReactResponse::AddMessage(const std::optional<Message>& message) {
+    if (!message) return *this;
+    if (!Messages) Messages.emplace();
+    Messages->push_back(*message);
+    return *this;
+}
+
+ReactResponse& ReactResponse::AddMessage(Message::Severity severity, std::string message) {
+    return AddMessage(Message(severity, std::move(message)));
+}
+
+std::string ReactResponse::Json() const { return ToJsonText(JsonForm::Envelope()); }
+
+JsonValue ReactResponse::ToJsonValue(const JsonForm& form) const {
+    JsonValue json = JsonValue::object();
+    if (form.OwnKind) WriteKindMembers(json, form);
+    WriteEnvelopeMembers(json, form);
+    return json;
+}
+
+void ReactResponse::WriteKindMembers(JsonValue&, const JsonForm&) const {}
+
+void ReactResponse::WriteEnvelopeMembers(JsonValue& json, const JsonForm& form) const {
+    json[form.Name("Status")] = form.Enum(Status);
+    if (Device) json[form.Name("Device")] = *Device;
+    if (ProductCode) json[form.Name("ProductCode")] = *ProductCode;
+    if (SerialNumber) json[form.Name("SerialNumber")] = *SerialNumber;
+    json[form.Name("Error")] = WriteCodedError(Error, form);
+    if (Messages) {
+        JsonValue list = JsonValue::array();
+        for (const auto& message : *Messages) list.push_back(WriteMessage(message, form));
+        json["messages"] = std::move(list);
+    }
+}
+
+}  // namespace Varnok::Ostrel::ViewModel

@@ -1,0 +1,75 @@
+// The radio link through the real serial channel at the transceiver's 115200
+// baud, opened by name on the slave side of a pseudo-terminal, with the
+// simulated transceiver on the master.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "endpoint/radio/TeskarZelRFCommunications.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/core/Pty.hpp"
+#include "support/endpoint/SimulatedTransceiver.hpp"
+#include "transport/RawSerialPortCommunications.hpp"
+#include "transport/ZelRfConfiguration.hpp"
+#include "transport/serial/SerialPort.hpp"
+
+namespace {
+
+using namespace Varnok;
+using namespace Varnok::Communication::Teskar;
+using namespace Varnok::Communication::Teskar::Zel::RF;
+using Varnok::Communication::Serial::Parity;
+using Varnok::Communication::Serial::SerialPort;
+using Varnok::Communication::Serial::StopBits;
+using Varnok::Ostrel::Communication::RawSerialPortCommunications;
+using Varnok::Testing::ManualClock;
+using Varnok::Testing::Pty;
+using Varnok::Testing::SimulatedTransceiver;
+
+TEST(RadioOverPty, RequestsAndBroadcastsOverTheRadioPort) {
+    Pty pty;
+    ManualClock clock;
+    clock.SetRealGrace(2000);
+    SimulatedTransceiver radio;
+    radio.SetResponder([](const SimulatedTransceiver::TCommand& c) {
+        std::vector<std::vector<uint8_t>> replies;
+        if (c.Type == 0x2E) replies.push_back(SimulatedTransceiver::ZelFrame(c.Serial, 0x3C, std::vector<uint8_t>{6}));
+        return replies;
+    });
+    radio.Serve(pty);
+
+    const Ostrel::Communication::ZelRfConfiguration configuration(pty.SlaveName());
+    ASSERT_EQ(configuration.BaudRate, 115200);
+    auto port =
+        std::make_shared<SerialPort>(pty.SlaveName(), configuration.BaudRate, Parity::None, 8, StopBits::One, clock);
+    auto channel = std::make_unique<RawSerialPortCommunications>(port, false, 1, clock);
+    auto protocol = std::make_shared<TransceiverProtocol>(std::move(channel), clock);
+    TeskarZelRFCommunications facade(protocol);
+
+    std::mutex mutex;
+    std::condition_variable heard;
+    std::vector<uint32_t> sources;
+    protocol->RegisterCallback(
+        [&](const PacketPtr& p) {
+            std::lock_guard lock(mutex);
+            sources.push_back(p->Source);
+            heard.notify_all();
+        },
+        [](const PacketPtr& p) { return p->MessageType == 0x1D; });
+
+    EXPECT_EQ(facade.GetCalibration(40), 6);
+    radio.Push(SimulatedTransceiver::ZelFrame(77, 0x1D, std::vector<uint8_t>(22)));
+    {
+        std::unique_lock lock(mutex);
+        clock.WaitFor(lock, heard, Services::Milliseconds(1000), [&] { return !sources.empty(); });
+    }
+    EXPECT_EQ(sources, std::vector<uint32_t>{77});
+    EXPECT_EQ(facade.GetCalibration(41), 6);
+    facade.Dispose();
+    radio.Detach();
+}
+
+}  // namespace
