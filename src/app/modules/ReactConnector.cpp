@@ -1,3 +1,7 @@
+// First: the response kinds name Communication:: members that another
+// Communication namespace declared before them would hide.
+#include "viewmodel/response/ResponseKinds.hpp"
+
 #include "app/modules/ReactConnector.hpp"
 
 #include "app/modules/ApiException.hpp"
@@ -58,7 +62,7 @@ void ReactConnector::SetActive(std::shared_ptr<ICancelableAction> action) {
 }
 
 void ReactConnector::Cancel(ReactPromise& promise) {
-    CanceledResponse response;
+    ViewModel::CanceledResponse response;
     std::shared_ptr<ICancelableAction> active;
     {
         std::lock_guard lock(activeMutex_);
@@ -67,11 +71,12 @@ void ReactConnector::Cancel(ReactPromise& promise) {
     try {
         if (active) {
             active->Cancel();
-            response.Status = ReactConnectorExtensions::SuccessStatus;
-            promise.Resolve(response.PlainJsonText());
+            response.Status = ViewModel::ResponseStatus::Success;
+            promise.Resolve(response.ToJsonText(ViewModel::JsonForm::Cancel()));
         } else {
             promise.Reject(ReactConnectorExtensions::ToReactError(response, std::string("DI-114"), std::nullopt,
-                                                                  std::string("No active actions to cancel"), 1));
+                                                                  std::string("No active actions to cancel"),
+                                                                  ViewModel::ResponseStatus::Failed));
         }
     } catch (...) {
         if (!promise.Settled()) promise.Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));

@@ -5,9 +5,11 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/modules/ReactPromise.hpp"
 #include "domain/errors/CodedError.hpp"
+#include "viewmodel/response/ReactResponse.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -17,8 +19,25 @@ namespace Varnok::Ostrel::Modules {
 // the response envelope; the default asks the response itself.
 template <class R>
 struct ResponseTexts {
-    static std::string Host(const R& response) { return response.HostJsonText(); }
-    static std::string Plain(const R& response) { return response.PlainJsonText(); }
+    static std::string Host(const R& response) {
+        if constexpr (std::is_base_of_v<ViewModel::ReactResponse, R>) {
+            return response.ToJsonText(ViewModel::JsonForm::Host());
+        } else {
+            return response.HostJsonText();
+        }
+    }
+    static std::string Plain(const R& response) {
+        if constexpr (std::is_base_of_v<ViewModel::ReactResponse, R>) {
+            return response.ToJsonText(PlainForm());
+        } else {
+            return response.PlainJsonText();
+        }
+    }
+    static ViewModel::JsonForm PlainForm() {
+        ViewModel::JsonForm form;
+        form.Enums = ViewModel::JsonForm::EnumValues::Numbers;
+        return form;
+    }
 };
 
 class ReactConnectorExtensions {
