@@ -3,6 +3,7 @@
 // it until interrupted.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -26,11 +27,20 @@ struct Options {
     std::string masterKey;
 };
 
-// Holds the simulator alive while it serves the terminal.
+std::atomic<std::size_t> received{0};
+std::atomic<std::size_t> sent{0};
+
+// The device and the carrier that feeds it from the terminal, counting bytes.
 template <class Device>
 std::shared_ptr<void> Serve(std::shared_ptr<Device> device, Pty& pty) {
-    device->Serve(pty);
-    return device;
+    auto carrier = std::make_shared<SimulatedCarrier>([device](std::span<const uint8_t> bytes) {
+        received += bytes.size();
+        auto reply = device->Feed(bytes);
+        sent += reply.size();
+        return reply;
+    });
+    carrier->Serve(pty);
+    return carrier;
 }
 
 std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pty) {
@@ -101,5 +111,7 @@ int main(int argc, char** argv) {
     std::cout << pty.SlaveName() << std::endl;
     int signal = 0;
     sigwait(&stop, &signal);
+    // What went over the line, for the whole-process benchmark.
+    std::cerr << "ostrel-sim: received " << received << " bytes, sent " << sent << " bytes" << std::endl;
     return 0;
 }

@@ -2,6 +2,7 @@
 // input and output; logs on standard error only.
 #include <CLI/CLI.hpp>
 
+#include <cstdlib>
 #include <iostream>
 
 #include "app/host/HostApplication.hpp"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     std::string localDir;
     std::string port;
     Host::HostOptions options;
+    if (const char* level = std::getenv("OSTREL_LOG_LEVEL"); level != nullptr && *level != '\0')
+        options.LogLevel = level;
     app.add_option("--local-dir", localDir, "Folder of settings, fake data and logs (default $XDG_DATA_HOME/ostrel)");
     app.add_option("--port", port, "Infrared port for this run only; the stored settings stay as they are");
     app.add_option("--log-level", options.LogLevel, "Debug, Info, Warn or Error")->capture_default_str();

@@ -6,6 +6,7 @@
 
 #include "app/host/Bridge.hpp"
 #include "app/host/NativeModuleHost.hpp"
+#include "app/host/PauseCountingClock.hpp"
 #include "app/host/Startup.hpp"
 #include "app/host/ThreadPool.hpp"
 #include "app/services/Settings.hpp"
@@ -91,9 +92,10 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
     LineWriter writer(out);
     Bridge bridge(writer, log, secrets);
     int code = 0;
+    PauseCountingClock counting(clock);
     {
         ThreadPool pool(options.PoolThreads);
-        Modules::ModuleServices services{pool, clock, log, localFolder};
+        Modules::ModuleServices services{pool, counting, log, localFolder};
         NativeModuleHost host(bridge.EventSink());
         ReactPackageProvider provider(services, options.Package);
         provider.CreatePackage(host);
@@ -105,6 +107,7 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
         }
         pool.WaitIdle();
     }
+    log.Debug("Paused {0} ms in total", counting.PausedMilliseconds());
     Models::SettingsStore::Flush();
     HostServices::Settings::SetPortOverride(std::nullopt);
     return code;

@@ -31,9 +31,10 @@ ReactConnector::ReactConnector(ModuleServices& services, std::map<std::string, C
                                ChannelMaker channels)
     : services_(services), runners_(std::move(runners)), channels_(std::move(channels)) {
     if (!channels_) {
-        channels_ = [](const Communication::CommConfiguration& config) -> ChannelFactory {
-            return [config]() -> std::shared_ptr<Varnok::Communication::ISuspendedCommunications> {
-                return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(config);
+        Varnok::Services::IClock* clock = &services_.Clock;
+        channels_ = [clock](const Communication::CommConfiguration& config) -> ChannelFactory {
+            return [config, clock]() -> std::shared_ptr<Varnok::Communication::ISuspendedCommunications> {
+                return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(config, *clock);
             };
         };
     }
