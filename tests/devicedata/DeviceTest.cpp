@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/Exceptions.hpp"
-#include "devicedata/status/ReadStatus.hpp"
+#include "core/devices/ReadStatus.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Devices::Model;

@@ -146,6 +146,9 @@ TEST(MeterIdTableModel, NoActiveEntryGivesNoValues) {
         EXPECT_FALSE(model.MFieldSize());
         EXPECT_FALSE(model.MeterTech());
         EXPECT_FALSE(model.SerialNumber());
+        if (model.Parameter->HasData()) {
+            EXPECT_EQ(model.Parameter->Data->BaseStream().Position(), 0);
+        }
     }
     const MeterIdTableModel none;
     EXPECT_EQ(none.ActiveIndex, 0);

@@ -10,7 +10,7 @@
 #include "core/text/DateText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "devicedata/identity/DeviceEntry.hpp"
-#include "devicedata/status/ReadStatus.hpp"
+#include "core/devices/ReadStatus.hpp"
 
 namespace Varnok::Devices::Model {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/services/ITimeProvider.hpp"
 #include "devicedata/identity/DeviceEntry.hpp"
 #include "devicedata/messages/DeviceMessageBatch.hpp"
-#include "devicedata/status/ReadStatus.hpp"
+#include "core/devices/ReadStatus.hpp"
 
 namespace Varnok::Devices {
 

@@ -67,9 +67,9 @@ void MeterIdTableModel::ProcessParameter(const ParameterPtr& parameter) {
     }
     auto& data = *parameter->Data;
     ActiveIndex = data.ReadInt16();
-    if (ActiveIndex < 0) return;
     const std::size_t whole = parameter->Length < 2 ? 0 : (parameter->Length - 2u) / EntrySize;
-    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(ActiveIndex) + 1u, whole);
+    const std::size_t count =
+        ActiveIndex < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(ActiveIndex) + 1u, whole);
     for (std::size_t i = 0; i < count; ++i) {
         MeterIdEntry entry;
         entry.DialCount = data.ReadByte();

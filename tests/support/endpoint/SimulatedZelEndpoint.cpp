@@ -126,7 +126,10 @@ std::vector<uint8_t> SimulatedZelEndpoint::Feed(std::span<const uint8_t> bytes) 
             ++wakeups_;
             asleep_ = false;
             if (wakeupAnswer_) {
-                const auto frame = Frame(*wakeupAnswer_, {});
+                // One body byte, as the endpoints send it: the auto-sensing
+                // detection reads a length of 3 as the short reply.
+                const uint8_t body[] = {0x00};
+                const auto frame = Frame(*wakeupAnswer_, body);
                 out.insert(out.end(), frame.begin(), frame.end());
             }
             continue;

@@ -62,7 +62,9 @@ SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Feed(std::span<const uint8
             ++wakeups_;
             asleep_ = false;
             if (wakeupAnswer_) {
-                const auto reply = Communication::Frames::ExtendedIRCodec::Encode(0x4B, 0x00, *wakeupAnswer_, {});
+                // Body 05: the newer platform, as the auto-sensing detection tells it.
+                const uint8_t family[] = {0x05};
+                const auto reply = Communication::Frames::ExtendedIRCodec::Encode(0x4B, 0x00, *wakeupAnswer_, family);
                 out.insert(out.end(), reply.begin(), reply.end());
             }
             continue;

@@ -1,0 +1,25 @@
+#pragma once
+// The device read: identity, displayed parameters and the actions the screen
+// may offer for the device in front of the head.
+#include <cstdint>
+
+#include "commands/base/IrCommand.hpp"
+#include "viewmodel/response/ResponseKinds.hpp"
+
+namespace Varnok::Ostrel::Commands {
+
+class IrReadCommand : public IrCommand<ViewModel::ReadResponse> {
+public:
+    explicit IrReadCommand(ComsFactory comsFactory, CommandEnvironment environment = {})
+        : IrCommand(std::move(comsFactory), std::move(environment)) {}
+
+protected:
+    // A Teskar endpoint is forced to read its meter first. The parameter
+    // mappers are looked up next; none registered: "DI-135".
+    void ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
+                              ViewModel::ReadResponse& response) override;
+    void ProcessDrissellcdDevice(Varnok::Communication::LCDRegister::IR::LCDRegisterCommunications& reg,
+                                 ViewModel::ReadResponse& response) override;
+};
+
+}  // namespace Varnok::Ostrel::Commands
