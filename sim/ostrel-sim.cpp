@@ -15,6 +15,7 @@
 #include "support/endpoint/SimulatedZelEndpoint.hpp"
 #include "support/platform/MeterKeyHandlers.hpp"
 #include "support/platform/SimulatedPelagonDevice.hpp"
+#include "support/transport/SimulatedLcdRegister.hpp"
 
 namespace {
 
@@ -58,6 +59,14 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         vor->SetSerialField(o.serial != 0 ? o.serial : 765432);
         return Serve(vor, pty);
     }
+    if (family == "lcd") {
+        auto lcd = std::make_shared<SimulatedLcdRegister>();
+        Varnok::Communication::LCDRegister::Model::MeterReading reading;
+        reading.Reading = o.reading != 0 ? o.reading : 1234567;
+        reading.ReverseReading = 89;
+        lcd->Register().Store(reading);
+        return Serve(lcd, pty);
+    }
     if (family == "pelagon") {
         auto device = std::make_shared<SimulatedPelagonDevice>();
         MeterKeyValues values;
@@ -74,7 +83,7 @@ int main(int argc, char** argv) {
     CLI::App app{"ostrel-sim: a simulated device on a pseudo-terminal."};
     std::string family;
     Options options;
-    app.add_option("family", family, "zel, zelvalve, vor or pelagon");
+    app.add_option("family", family, "zel, zelvalve, vor, lcd or pelagon");
     app.add_option("--serial", options.serial, "Serial number of the device");
     app.add_option("--reading", options.reading, "Meter reading of the device");
     app.add_option("--sign-on", options.signOn, "Vor: the sign-on word the device expects (a test value)");
@@ -105,7 +114,7 @@ int main(int argc, char** argv) {
     Pty pty;
     const auto device = Start(family, options, pty);
     if (!device) {
-        std::cerr << "ostrel-sim: unknown family '" << family << "' (zel, zelvalve, vor, pelagon)\n";
+        std::cerr << "ostrel-sim: unknown family '" << family << "' (zel, zelvalve, vor, lcd, pelagon)\n";
         return 2;
     }
     std::cout << pty.SlaveName() << std::endl;

@@ -3,12 +3,14 @@
 // name, in order, each created on first use with the methods it offers.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ComPortModule.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "app/modules/ReactConnector.hpp"
+#include "core/services/ISettingsProvider.hpp"
 
 namespace Varnok::Ostrel {
 
@@ -16,7 +18,10 @@ class ReactPackageProvider {
 public:
     struct Options {
         std::shared_ptr<Modules::ISerialDeviceEnumerator> SerialDevices;
-        std::map<std::string, Modules::ReactConnector::CommandRunner> DeviceCommands;
+        // The connector's device commands by method name; none: those of this build.
+        std::optional<std::map<std::string, Modules::ReactConnector::CommandRunner>> DeviceCommands;
+        // The library settings the commands read (the Vor sign-on).
+        std::shared_ptr<Varnok::Services::ISettingsProvider> LibrarySettings;
         Modules::ReactConnector::ChannelMaker Channels;
     };
 
@@ -24,8 +29,10 @@ public:
 
     void CreatePackage(Host::PackageBuilder& builder);
 
-    // The device commands of this build, by the connector's method names.
-    static std::map<std::string, Modules::ReactConnector::CommandRunner> BuiltDeviceCommands();
+    // The device commands of this build, by the connector's method names,
+    // on `clock` and reading `settings`.
+    static std::map<std::string, Modules::ReactConnector::CommandRunner> BuiltDeviceCommands(
+        Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
 
 private:
     Modules::ModuleServices& services_;

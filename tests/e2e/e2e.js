@@ -111,9 +111,21 @@ const cases = {
         }
         const settings = JSON.parse(await host.NativeModules.SettingsModule.updateSettings(JSON.stringify({ comport: port })));
         assert.strictEqual(settings.comport, port);
-        const answer = await host.NativeModules.ReactConnector.readDevice();
-        const expected = fs.readFileSync(path.join(golden, `read-${family}.json`), 'utf8').trim();
-        assert.strictEqual(answer, expected);
+        // The golden is the resolved text, or (".reject.json") the rejection of a
+        // family whose read is not built yet.
+        const resolvedFile = path.join(golden, `read-${family}.json`);
+        let answer;
+        if (fs.existsSync(resolvedFile)) {
+          answer = await host.NativeModules.ReactConnector.readDevice();
+          assert.strictEqual(answer, fs.readFileSync(resolvedFile, 'utf8').trim());
+        } else {
+          const expected = JSON.parse(fs.readFileSync(path.join(golden, `read-${family}.reject.json`), 'utf8'));
+          await assert.rejects(host.NativeModules.ReactConnector.readDevice(), (e) => {
+            assert.deepStrictEqual({ code: e.code, message: e.message, userInfo: e.userInfo }, expected);
+            answer = JSON.stringify(e.userInfo);
+            return true;
+          });
+        }
         for (const secret of Object.values(secrets)) {
           assert.ok(!answer.includes(secret) && !host.stderr().includes(secret), 'a secret left the host');
         }

@@ -28,7 +28,6 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     if (!localDir.empty()) options.LocalFolder = localDir;
     if (!port.empty()) options.Port = port;
-    options.Package.DeviceCommands = ReactPackageProvider::BuiltDeviceCommands();
 
     Models::SettingsModel::SetPackageVersionSource([] {
         return Models::SettingsModel::PackageVersion{OSTREL_VERSION_MAJOR, OSTREL_VERSION_MINOR, OSTREL_VERSION_PATCH,

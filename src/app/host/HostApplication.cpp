@@ -73,11 +73,11 @@ fs::path DefaultLocalFolder() {
 
 int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
             Varnok::Services::IClock& clock) {
-    Varnok::Services::FileSettingsProvider library(options.LibrarySettingsFolder
+    auto library = std::make_shared<Varnok::Services::FileSettingsProvider>(options.LibrarySettingsFolder
                                                        ? options.LibrarySettingsFolder
                                                        : Varnok::Services::SettingsFileLocation::UserFolder(),
                                                    &err);
-    const SecretFilter secrets = SecretFilter::FromSettings(library);
+    const SecretFilter secrets = SecretFilter::FromSettings(*library);
     Level threshold = Level::Info;
     if (auto parsed = TryParseEnum<Level>(options.LogLevel, true)) threshold = *parsed;
     StreamLog log(err, secrets, threshold);
@@ -97,7 +97,9 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
         ThreadPool pool(options.PoolThreads);
         Modules::ModuleServices services{pool, counting, log, localFolder};
         NativeModuleHost host(bridge.EventSink());
-        ReactPackageProvider provider(services, options.Package);
+        auto package = options.Package;
+        if (!package.LibrarySettings) package.LibrarySettings = library;
+        ReactPackageProvider provider(services, std::move(package));
         provider.CreatePackage(host);
         try {
             bridge.Run(host, in);
