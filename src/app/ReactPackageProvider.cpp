@@ -14,7 +14,8 @@ namespace Varnok::Ostrel {
 ReactPackageProvider::ReactPackageProvider(Modules::ModuleServices& services, Options options)
     : services_(services), options_(std::move(options)) {
     if (!options_.SerialDevices) options_.SerialDevices = std::make_shared<Modules::SystemSerialDevices>();
-    if (!options_.DeviceCommands) options_.DeviceCommands = BuiltDeviceCommands(services_.Clock, options_.LibrarySettings);
+    if (!options_.DeviceCommands)
+        options_.DeviceCommands = BuiltDeviceCommands(services_.Clock, options_.LibrarySettings);
 }
 
 namespace {

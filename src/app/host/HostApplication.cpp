@@ -73,10 +73,10 @@ fs::path DefaultLocalFolder() {
 
 int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
             Varnok::Services::IClock& clock) {
-    auto library = std::make_shared<Varnok::Services::FileSettingsProvider>(options.LibrarySettingsFolder
-                                                       ? options.LibrarySettingsFolder
-                                                       : Varnok::Services::SettingsFileLocation::UserFolder(),
-                                                   &err);
+    auto library = std::make_shared<Varnok::Services::FileSettingsProvider>(
+        options.LibrarySettingsFolder ? options.LibrarySettingsFolder
+                                      : Varnok::Services::SettingsFileLocation::UserFolder(),
+        &err);
     const SecretFilter secrets = SecretFilter::FromSettings(*library);
     Level threshold = Level::Info;
     if (auto parsed = TryParseEnum<Level>(options.LogLevel, true)) threshold = *parsed;
