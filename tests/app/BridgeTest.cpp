@@ -209,3 +209,24 @@ TEST(SecretFilterTest, ReadsTheSecretKeysOfTheLibrarySettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NativeModuleHostTest, ModulesAreCreatedOnceOnFirstUseAndRegisterOnlyTableMethods) {
+    Host::NativeModuleHost host(nullptr);
+    int created = 0;
+    host.AddModule("DeviceModule", [&](Host::ModuleBuilder& b) {
+        ++created;
+        EXPECT_THROW(b.AddMethod("getDevices", MethodReturnType::Promise, nullptr), Varnok::ArgumentException);
+        EXPECT_THROW(b.AddMethod("getDeviceList", MethodReturnType::Void, nullptr), Varnok::ArgumentException);
+        return std::make_shared<int>(7);
+    });
+    EXPECT_THROW(host.AddModule("Elsewhere", nullptr), Varnok::ArgumentException);
+    EXPECT_EQ(created, 0);
+    const auto first = host.Module("DeviceModule");
+    EXPECT_EQ(host.Module("DeviceModule"), first);
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(host.Module("AlarmsModule"));
+}
+
+}  // namespace

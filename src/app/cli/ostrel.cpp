@@ -41,8 +41,8 @@ int AwaitAnswer(HostProcess& host) {
             return 1;
         }
     }
-    std::cerr << "ostrel: the host ended without an answer\n";
-    return 2;
+    // A void method gets no answer line.
+    return 3;
 }
 
 int Call(const std::string& hostPath, const std::vector<std::string>& hostArgs, const std::string& module,
@@ -50,8 +50,14 @@ int Call(const std::string& hostPath, const std::vector<std::string>& hostArgs, 
     HostProcess host(hostPath, hostArgs);
     Json request{{"type", "call"}, {"id", 1}, {"module", module}, {"method", method}, {"args", args}};
     host.Send(request.dump());
+    host.CloseInput();
     const int code = AwaitAnswer(host);
     const int hostCode = host.Finish();
+    if (code == 3) {
+        if (hostCode == 0) return 0;
+        std::cerr << "ostrel: the host ended without an answer\n";
+        return 2;
+    }
     return code == 0 && hostCode != 0 ? 2 : code;
 }
 
@@ -91,6 +97,7 @@ int main(int argc, char** argv) {
         if (*describe) {
             HostProcess host(hostPath, HostArguments(localDir, ""));
             host.Send(R"({"type":"describe"})");
+            host.CloseInput();
             const auto line = host.ReadLine();
             host.Finish();
             if (!line) {

@@ -92,12 +92,16 @@ std::optional<std::string> HostProcess::ReadLine() {
     }
 }
 
-int HostProcess::Finish() {
-    if (exit_) return *exit_;
+void HostProcess::CloseInput() {
     if (in_ >= 0) {
         ::close(in_);
         in_ = -1;
     }
+}
+
+int HostProcess::Finish() {
+    if (exit_) return *exit_;
+    CloseInput();
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
         if (errno != EINTR) throw IOException(std::string("waitpid: ") + std::strerror(errno));

@@ -18,6 +18,8 @@ public:
     HostProcess& operator=(const HostProcess&) = delete;
 
     void Send(const std::string& line);
+    // The host then ends once every call has answered.
+    void CloseInput();
     // The next line of its output; none at its end.
     std::optional<std::string> ReadLine();
     // Closes its input and returns its exit code (128 + signal when killed).
