@@ -75,6 +75,19 @@ const cases = {
       const settings = JSON.parse(await host.NativeModules.SettingsModule.getSettings());
       assert.strictEqual(settings.fromDefaults, false);
     });
+    // The command-line client: describe, a call that resolves, a call that rejects.
+    const local = tempFolder();
+    const run = (...args) => spawnSync(exe('ostrel'), ['--local-dir', local, ...args], { encoding: 'utf8' });
+    const described = run('describe');
+    assert.strictEqual(described.status, 0, described.stderr);
+    assert.strictEqual(JSON.parse(described.stdout).modules.length, 14);
+    const updated = run('call', 'SettingsModule.updateSettings', '{"comportDescr":"IR head"}');
+    assert.strictEqual(updated.status, 0, updated.stderr);
+    assert.strictEqual(JSON.parse(updated.stdout).comportDescr, 'IR head');
+    assert.strictEqual(JSON.parse(run('call', 'SettingsModule.getSettings').stdout).comportDescr, 'IR head');
+    const unknown = run('call', 'SettingsModule.nothing');
+    assert.strictEqual(unknown.status, 1);
+    assert.match(unknown.stderr, /"code": "EUNSPECIFIED"/);
   },
 
   async noPort() {
