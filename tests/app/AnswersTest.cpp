@@ -1,3 +1,6 @@
+// First: the response kinds must not meet another Communication namespace before them.
+#include "viewmodel/response/ResponseKinds.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -196,4 +199,22 @@ TEST(JsonDocumentOptionsTest, CommentsAndTrailingCommas) {
     EXPECT_EQ(parsed.dump(), R"({"a":[1,2],"b":"x//y,}"})");
     EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1"), Varnok::FormatException);
     EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1 /* open"), Varnok::FormatException);
+}
+
+TEST(HandleResponseTest, TheResponseEnvelopeAnswersInTheHostsForm) {
+    ViewModel::IrCommandResponse response;
+    response.Status = ViewModel::ResponseStatus::Failed;
+    response.Error = Model::CodedErrors::ActionNotSupported();
+    Captured c;
+    auto promise = c.Promise();
+    ReactConnectorExtensions::HandleResponse(promise, response);
+    ASSERT_TRUE(c.rejected);
+    EXPECT_EQ(c.rejected->Code, "DI-135");
+    const std::string text = c.rejected->UserInfo->at("response").get<std::string>();
+    EXPECT_EQ(text, response.ToJsonText(ViewModel::JsonForm::Host()));
+    EXPECT_NE(text.find("\"Status\":\"Failed\""), std::string::npos);
+
+    // Without a text given, the rejection carries the plain form: the status as its number.
+    const auto plain = ReactConnectorExtensions::ToReactError(response);
+    EXPECT_NE(plain.UserInfo->at("response").get<std::string>().find("\"Status\":1"), std::string::npos);
 }
