@@ -2,6 +2,10 @@
 // "ReactConnector": the device actions over the infrared head. Each action
 // consults the fake-data mode, checks the configured port, then runs its
 // device command on a pool thread and answers with the command's response.
+// First: the command headers name Communication:: members that another
+// Communication namespace declared before them would hide.
+#include "commands/base/IrCommand.hpp"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,11 +21,7 @@
 namespace Varnok::Ostrel::Modules {
 
 // A long device action that can be told to stop at its next check.
-class ICancelableAction {
-public:
-    virtual ~ICancelableAction() = default;
-    virtual void Cancel() = 0;
-};
+using ICancelableAction = Commands::ICancelable;
 
 class ReactConnector {
 public:
