@@ -2,12 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <type_traits>
 #include <utility>
 
+#include "app/settings/SettingsStore.hpp"
 #include "core/Exceptions.hpp"
+
+extern char** environ;
 
 namespace Varnok::Ostrel::Models {
 
@@ -304,6 +310,61 @@ SettingsModel SettingsModel::FromJson(std::string_view json) {
     }
     ReadFields(value, model, ModelBoolFields);
     return model;
+}
+
+SettingsModel::TextMap SettingsModel::ProcessEnvironment() {
+    TextMap environment;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos) continue;
+        environment.insert_or_assign(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    return environment;
+}
+
+SettingsModel SettingsModel::Load(const std::string& settingsFileName, SettingsModel defaults) {
+    namespace fs = std::filesystem;
+    // A save still queued must land before the file is read.
+    SettingsStore::Flush();
+    SettingsModel result = defaults;
+    bool rewrite = true;
+    const fs::path path = SettingsStore::LocalFolder() / settingsFileName;
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) {
+        try {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) throw IOException("Unable to open '" + path.string() + "'.");
+            std::ostringstream text;
+            text << in.rdbuf();
+            if (in.bad()) throw IOException("Unable to read '" + path.string() + "'.");
+            SettingsModel loaded = FromJson(text.str());
+            loaded.fromDefaults = false;
+            loaded.auth_urls = defaults.auth_urls;
+            result = std::move(loaded);
+        } catch (const std::exception& e) {
+            std::string line = fmt::format("The settings file '{}' is not usable ({}); the defaults are used",
+                                           path.string(), e.what());
+            try {
+                line += fmt::format(" and the file is kept as '{}'.", SettingsStore::KeepAside(path).string());
+            } catch (const std::exception& aside) {
+                // Rather keep the only copy than replace it with the defaults.
+                line += fmt::format("; it could not be kept aside and is left as it is: {}", aside.what());
+                rewrite = false;
+            }
+            SettingsStore::Report(line);
+            result = std::move(defaults);
+        }
+    }
+    result.Env = ProcessEnvironment();
+    if (rewrite) result.Save(settingsFileName);
+    return result;
+}
+
+void SettingsModel::Save(const std::string& settingsFileName) {
+    fromDefaults = false;
+    Env.reset();
+    SettingsStore::Write(settingsFileName, Json());
 }
 
 std::map<std::string, SettingsProperty> SettingsModel::Properties() const {

@@ -117,6 +117,17 @@ public:
     // is not a JSON object or holds a value of the wrong type.
     static SettingsModel FromJson(std::string_view json);
 
+    // The record of the named file in the local folder (SettingsStore), or
+    // `defaults` when there is none; a file that cannot be read or parsed is
+    // kept aside under a new name and reported. Sets Env and starts a save of
+    // the result. Never fails.
+    static SettingsModel Load(const std::string& settingsFileName, SettingsModel defaults);
+    // Sets fromDefaults to false, clears Env, and queues the JSON form as it
+    // is now for the one writer of the file; returns at once.
+    void Save(const std::string& settingsFileName);
+    // The process's environment variables.
+    static TextMap ProcessEnvironment();
+
     // Every member that can be read and written, by its exact name.
     std::map<std::string, SettingsProperty> Properties() const;
 

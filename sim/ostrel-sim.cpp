@@ -1,0 +1,126 @@
+// ostrel-sim: plays a simulated device on a pseudo-terminal, so that a read
+// can be tried without hardware. Prints the terminal's path, then answers on
+// it until interrupted.
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "support/core/Pty.hpp"
+#include "support/endpoint/SimulatedVorEndpoint.hpp"
+#include "support/endpoint/SimulatedZelEndpoint.hpp"
+#include "support/platform/MeterKeyHandlers.hpp"
+#include "support/platform/SimulatedPelagonDevice.hpp"
+#include "support/transport/SimulatedLcdRegister.hpp"
+
+namespace {
+
+using namespace Varnok::Testing;
+
+struct Options {
+    std::uint32_t serial = 0;
+    std::uint32_t reading = 0;
+    std::string signOn = SimulatedVorEndpoint::TestSignOnWord;
+    std::string masterKey;
+};
+
+std::atomic<std::size_t> received{0};
+std::atomic<std::size_t> sent{0};
+
+// The device and the carrier that feeds it from the terminal, counting bytes.
+template <class Device>
+std::shared_ptr<void> Serve(std::shared_ptr<Device> device, Pty& pty) {
+    auto carrier = std::make_shared<SimulatedCarrier>([device](std::span<const uint8_t> bytes) {
+        received += bytes.size();
+        auto reply = device->Feed(bytes);
+        sent += reply.size();
+        return reply;
+    });
+    carrier->Serve(pty);
+    return carrier;
+}
+
+std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pty) {
+    if (family == "zel" || family == "zelvalve") {
+        auto zel = std::make_shared<SimulatedZelEndpoint>();
+        zel->SetSerialNumber(0, o.serial != 0 ? o.serial : 1234567);
+        zel->SetReading(0, o.reading != 0 ? o.reading : 424242);
+        // Firmware type 4 is the valve endpoint.
+        if (family == "zelvalve") zel->SetFirmwareVersion(1, 0, 4);
+        return Serve(zel, pty);
+    }
+    if (family == "vor") {
+        auto vor = std::make_shared<SimulatedVorEndpoint>(
+            o.signOn, o.masterKey.empty() ? SimulatedVorEndpoint::TestMasterKeyText() : o.masterKey);
+        vor->SetSerialField(o.serial != 0 ? o.serial : 765432);
+        return Serve(vor, pty);
+    }
+    if (family == "lcd") {
+        auto lcd = std::make_shared<SimulatedLcdRegister>();
+        Varnok::Communication::LCDRegister::Model::MeterReading reading;
+        reading.Reading = o.reading != 0 ? o.reading : 1234567;
+        reading.ReverseReading = 89;
+        lcd->Register().Store(reading);
+        return Serve(lcd, pty);
+    }
+    if (family == "pelagon") {
+        auto device = std::make_shared<SimulatedPelagonDevice>();
+        MeterKeyValues values;
+        if (o.reading != 0) values.Reading = o.reading;
+        AddMeterKeyHandlers(*device, values);
+        return Serve(device, pty);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"ostrel-sim: a simulated device on a pseudo-terminal."};
+    std::string family;
+    Options options;
+    app.add_option("family", family, "zel, zelvalve, vor, lcd or pelagon");
+    app.add_option("--serial", options.serial, "Serial number of the device");
+    app.add_option("--reading", options.reading, "Meter reading of the device");
+    app.add_option("--sign-on", options.signOn, "Vor: the sign-on word the device expects (a test value)");
+    app.add_option("--master-key", options.masterKey, "Vor: the scrambled master key text (a test value)");
+    bool printKey = false;
+    app.add_flag("--test-master-key", printKey, "Print the test master key text of the Vor simulator and exit");
+    app.allow_extras(false);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (!printKey || family.empty()) return app.exit(e);
+    }
+    if (printKey) {
+        std::cout << SimulatedVorEndpoint::TestMasterKeyText() << std::endl;
+        return 0;
+    }
+
+    // Wait for the signal that ends the run, with nothing else handling it.
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stop, s);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    if (family.empty()) {
+        std::cerr << app.help();
+        return 2;
+    }
+    Pty pty;
+    const auto device = Start(family, options, pty);
+    if (!device) {
+        std::cerr << "ostrel-sim: unknown family '" << family << "' (zel, zelvalve, vor, lcd, pelagon)\n";
+        return 2;
+    }
+    std::cout << pty.SlaveName() << std::endl;
+    int signal = 0;
+    sigwait(&stop, &signal);
+    // What went over the line, for the whole-process benchmark.
+    std::cerr << "ostrel-sim: received " << received << " bytes, sent " << sent << " bytes" << std::endl;
+    return 0;
+}

@@ -1,0 +1,63 @@
+// First: the response kinds name Communication:: members that another
+// Communication namespace declared before them would hide.
+#include "commands/read/IrForceReadCommand.hpp"
+#include "commands/read/IrReadCommand.hpp"
+
+#include "app/ReactPackageProvider.hpp"
+
+#include "app/modules/ListenerHooks.hpp"
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "app/modules/SettingsModule.hpp"
+
+namespace Varnok::Ostrel {
+
+ReactPackageProvider::ReactPackageProvider(Modules::ModuleServices& services, Options options)
+    : services_(services), options_(std::move(options)) {
+    if (!options_.SerialDevices) options_.SerialDevices = std::make_shared<Modules::SystemSerialDevices>();
+    if (!options_.DeviceCommands)
+        options_.DeviceCommands = BuiltDeviceCommands(services_.Clock, options_.LibrarySettings);
+}
+
+namespace {
+
+// Creates the command with the factory, runs it to its end and answers with its response.
+template <class Command>
+Modules::ReactConnector::CommandRunner Runner(Varnok::Services::IClock& clock,
+                                              std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
+    return [&clock, settings](const Modules::ReactConnector::ChannelFactory& factory, Modules::ReactPromise& promise) {
+        Command command(factory, Commands::CommandEnvironment{&clock, settings});
+        auto response = command.Execute();
+        Modules::ReactConnectorExtensions::HandleResponse(promise, response);
+    };
+}
+
+}  // namespace
+
+std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvider::BuiltDeviceCommands(
+    Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
+    return {{"Read", Runner<Commands::IrReadCommand>(clock, settings)},
+            {"ForceRead", Runner<Commands::IrForceReadCommand>(clock, settings)}};
+}
+
+void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
+    for (const auto& spec : NativeModuleTable()) {
+        const ModuleSpec* module = &spec;
+        Host::ModuleProvider provider;
+        if (spec.Name == "SettingsModule") {
+            provider = [](Host::ModuleBuilder& b) { return Modules::SettingsModule::Create(b); };
+        } else if (spec.Name == "ComPortModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::ComPortModule::Create(b, services_, options_.SerialDevices);
+            };
+        } else if (spec.Name == "ReactConnector") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
+            };
+        } else {
+            provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
+        }
+        builder.AddModule(spec.Name, std::move(provider));
+    }
+}
+
+}  // namespace Varnok::Ostrel

@@ -1,0 +1,42 @@
+#pragma once
+// The package of the system's native modules: registers the 14 modules by
+// name, in order, each created on first use with the methods it offers.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/host/ModuleBuilder.hpp"
+#include "app/modules/ComPortModule.hpp"
+#include "app/modules/ModuleServices.hpp"
+#include "app/modules/ReactConnector.hpp"
+#include "core/services/ISettingsProvider.hpp"
+
+namespace Varnok::Ostrel {
+
+class ReactPackageProvider {
+public:
+    struct Options {
+        std::shared_ptr<Modules::ISerialDeviceEnumerator> SerialDevices;
+        // The connector's device commands by method name; none: those of this build.
+        std::optional<std::map<std::string, Modules::ReactConnector::CommandRunner>> DeviceCommands;
+        // The library settings the commands read (the Vor sign-on).
+        std::shared_ptr<Varnok::Services::ISettingsProvider> LibrarySettings;
+        Modules::ReactConnector::ChannelMaker Channels;
+    };
+
+    ReactPackageProvider(Modules::ModuleServices& services, Options options);
+
+    void CreatePackage(Host::PackageBuilder& builder);
+
+    // The device commands of this build, by the connector's method names,
+    // on `clock` and reading `settings`.
+    static std::map<std::string, Modules::ReactConnector::CommandRunner> BuiltDeviceCommands(
+        Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
+
+private:
+    Modules::ModuleServices& services_;
+    Options options_;
+};
+
+}  // namespace Varnok::Ostrel

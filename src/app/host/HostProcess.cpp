@@ -1,0 +1,120 @@
+#include "app/host/HostProcess.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/Exceptions.hpp"
+
+extern char** environ;
+
+namespace Varnok::Ostrel::Host {
+
+HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& arguments) {
+    int toChild[2];
+    int fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0) throw IOException(std::string("pipe: ") + std::strerror(errno));
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        throw IOException(std::string("pipe: ") + std::strerror(errno));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> raw;
+    for (auto& arg : argv) raw.push_back(arg.data());
+    raw.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    if (rc != 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        throw IOException("Unable to start " + program + ": " + std::strerror(rc));
+    }
+    in_ = toChild[1];
+    out_ = fromChild[0];
+    // A host that has gone must not kill the client with SIGPIPE.
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+HostProcess::~HostProcess() {
+    try {
+        Finish();
+    } catch (...) {
+    }
+    if (out_ >= 0) ::close(out_);
+}
+
+void HostProcess::Send(const std::string& line) {
+    if (in_ < 0) throw InvalidOperationException("The host's input is closed.");
+    const std::string text = line + "\n";
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const auto n = ::write(in_, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IOException(std::string("Unable to write to the host: ") + std::strerror(errno));
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+std::optional<std::string> HostProcess::ReadLine() {
+    for (;;) {
+        const auto end = buffer_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = buffer_.substr(0, end);
+            buffer_.erase(0, end + 1);
+            return line;
+        }
+        char chunk[4096];
+        const auto n = ::read(out_, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (buffer_.empty()) return std::nullopt;
+            std::string rest = std::move(buffer_);
+            buffer_.clear();
+            return rest;
+        }
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+}
+
+void HostProcess::CloseInput() {
+    if (in_ >= 0) {
+        ::close(in_);
+        in_ = -1;
+    }
+}
+
+int HostProcess::Finish() {
+    if (exit_) return *exit_;
+    CloseInput();
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0) {
+        if (errno != EINTR) throw IOException(std::string("waitpid: ") + std::strerror(errno));
+    }
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return *exit_;
+}
+
+std::string HostProcess::BesideSelf(const std::string& name) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return name;
+    return (self.parent_path() / name).string();
+}
+
+}  // namespace Varnok::Ostrel::Host

@@ -1,0 +1,62 @@
+#pragma once
+// What a module registers with the host: its methods (name, kind, wrapper)
+// and its initializers, and the context through which it emits events.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/ModuleTable.hpp"
+#include "app/modules/ReactPromise.hpp"
+
+namespace Varnok::Ostrel::Host {
+
+// One unpacked JavaScript argument: a text parameter or an integer one.
+struct ArgumentValue {
+    std::optional<std::string> Text;
+    std::int32_t Integer = 0;
+};
+using Arguments = std::vector<ArgumentValue>;
+using PromisePtr = std::shared_ptr<Modules::ReactPromise>;
+
+// Reads the declared parameters from the JavaScript argument array: a missing
+// element leaves its parameter without value (no text, integer 0), extra
+// elements are skipped. A number given for a text is its JSON text, a text
+// given for an integer its decimal value (0 when it is none).
+Arguments UnpackArguments(const Modules::JsValue& args, const MethodSpec& method);
+
+class IReactContext {
+public:
+    virtual ~IReactContext() = default;
+    virtual void EmitEvent(std::string_view emitter, std::string_view eventName, const std::string& argument) = 0;
+};
+
+// A method wrapper: `promise` is null for a void method.
+using MethodWrapper = std::function<void(const Arguments& args, PromisePtr promise)>;
+using Initializer = std::function<void(IReactContext& context)>;
+
+class ModuleBuilder {
+public:
+    virtual ~ModuleBuilder() = default;
+    virtual void AddMethod(std::string_view name, MethodReturnType kind, MethodWrapper wrapper) = 0;
+    virtual void AddInitializer(Initializer initializer) = 0;
+};
+
+// Creates the module object and registers its methods against it.
+using ModuleProvider = std::function<std::shared_ptr<void>(ModuleBuilder& builder)>;
+
+class PackageBuilder {
+public:
+    virtual ~PackageBuilder() = default;
+    virtual void AddModule(std::string_view name, ModuleProvider provider) = 0;
+};
+
+// The function an event property of a module holds.
+using EventRaiser = std::function<void(const std::string& json)>;
+// An initializer that fills `raiser` with an emitter of `eventName`.
+Initializer EventInitializer(std::string eventName, EventRaiser& raiser);
+
+}  // namespace Varnok::Ostrel::Host

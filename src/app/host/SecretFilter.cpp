@@ -1,0 +1,45 @@
+#include "app/host/SecretFilter.hpp"
+
+#include <algorithm>
+
+#include "endpoint/cellular/EncryptionKeyGenerator.hpp"
+#include "endpoint/vor/TeskarVorWakeUpSender.hpp"
+#include "transport/LegacyPasswordGenerator.hpp"
+
+namespace Varnok::Ostrel::Host {
+
+SecretFilter::SecretFilter(std::vector<std::string> secrets) : secrets_(std::move(secrets)) {
+    std::erase_if(secrets_, [](const std::string& s) { return s.empty(); });
+    // The longest first, so a secret inside another is not left half shown.
+    std::sort(secrets_.begin(), secrets_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+}
+
+const std::vector<std::string_view>& SecretFilter::SecretKeys() {
+    static const std::vector<std::string_view> keys{
+        Varnok::Communication::LegacyPasswordGenerator::MasterKeySetting,
+        Varnok::Communication::Teskar::Vor::TeskarVorWakeUpSender::SignOnWordSetting,
+        Varnok::Communication::Teskar::Cellular::EncryptionKeyGenerator::SaltSetting,
+    };
+    return keys;
+}
+
+SecretFilter SecretFilter::FromSettings(Varnok::Services::ISettingsProvider& settings) {
+    std::vector<std::string> secrets;
+    for (const auto key : SecretKeys()) {
+        if (auto value = settings.Get(key)) secrets.push_back(*value);
+    }
+    return SecretFilter(std::move(secrets));
+}
+
+std::string SecretFilter::Redact(std::string_view text) const {
+    std::string result(text);
+    for (const auto& secret : secrets_) {
+        for (std::size_t at = result.find(secret); at != std::string::npos;
+             at = result.find(secret, at + Mask.size())) {
+            result.replace(at, secret.size(), Mask);
+        }
+    }
+    return result;
+}
+
+}  // namespace Varnok::Ostrel::Host

@@ -1,0 +1,31 @@
+#pragma once
+// Keeps the library's secret settings (master key, sign-on word, salt) out of
+// everything the host writes: log lines and rejections.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/services/ISettingsProvider.hpp"
+
+namespace Varnok::Ostrel::Host {
+
+class SecretFilter {
+public:
+    static constexpr std::string_view Mask = "***";
+
+    SecretFilter() = default;
+    explicit SecretFilter(std::vector<std::string> secrets);
+    // The values of the secret keys that `settings` holds.
+    static SecretFilter FromSettings(Varnok::Services::ISettingsProvider& settings);
+    // The setting keys whose values are secret.
+    static const std::vector<std::string_view>& SecretKeys();
+
+    // `text` with every occurrence of a secret replaced by the mask.
+    std::string Redact(std::string_view text) const;
+    bool Empty() const { return secrets_.empty(); }
+
+private:
+    std::vector<std::string> secrets_;
+};
+
+}  // namespace Varnok::Ostrel::Host

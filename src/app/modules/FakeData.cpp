@@ -1,0 +1,191 @@
+#include "app/modules/FakeData.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "app/modules/ApiException.hpp"
+#include "app/services/Json.hpp"
+#include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+namespace fs = std::filesystem;
+using JsonValue = nlohmann::ordered_json;
+
+namespace {
+
+bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           Text::Ascii::EqualsIgnoreCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+void CheckName(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+        throw ArgumentException(fmt::format("'{}' is not a name inside the local folder.", name), "methodName");
+    }
+}
+
+// Raw-text scanning of a document that has already parsed.
+std::size_t SkipSpace(std::string_view text, std::size_t i) {
+    while (i < text.size() && Text::Ascii::IsSpace(text[i])) ++i;
+    return i;
+}
+
+std::size_t SkipString(std::string_view text, std::size_t i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
+std::size_t SkipValue(std::string_view text, std::size_t i) {
+    if (i >= text.size()) return i;
+    if (text[i] == '"') return SkipString(text, i);
+    if (text[i] == '{' || text[i] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = SkipString(text, i);
+                continue;
+            }
+            if (c == '{' || c == '[') ++depth;
+            if (c == '}' || c == ']') {
+                if (--depth == 0) return i + 1;
+            }
+            ++i;
+        }
+        return i;
+    }
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !Text::Ascii::IsSpace(text[i])) ++i;
+    return i;
+}
+
+// The raw text of the root object's last member of that name.
+std::optional<std::string_view> RawMember(std::string_view text, std::string_view name) {
+    std::optional<std::string_view> found;
+    std::size_t i = SkipSpace(text, 0);
+    if (i >= text.size() || text[i] != '{') return found;
+    ++i;
+    for (;;) {
+        i = SkipSpace(text, i);
+        if (i >= text.size() || text[i] != '"') return found;
+        const std::size_t keyEnd = SkipString(text, i);
+        const std::string key = JsonValue::parse(text.substr(i, keyEnd - i)).get<std::string>();
+        i = SkipSpace(text, keyEnd);
+        if (i >= text.size() || text[i] != ':') return found;
+        i = SkipSpace(text, i + 1);
+        const std::size_t valueEnd = SkipValue(text, i);
+        if (key == name) found = text.substr(i, valueEnd - i);
+        i = SkipSpace(text, valueEnd);
+        if (i >= text.size() || text[i] != ',') return found;
+        ++i;
+    }
+}
+
+}  // namespace
+
+std::optional<fs::path> FakeData::FindFile(std::string_view methodName, const fs::path& folder) {
+    CheckName(methodName);
+    const std::string prefix = std::string(methodName) + ".";
+    const std::string exact = std::string(methodName) + ".json";
+    std::vector<std::string> variants;
+    std::optional<std::string> plain;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        const std::string name = it->path().filename().string();
+        if (Text::Ascii::EqualsIgnoreCase(name, exact)) {
+            plain = name;
+        } else if (Text::Ascii::StartsWithIgnoreCase(name, prefix) && EndsWithIgnoreCase(name, ".json")) {
+            variants.push_back(name);
+        }
+    }
+    if (!variants.empty()) return folder / *std::min_element(variants.begin(), variants.end());
+    if (plain) return folder / *plain;
+    return std::nullopt;
+}
+
+std::optional<std::string> FakeData::GetStringValue(const JsonValue& parent, std::string_view property) {
+    const auto it = parent.find(property);
+    if (it == parent.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) {
+        throw InvalidCastException(fmt::format("The member \"{}\" must be a string.", property));
+    }
+    return it->get<std::string>();
+}
+
+std::int32_t FakeData::GetIntValue(const JsonValue& parent, std::string_view property) {
+    const auto it = parent.find(property);
+    if (it == parent.end()) return 0;
+    if (it->is_number_integer()) {
+        const auto value =
+            it->is_number_unsigned()
+                ? static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), std::uint64_t{1} << 40))
+                : it->get<std::int64_t>();
+        if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
+            return static_cast<std::int32_t>(value);
+        }
+    } else if (it->is_number_float()) {
+        const double value = it->get<double>();
+        if (std::isfinite(value) && value == std::floor(value) && value >= std::numeric_limits<std::int32_t>::min() &&
+            value <= std::numeric_limits<std::int32_t>::max()) {
+            return static_cast<std::int32_t>(value);
+        }
+    } else {
+        throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", property));
+    }
+    throw FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", property));
+}
+
+std::string FakeData::AnswerText(std::string_view text) {
+    const std::string normalised = HostServices::JsonDocumentOptions::Normalise(text);
+    const auto document = HostServices::JsonDocumentOptions::Parse(text);
+    const auto data = document.find("data");
+    if (data == document.end()) {
+        throw KeyNotFoundException("The given key 'data' was not present in the dictionary.");
+    }
+    if (data->is_string()) return data->get<std::string>();
+    if (data->is_null()) return {};
+    if (data->is_boolean()) return data->get<bool>() ? "True" : "False";
+    const auto raw = RawMember(normalised, "data");
+    return raw ? std::string(*raw) : data->dump();
+}
+
+std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Services::IClock& clock,
+                                                 const fs::path& folder) {
+    const auto file = FindFile(methodName, folder);
+    if (!file) return std::nullopt;
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) throw IOException(fmt::format("Unable to read '{}'.", file->filename().string()));
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    const std::string text = buffer.str();
+    const auto document = HostServices::JsonDocumentOptions::Parse(text);
+    if (!document.is_object()) throw InvalidCastException("The fake-data file must hold a JSON object.");
+
+    const std::int32_t delay = GetIntValue(document, "delay");
+    if (delay > 0) clock.Sleep(Services::Milliseconds(delay));
+
+    const auto error = document.find("error");
+    if (error != document.end()) {
+        if (!error->is_object()) throw InvalidCastException("The member \"error\" must be an object.");
+        throw ApiException(GetStringValue(*error, "code"), GetStringValue(*error, "message"));
+    }
+    return AnswerText(text);
+}
+
+}  // namespace Varnok::Ostrel::Modules

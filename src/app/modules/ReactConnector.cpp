@@ -1,0 +1,106 @@
+// First: the response kinds name Communication:: members that another
+// Communication namespace declared before them would hide.
+#include "viewmodel/response/ResponseKinds.hpp"
+
+#include "app/modules/ReactConnector.hpp"
+
+#include "app/modules/ApiException.hpp"
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "app/services/Settings.hpp"
+#include "core/text/Ascii.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+namespace {
+
+// The cancel answer: the envelope's own members, status as its number.
+struct CanceledResponse {
+    int Status = 0;
+    std::optional<Model::CodedError> Error;
+
+    std::string PlainJsonText() const { return nlohmann::ordered_json{{"Status", Status}, {"Error", nullptr}}.dump(); }
+    std::string HostJsonText() const { return PlainJsonText(); }
+};
+
+bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
+
+}  // namespace
+
+ReactConnector::ReactConnector(ModuleServices& services, std::map<std::string, CommandRunner> runners,
+                               ChannelMaker channels)
+    : services_(services), runners_(std::move(runners)), channels_(std::move(channels)) {
+    if (!channels_) {
+        Varnok::Services::IClock* clock = &services_.Clock;
+        channels_ = [clock](const Communication::CommConfiguration& config) -> ChannelFactory {
+            return [config, clock]() -> std::shared_ptr<Varnok::Communication::ISuspendedCommunications> {
+                return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(config, *clock);
+            };
+        };
+    }
+}
+
+void ReactConnector::ProcessSerialPortCommand(const std::string& method, std::shared_ptr<ReactPromise> promise,
+                                              std::function<void(const ChannelFactory&, ReactPromise&)> run) {
+    ProcessCommand(services_, method, std::move(promise), [this, run = std::move(run)](ReactPromise& p) {
+        const auto config = HostServices::Settings::CommConfiguration();
+        if (IsBlank(config.PortName)) throw ApiException::NoIrComPort();
+        run(channels_(config), p);
+    });
+}
+
+void ReactConnector::Read(std::shared_ptr<ReactPromise> promise) {
+    ProcessSerialPortCommand("Read", std::move(promise), runners_.at("Read"));
+}
+
+void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
+    ProcessSerialPortCommand("ForceRead", std::move(promise), runners_.at("ForceRead"));
+}
+
+void ReactConnector::SetActive(std::shared_ptr<ICancelableAction> action) {
+    std::lock_guard lock(activeMutex_);
+    active_ = std::move(action);
+}
+
+void ReactConnector::Cancel(ReactPromise& promise) {
+    ViewModel::CanceledResponse response;
+    std::shared_ptr<ICancelableAction> active;
+    {
+        std::lock_guard lock(activeMutex_);
+        active = active_;
+    }
+    try {
+        if (active) {
+            active->Cancel();
+            response.Status = ViewModel::ResponseStatus::Success;
+            promise.Resolve(response.ToJsonText(ViewModel::JsonForm::Cancel()));
+        } else {
+            promise.Reject(ReactConnectorExtensions::ToReactError(response, std::string("DI-114"), std::nullopt,
+                                                                  std::string("No active actions to cancel"),
+                                                                  ViewModel::ResponseStatus::Failed));
+        }
+    } catch (...) {
+        if (!promise.Settled()) promise.Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+    }
+}
+
+std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, ModuleServices& services,
+                                             std::map<std::string, CommandRunner> runners, ChannelMaker channels) {
+    auto module = std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels));
+    ReactConnector* self = module.get();
+    using Host::Arguments;
+    using Host::PromisePtr;
+    constexpr auto P = MethodReturnType::Promise;
+    // Registered in the table's order; an action whose command is not built is left out.
+    if (self->Offers("Read")) {
+        builder.AddMethod("readDevice", P, [self](const Arguments&, PromisePtr p) { self->Read(std::move(p)); });
+    }
+    builder.AddMethod("cancel", P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
+    if (self->Offers("ForceRead")) {
+        builder.AddMethod("forceRead", P,
+                          [self](const Arguments& a, PromisePtr p) { self->ForceRead(a[0].Text, std::move(p)); });
+    }
+    return module;
+}
+
+}  // namespace Varnok::Ostrel::Modules

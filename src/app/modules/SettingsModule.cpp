@@ -1,0 +1,129 @@
+#include "app/modules/SettingsModule.hpp"
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "app/services/Settings.hpp"
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+namespace {
+
+using HostServices::Settings;
+using Models::SettingsModel;
+using Models::SettingsProperty;
+
+// Runs `body` and settles with its answer, or rejects with what it raised.
+void Answer(ReactPromise& promise, const std::function<std::string()>& body) {
+    std::string answer;
+    try {
+        answer = body();
+    } catch (...) {
+        promise.Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+        return;
+    }
+    promise.Resolve(answer);
+}
+
+nlohmann::ordered_json ParseStrict(const std::optional<std::string>& json) {
+    try {
+        return nlohmann::ordered_json::parse(json.value_or(""));
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
+    }
+}
+
+// One checked change of a member.
+struct Change {
+    SettingsProperty Property;
+    enum { Clear, SetText, SetBoolean } Kind;
+    std::string Text;
+    bool Boolean = false;
+};
+
+}  // namespace
+
+void SettingsModule::GetSettings(ReactPromise& promise) {
+    Answer(promise, [] { return Settings::Json(); });
+}
+
+void SettingsModule::RefreshSettings(ReactPromise& promise) {
+    Answer(promise, [] {
+        Settings::Refresh();
+        return Settings::Json();
+    });
+}
+
+void SettingsModule::UpdateSettings(const std::optional<std::string>& json, ReactPromise& promise) {
+    Answer(promise, [&] {
+        const auto document = ParseStrict(json);
+        if (!document.is_object()) throw FormatException("The settings update must be a JSON object.");
+        const auto values = Settings::Values();
+        std::lock_guard lock(Settings::Lock());
+        const auto properties = values->Properties();
+        std::vector<Change> changes;
+        for (const auto& [name, value] : document.items()) {
+            const auto found = properties.find(name);
+            if (found == properties.end()) continue;
+            const SettingsProperty& property = found->second;
+            if (value.is_null()) {
+                changes.push_back({property, Change::Clear, {}, false});
+            } else if (value.is_string()) {
+                if (!property.IsText()) {
+                    throw ArgumentException(fmt::format("The setting '{}' does not hold text.", name), name);
+                }
+                changes.push_back({property, Change::SetText, value.get<std::string>(), false});
+            } else if (value.is_boolean()) {
+                if (!property.IsBoolean()) {
+                    throw ArgumentException(fmt::format("The setting '{}' does not hold a boolean.", name), name);
+                }
+                changes.push_back({property, Change::SetBoolean, {}, value.get<bool>()});
+            }
+            // Numbers, objects and arrays change nothing.
+        }
+        for (auto& change : changes) {
+            switch (change.Kind) {
+                case Change::Clear: change.Property.Clear(*values); break;
+                case Change::SetText: change.Property.SetText(*values, std::move(change.Text)); break;
+                case Change::SetBoolean: change.Property.SetBoolean(*values, change.Boolean); break;
+            }
+        }
+        values->Save(Settings::settingsFileName);
+        values->Env = SettingsModel::ProcessEnvironment();
+        return values->Json();
+    });
+}
+
+void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, ReactPromise& promise) {
+    Answer(promise, [&] {
+        const auto flags = SettingsModel::SettingsFeatureFlags::FromJson(json.value_or(""));
+        const auto values = Settings::Values();
+        std::lock_guard lock(Settings::Lock());
+        values->featureFlags = flags;
+        values->Save(Settings::settingsFileName);
+        values->Env = SettingsModel::ProcessEnvironment();
+        return values->Json();
+    });
+}
+
+std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder) {
+    auto module = std::make_shared<SettingsModule>();
+    SettingsModule* self = module.get();
+    using Host::Arguments;
+    using Host::PromisePtr;
+    constexpr auto P = MethodReturnType::Promise;
+    builder.AddMethod("getSettings", P, [self](const Arguments&, PromisePtr p) { self->GetSettings(*p); });
+    builder.AddMethod("updateSettings", P,
+                      [self](const Arguments& a, PromisePtr p) { self->UpdateSettings(a[0].Text, *p); });
+    builder.AddMethod("updateFeatureFlags", P,
+                      [self](const Arguments& a, PromisePtr p) { self->UpdateFeatureFlags(a[0].Text, *p); });
+    builder.AddMethod("refreshSettings", P, [self](const Arguments&, PromisePtr p) { self->RefreshSettings(*p); });
+    return module;
+}
+
+}  // namespace Varnok::Ostrel::Modules

@@ -1,0 +1,25 @@
+#pragma once
+// "SettingsModule": reads, reloads and changes the settings. Every method runs
+// to its end within the call and answers with the settings' JSON form.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/host/ModuleBuilder.hpp"
+#include "app/modules/ReactPromise.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+class SettingsModule {
+public:
+    void GetSettings(ReactPromise& promise);
+    void RefreshSettings(ReactPromise& promise);
+    // Every member is checked before any is set: a bad member changes nothing.
+    void UpdateSettings(const std::optional<std::string>& json, ReactPromise& promise);
+    // Replaces the whole set of switches.
+    void UpdateFeatureFlags(const std::optional<std::string>& json, ReactPromise& promise);
+
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder);
+};
+
+}  // namespace Varnok::Ostrel::Modules

@@ -1,0 +1,35 @@
+#pragma once
+// The shared writer of the application's own answers (the generic answer
+// object, file lists): camel-case member names and map keys, indented.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace Varnok::Ostrel::HostServices {
+
+class Json {
+public:
+    using Value = nlohmann::ordered_json;
+
+    Json() = delete;
+
+    // `value` with every object key in camel case, at every depth.
+    static Value CamelCased(const Value& value);
+    // The indented text of CamelCased(value).
+    static std::string Serialize(const Value& value);
+    static std::string Dump(const Value& value);
+};
+
+// The document options of the fake-data files and the connector's arguments:
+// comments are skipped and trailing commas allowed. Fails with
+// FormatException naming the fault.
+class JsonDocumentOptions {
+public:
+    JsonDocumentOptions() = delete;
+    static nlohmann::ordered_json Parse(std::string_view text);
+    // The text with comments and trailing commas removed, strings untouched.
+    static std::string Normalise(std::string_view text);
+};
+
+}  // namespace Varnok::Ostrel::HostServices

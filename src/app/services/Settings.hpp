@@ -1,0 +1,52 @@
+#pragma once
+// The application's one source of settings: loads "settings.json" on first
+// use (under a one-time lock), saves in the background, and builds the serial
+// configurations from the record.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/settings/SettingsModel.hpp"
+#include "transport/CommConfiguration.hpp"
+#include "transport/VorRfConfiguration.hpp"
+#include "transport/ZelRfConfiguration.hpp"
+
+namespace Varnok::Ostrel::HostServices {
+
+class Settings {
+public:
+    static constexpr const char* settingsFileName = "settings.json";
+
+    Settings() = delete;
+
+    // The record in use; the first use after start or after Refresh loads it.
+    // Its members are shared between the host's threads: read and change
+    // them while holding Lock().
+    static std::shared_ptr<Models::SettingsModel> Values();
+    static std::recursive_mutex& Lock();
+
+    static std::string Json();
+    // Starts the background write of the record.
+    static void Save();
+    // The next use of Values loads the file again.
+    static void Refresh();
+    static Models::SettingsModel Defaults();
+
+    // The infrared head's configuration; a port given for this process only
+    // (SetPortOverride) takes the place of "comport".
+    static Communication::CommConfiguration CommConfiguration();
+    static Communication::ZelRfConfiguration ZelRfConfiguration();
+    static Communication::VorRfConfiguration VorRfConfiguration();
+
+    // "downloadFolderToken", "downloadFolderPath", "downloadFolderName".
+    static std::map<std::string, std::optional<std::string>> DownloadFolderSettings();
+    static void SaveDownloadFolder(std::string token, const std::filesystem::path& folder);
+
+    // A port the command line names for one run; never stored in the record.
+    static void SetPortOverride(std::optional<std::string> port);
+};
+
+}  // namespace Varnok::Ostrel::HostServices

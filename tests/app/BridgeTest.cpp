@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "AppFixture.hpp"
+#include "app/ReactPackageProvider.hpp"
+#include "app/host/Bridge.hpp"
+#include "app/host/HostApplication.hpp"
+#include "app/host/NativeModuleHost.hpp"
+#include "app/host/Startup.hpp"
+#include "core/services/FileSettingsProvider.hpp"
+#include "support/core/ManualClock.hpp"
+#include "support/core/RecordingLog.hpp"
+
+using namespace Varnok::Ostrel;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+std::vector<Json> Lines(const std::string& text) {
+    std::vector<Json> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(Json::parse(line));
+    return lines;
+}
+
+class BridgeTest : public Testing::LocalFolderTest {
+protected:
+    std::vector<Json> Run(const std::string& input, Host::HostOptions options = {}) {
+        options.LocalFolder = folder;
+        options.LibrarySettingsFolder = folder / "library";
+        std::istringstream in(input);
+        std::ostringstream out;
+        EXPECT_EQ(Host::RunHost(options, in, out, err, clock), 0);
+        return Lines(out.str());
+    }
+    Varnok::Testing::ManualClock clock;
+    std::ostringstream err;
+};
+
+TEST_F(BridgeTest, CallsAnswerByIdVoidMethodsGetNoLineAndUnknownNamesReject) {
+    const auto lines = Run(R"({"type":"call","id":1,"module":"TestModule","method":"addListener","args":["x"]}
+{"type":"call","id":2,"module":"SettingsModule","method":"getSettings","args":[1,2,3]}
+{"type":"call","id":3,"module":"NoModule","method":"x"}
+{"type":"call","id":"c4","module":"SettingsModule","method":"nothing"}
+{"type":"call","id":5,"module":"ProgrammingModule","method":"getProgramData"}
+{"type":"call","id":6,"module":"QuickReadModule","method":"removeListeners","args":[2]}
+not json
+
+{"type":"call","id":7,"module":"SettingsModule","method":"updateSettings","args":["{\"comport\":true}"]}
+)");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0]["type"], "resolve");
+    EXPECT_EQ(lines[0]["id"], 2);
+    EXPECT_TRUE(lines[0]["value"].is_string());
+    EXPECT_EQ(Json::parse(lines[0]["value"].get<std::string>())["fromDefaults"], false);
+    EXPECT_EQ(
+        lines[1].dump(),
+        R"({"type":"reject","id":3,"code":"EUNSPECIFIED","message":"Native module 'NoModule' is not registered.","userInfo":null})");
+    EXPECT_EQ(lines[2]["id"], "c4");
+    EXPECT_EQ(lines[2]["message"], "Native module 'SettingsModule' has no method 'nothing'.");
+    EXPECT_EQ(lines[3]["message"], "ProgrammingModule.getProgramData is not available in this build.");
+    EXPECT_EQ(lines[4]["type"], "reject");
+    EXPECT_EQ(lines[4]["code"], "EUNSPECIFIED");
+    EXPECT_EQ(lines[4]["id"], 7);
+    EXPECT_NE(err.str().find("not JSON"), std::string::npos);
+}
+
+TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
+    const auto lines = Run("{\"type\":\"describe\"}\n");
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& modules = lines[0]["modules"];
+    ASSERT_EQ(modules.size(), 14u);
+    std::vector<std::string> names;
+    for (const auto& m : modules) names.push_back(m["name"]);
+    EXPECT_EQ(names.front(), "QuickReadModule");
+    EXPECT_EQ(names[7], "ReactConnector");
+    EXPECT_EQ(names.back(), "AlarmsModule");
+    EXPECT_EQ(modules[1]["methods"].size(), 4u);
+    EXPECT_EQ(modules[1]["methods"][1].dump(),
+              R"({"name":"updateSettings","kind":"promise","args":[{"name":"json","type":"text"}]})");
+    EXPECT_EQ(modules[0]["events"].dump(), R"(["quickReadUpdate","quickReadDetailsUpdate"])");
+    std::vector<std::string> connector;
+    for (const auto& m : modules[7]["methods"]) connector.push_back(m["name"]);
+    EXPECT_EQ(connector, (std::vector<std::string>{"readDevice", "cancel", "forceRead"}));
+    EXPECT_TRUE(modules[2]["methods"].empty());
+}
+
+TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
+    std::ostringstream out;
+    Host::LineWriter writer(out);
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets({"S3cr3t", "k"});
+    Host::Bridge bridge(writer, log, secrets);
+    EXPECT_EQ(bridge.RejectLine(1, {}).dump(),
+              R"({"type":"reject","id":1,"code":"EUNSPECIFIED","message":"Error not specified.","userInfo":null})");
+    const auto line =
+        bridge.RejectLine(2, {"DI-1", std::string("sign-on S3cr3t refused"), nullptr, Json{{"response", "S3cr3t"}}});
+    EXPECT_EQ(line["message"], "sign-on *** refused");
+    EXPECT_EQ(line["userInfo"].dump(), R"({"response":"***"})");
+}
+
+TEST_F(BridgeTest, EventsFromOtherThreadsNeverInterleaveWithAnswers) {
+    std::ostringstream out;
+    Host::LineWriter writer(out);
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets;
+    Host::Bridge bridge(writer, log, secrets);
+    Host::NativeModuleHost host(bridge.EventSink());
+    Host::EventRaiser raise;
+    host.AddModule("TestActionModule", [&](Host::ModuleBuilder& b) {
+        b.AddInitializer(Host::EventInitializer("testActionStatus", raise));
+        b.AddMethod("testAction", MethodReturnType::Promise, [](const Host::Arguments&, Host::PromisePtr p) {
+            std::thread([p] { p->Resolve(std::string(2000, 'a')); }).detach();
+        });
+        return std::make_shared<int>(0);
+    });
+    ASSERT_TRUE(host.Module("TestActionModule"));
+    std::vector<std::thread> emitters;
+    for (int t = 0; t < 4; ++t) {
+        emitters.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) raise(Json{{"status", i}, {"descr", std::string(300, 'e')}}.dump());
+        });
+    }
+    for (int i = 0; i < 50; ++i) {
+        bridge.HandleLine(
+            host, Json{{"type", "call"}, {"id", i}, {"module", "TestActionModule"}, {"method", "testAction"}}.dump());
+    }
+    for (auto& e : emitters) e.join();
+    bridge.WaitForAnswers();
+    int events = 0, answers = 0;
+    for (const auto& line : Lines(out.str())) {
+        if (line["type"] == "event") {
+            ++events;
+            EXPECT_EQ(line["name"], "testActionStatus");
+            EXPECT_TRUE(line["args"][0].is_string());
+        } else {
+            ++answers;
+        }
+    }
+    EXPECT_EQ(events, 400);
+    EXPECT_EQ(answers, 50);
+}
+
+TEST_F(BridgeTest, APromiseDroppedWithoutAnAnswerIsRejectedOnce) {
+    std::ostringstream out;
+    Host::LineWriter writer(out);
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets;
+    Host::Bridge bridge(writer, log, secrets);
+    Host::NativeModuleHost host(nullptr);
+    host.AddModule("DeviceModule", [](Host::ModuleBuilder& b) {
+        b.AddMethod("getDeviceList", MethodReturnType::Promise, [](const Host::Arguments&, Host::PromisePtr) {});
+        return std::make_shared<int>(0);
+    });
+    bridge.HandleLine(host, R"({"type":"call","id":9,"module":"DeviceModule","method":"getDeviceList"})");
+    bridge.WaitForAnswers();
+    const auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["message"], "The operation ended without an answer.");
+}
+
+TEST_F(BridgeTest, ReadWithoutAPortRejectsWithDI113AndAPortOverrideIsNotStored) {
+    std::filesystem::create_directories(folder / "library");
+    Host::HostOptions options;
+    options.Package.DeviceCommands = {
+        {"Read", [](const Modules::ReactConnector::ChannelFactory&, Modules::ReactPromise& p) { p.Resolve("read"); }}};
+    options.Package.Channels = [](const Communication::CommConfiguration&) {
+        return Modules::ReactConnector::ChannelFactory();
+    };
+    auto lines = Run(R"({"type":"call","id":1,"module":"ReactConnector","method":"readDevice"})"
+                     "\n",
+                     options);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0].dump(),
+        R"({"type":"reject","id":1,"code":"DI-113","message":"The IR COM Port has not been configured","userInfo":{"link":"Settings"}})");
+
+    options.Port = "/dev/pts/77";
+    lines = Run(R"({"type":"call","id":2,"module":"ReactConnector","method":"readDevice"})"
+                "\n",
+                options);
+    EXPECT_EQ(lines.at(0)["value"], "read");
+    EXPECT_TRUE(Json::parse(ReadFile("settings.json"))["comport"].is_null());
+}
+
+TEST(StartupTest, OrderAndSwitchesOfTheStartup) {
+    const auto startup = Host::Startup::Build();
+    EXPECT_EQ(startup.JavaScriptBundleFile, "index.windows");
+    EXPECT_FALSE(startup.Settings.UseWebDebugger || startup.Settings.UseFastRefresh ||
+                 startup.Settings.UseDeveloperSupport);
+    EXPECT_EQ(startup.PackageProviders,
+              (std::vector<std::string>{"RNScreens", "RNSensitiveInfoCPP", "ReactPackageProvider"}));
+}
+
+TEST(SecretFilterTest, ReadsTheSecretKeysOfTheLibrarySettings) {
+    char pattern[] = "/tmp/ostrel-lib-XXXXXX";
+    const std::filesystem::path dir = ::mkdtemp(pattern);
+    std::ofstream(dir / "Settings.xml")
+        << R"(<Settings><Setting name="VNK.TeskarVorWakeUpSender.SignOnWord" value="W0rd" />)"
+        << R"(<Setting name="VNK.LogLevel" value="Debug" /></Settings>)";
+    Varnok::Services::FileSettingsProvider settings(dir);
+    const auto filter = Host::SecretFilter::FromSettings(settings);
+    EXPECT_EQ(filter.Redact("word W0rd, level Debug"), "word ***, level Debug");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NativeModuleHostTest, ModulesAreCreatedOnceOnFirstUseAndRegisterOnlyTableMethods) {
+    Host::NativeModuleHost host(nullptr);
+    int created = 0;
+    host.AddModule("DeviceModule", [&](Host::ModuleBuilder& b) {
+        ++created;
+        EXPECT_THROW(b.AddMethod("getDevices", MethodReturnType::Promise, nullptr), Varnok::ArgumentException);
+        EXPECT_THROW(b.AddMethod("getDeviceList", MethodReturnType::Void, nullptr), Varnok::ArgumentException);
+        return std::make_shared<int>(7);
+    });
+    EXPECT_THROW(host.AddModule("Elsewhere", nullptr), Varnok::ArgumentException);
+    EXPECT_EQ(created, 0);
+    const auto first = host.Module("DeviceModule");
+    EXPECT_EQ(host.Module("DeviceModule"), first);
+    EXPECT_EQ(created, 1);
+    EXPECT_FALSE(host.Module("AlarmsModule"));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.hpp"
+#include "app/modules/ApiException.hpp"
+#include "app/modules/FakeData.hpp"
+#include "core/Exceptions.hpp"
+#include "support/core/ManualClock.hpp"
+
+using namespace Varnok::Ostrel;
+using Modules::FakeData;
+
+namespace {
+
+class FakeDataTest : public Testing::LocalFolderTest {
+protected:
+    std::optional<std::string> Get(const std::string& method) { return FakeData::GetFakeData(method, clock, folder); }
+    Varnok::Testing::ManualClock clock;
+};
+
+TEST_F(FakeDataTest, AnswerTextOfTheDataMember) {
+    struct Row {
+        const char* file;
+        std::optional<std::string> answer;
+    };
+    const Row rows[] = {
+        {R"({"data": {"b": 1.50,  "a": [1,2]}})", R"({"b": 1.50,  "a": [1,2]})"},
+        {R"({"data": "plain text"})", "plain text"},
+        {R"({"data": 12.0})", "12.0"},
+        {R"({"data": true})", "True"},
+        {R"({"data": false})", "False"},
+        {R"({"data": null})", ""},
+        {"// canned\n{\n  \"delay\": 0, /* none */\n  \"data\": [1, 2,],\n}\n", "[1, 2 ]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        WriteFile("Read.json", row.file);
+        EXPECT_EQ(Get("Read"), row.answer);
+    }
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(FakeDataTest, VariantsComeBeforeThePlainNameAndCaseDoesNotMatter) {
+    EXPECT_FALSE(Get("Read"));
+    WriteFile("read.JSON", R"({"data": "plain"})");
+    WriteFile("ReadMore.json", R"({"data": "other method"})");
+    EXPECT_EQ(Get("Read"), "plain");
+    WriteFile("READ.slow.json", R"({"data": "variant"})");
+    EXPECT_EQ(Get("Read"), "variant");
+    EXPECT_FALSE(Get("ForceRead"));
+}
+
+TEST_F(FakeDataTest, DelayThenInjectedError) {
+    WriteFile("GetPorts.json", R"({"delay": 2000, "error": {"code": "DI-113", "message": "no port"}})");
+    try {
+        Get("GetPorts");
+        FAIL() << "no error";
+    } catch (const Modules::ApiException& e) {
+        EXPECT_EQ(e.code, "DI-113");
+        EXPECT_EQ(e.message, "no port");
+        EXPECT_FALSE(e.userInfo);
+    }
+    EXPECT_EQ(clock.Sleeps(), std::vector<std::int64_t>{2000});
+
+    WriteFile("GetPorts.json", R"({"delay": -5, "error": {"code": null}})");
+    try {
+        Get("GetPorts");
+        FAIL() << "no error";
+    } catch (const Modules::ApiException& e) {
+        EXPECT_FALSE(e.code);
+        EXPECT_FALSE(e.message);
+    }
+    EXPECT_EQ(clock.Sleeps().size(), 1u);
+}
+
+TEST_F(FakeDataTest, FaultsOfTheFile) {
+    for (const char* file :
+         {R"({"delay": "10", "data": 1})", R"({"delay": 1.5, "data": 1})", R"({"delay": 4294967296, "data": 1})",
+          R"({"error": null, "data": 1})", R"({"error": {"code": 113}})", R"({"delay": 1})", R"({"data": )", "[1]"}) {
+        SCOPED_TRACE(file);
+        WriteFile("Read.json", file);
+        EXPECT_THROW(Get("Read"), Varnok::Exception);
+    }
+}
+
+TEST_F(FakeDataTest, NamesStayInsideTheLocalFolder) {
+    std::filesystem::create_directory(folder / "sub");
+    WriteFile("sub/Read.json", R"({"data": "from below"})");
+    for (const char* name : {"../Read", "sub/Read", "..", "", "a\\b"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(Get(name), Varnok::ArgumentException);
+    }
+    EXPECT_FALSE(Get("Read"));
+}
+
+}  // namespace

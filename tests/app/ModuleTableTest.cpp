@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ModuleTable.hpp"
+#include "app/host/ModuleBuilder.hpp"
+
+using namespace Varnok::Ostrel;
+
+namespace {
+
+std::string Describe(const ModuleSpec& module) {
+    std::string text = std::string(module.Name) + ":";
+    for (const auto& method : module.Methods) {
+        text += " " + std::string(method.Name) + (method.Kind == MethodReturnType::Promise ? " P" : " V");
+        for (const auto& arg : method.Arguments) {
+            text += "(" + std::string(arg.Name) + (arg.Type == ArgumentType::Text ? ":text)" : ":int)");
+        }
+    }
+    for (const auto& event : module.Events) text += " !" + std::string(event);
+    return text + "\n";
+}
+
+}  // namespace
+
+TEST(ModuleTableTest, GoldenTableOfModulesMethodsKindsAndEvents) {
+    std::string text;
+    for (const auto& module : NativeModuleTable()) text += Describe(module);
+    EXPECT_EQ(text,
+              "QuickReadModule: quickRead P clearBuffer P startZel P stopZel P startVor P stopVor P quickReadDetails "
+              "P(json:text) dataExtraction P(json:text) removeListeners V(count:int) addListener V(eventName:text) "
+              "!quickReadUpdate !quickReadDetailsUpdate\n"
+              "SettingsModule: getSettings P updateSettings P(json:text) updateFeatureFlags P(json:text) "
+              "refreshSettings P\n"
+              "ProgrammingModule: getProgramData P setProgramData P(data:text) getBillingUnitsValues P(args:text) "
+              "getMeter420Properties P(args:text) getMeterPulsesProperties P(args:text) "
+              "getMeterPulseWidthProperties P(args:text) getMeterPulseWidthMax P(args:text)\n"
+              "TestActionModule: testUserStorageUnique P(data:text) testAction P testResponse P(args:text) "
+              "removeListeners V(count:int) addListener V(eventName:text) !testActionStatus\n"
+              "ComPortModule: getPorts P\n"
+              "IrCommunicationDeviceModule: writeConfiguration P(json:text)\n"
+              "FileSystemModule: readFile P(name:text) writeFile P(name:text)(contents:text) getFileList P "
+              "getExternalStorageDirectory P\n"
+              "ReactConnector: pickDownloadDirectory P downloadData P(name:text)(data:text) log P(message:text) "
+              "getSupportInfo P copyToClipboard P(data:text) checkForUpdates P getStoreInfo P browseFiles P "
+              "readDevice P cancel P closeValve P partialValve P openValve P rehomeValve P storageModeValve P "
+              "extractData P(parameters:text) forceRead P(parameters:text) clockSync P(parameters:text) "
+              "deviceReset P highPower P\n"
+              "OperatingModeModule: operatingModeStart P operatingModeStop P operatingModePause P "
+              "operatingModeActivate P operatingModeHibernate P operatingModeTestMode P\n"
+              "TestModule: getVars P getVarsWithDelay P getVarsThrows P removeListeners V(count:int) "
+              "addListener V(eventName:text)\n"
+              "MiscMeterModule: zeroTotalizer P\n"
+              "EndpointActionsModule: endpointActivation P forceRf P removeListeners V(count:int) "
+              "addListener V(eventName:text) !endpointActivationStatus !forceRfStatus\n"
+              "DeviceModule: getDeviceList P\n"
+              "AlarmsModule: clearAlarms P(data:text) getActiveAlarms P\n");
+    std::size_t methods = 0, voids = 0;
+    for (const auto& module : NativeModuleTable()) {
+        methods += module.Methods.size();
+        for (const auto& m : module.Methods) voids += m.Kind == MethodReturnType::Void;
+    }
+    EXPECT_EQ(NativeModuleTable().size(), 14u);
+    EXPECT_EQ(methods, 71u);
+    EXPECT_EQ(voids, 8u);
+}
+
+TEST(ModuleTableTest, ArgumentUnpacking) {
+    const MethodSpec one{"m", MethodReturnType::Promise, {{"json", ArgumentType::Text}}, "M"};
+    const MethodSpec two{"m", MethodReturnType::Promise, {{"a", ArgumentType::Text}, {"b", ArgumentType::Text}}, "M"};
+    const MethodSpec integer{"m", MethodReturnType::Void, {{"count", ArgumentType::Integer}}, ""};
+    using J = Varnok::Ostrel::Modules::JsValue;
+
+    EXPECT_FALSE(Host::UnpackArguments(J::array(), one)[0].Text);
+    EXPECT_FALSE(Host::UnpackArguments(J(), one)[0].Text);
+    EXPECT_EQ(Host::UnpackArguments(J::parse(R"(["x", "extra", 3])"), one)[0].Text, "x");
+    const auto pair = Host::UnpackArguments(J::parse(R"(["x"])"), two);
+    EXPECT_EQ(pair[0].Text, "x");
+    EXPECT_FALSE(pair[1].Text);
+    EXPECT_EQ(Host::UnpackArguments(J::array(), integer)[0].Integer, 0);
+    EXPECT_EQ(Host::UnpackArguments(J::parse("[7, 8]"), integer)[0].Integer, 7);
+    EXPECT_EQ(Host::UnpackArguments(J::parse("[1e12]"), integer)[0].Integer, 2147483647);
+    // A number given for a text arrives as its JSON text.
+    EXPECT_EQ(Host::UnpackArguments(J::parse("[12]"), one)[0].Text, "12");
+    EXPECT_TRUE(Host::UnpackArguments(J::parse("[1]"), MethodSpec{"m", MethodReturnType::Promise, {}, "M"}).empty());
+}

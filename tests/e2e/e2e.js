@@ -1,0 +1,156 @@
+// End-to-end cases through the real executables: ostrel-sim on a pseudo-
+// terminal, ostrel-host driven through the Node shim, and the ostrel client.
+//   node e2e.js CASE --bin DIR --golden DIR
+'use strict';
+
+const assert = require('assert');
+const { spawn, spawnSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const readline = require('readline');
+const { startHost } = require('../js/native-modules');
+
+const argv = process.argv.slice(2);
+const option = (name) => argv[argv.indexOf(name) + 1];
+const which = argv[0];
+const bin = option('--bin');
+const golden = option('--golden');
+const exe = (name) => {
+  for (const dir of [bin, path.join(bin, 'src'), path.join(bin, 'sim')]) {
+    if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
+  }
+  throw new Error(`${name} not found under ${bin}`);
+};
+
+function tempFolder() {
+  return fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-e2e-'));
+}
+
+// Starts ostrel-sim FAMILY and resolves with the pty path and the process.
+function startSimulator(family, extra = []) {
+  const sim = spawn(exe('ostrel-sim'), [family, ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    sim.on('error', reject);
+    readline.createInterface({ input: sim.stdout }).once('line', (line) => resolve({ sim, port: line.trim() }));
+  });
+}
+
+// A library settings folder holding the Vor test secrets, as the user's would.
+function libraryEnvironment(secrets) {
+  const config = tempFolder();
+  fs.mkdirSync(path.join(config, 'Varnok'));
+  const settings = Object.entries(secrets)
+    .map(([name, value]) => `<Setting name="${name}" value="${value}" />`).join('');
+  fs.writeFileSync(path.join(config, 'Varnok', 'Settings.xml'), `<Settings>${settings}</Settings>`);
+  return { ...process.env, XDG_CONFIG_HOME: config };
+}
+
+async function withHost(env, body) {
+  const local = tempFolder();
+  const host = startHost(exe('ostrel-host'), ['--local-dir', local], { env });
+  try {
+    return await body(host, local);
+  } finally {
+    const { code, stderr } = await host.close();
+    assert.strictEqual(code, 0, `host exited ${code}: ${stderr}`);
+  }
+}
+
+async function offersRead(host) {
+  const modules = await host.describe();
+  const connector = modules.find((m) => m.name === 'ReactConnector');
+  return connector.methods.some((m) => m.name === 'readDevice');
+}
+
+const cases = {
+  async describe() {
+    await withHost(process.env, async (host) => {
+      const modules = await host.describe();
+      assert.strictEqual(modules.length, 14);
+      assert.deepStrictEqual(modules[1].methods.map((m) => m.name),
+        ['getSettings', 'updateSettings', 'updateFeatureFlags', 'refreshSettings']);
+      // A void hook gets no answer; the next call still answers.
+      host.send({ type: 'call', id: 999, module: 'TestModule', method: 'addListener', args: ['x'] });
+      const settings = JSON.parse(await host.NativeModules.SettingsModule.getSettings());
+      assert.strictEqual(settings.fromDefaults, false);
+    });
+    // The command-line client: describe, a call that resolves, a call that rejects.
+    const local = tempFolder();
+    const run = (...args) => spawnSync(exe('ostrel'), ['--local-dir', local, ...args], { encoding: 'utf8' });
+    const described = run('describe');
+    assert.strictEqual(described.status, 0, described.stderr);
+    assert.strictEqual(JSON.parse(described.stdout).modules.length, 14);
+    const updated = run('call', 'SettingsModule.updateSettings', '{"comportDescr":"IR head"}');
+    assert.strictEqual(updated.status, 0, updated.stderr);
+    assert.strictEqual(JSON.parse(updated.stdout).comportDescr, 'IR head');
+    assert.strictEqual(JSON.parse(run('call', 'SettingsModule.getSettings').stdout).comportDescr, 'IR head');
+    const unknown = run('call', 'SettingsModule.nothing');
+    assert.strictEqual(unknown.status, 1);
+    assert.match(unknown.stderr, /"code": "EUNSPECIFIED"/);
+  },
+
+  async noPort() {
+    await withHost(process.env, async (host) => {
+      if (!(await offersRead(host))) {
+        await assert.rejects(host.NativeModules.ReactConnector.readDevice(), { code: 'EUNSPECIFIED' });
+        return;
+      }
+      await assert.rejects(host.NativeModules.ReactConnector.readDevice(), (e) => {
+        assert.strictEqual(e.code, 'DI-113');
+        assert.strictEqual(e.message, 'The IR COM Port has not been configured');
+        assert.deepStrictEqual(e.userInfo, { link: 'Settings' });
+        return true;
+      });
+    });
+    const local = tempFolder();
+    const cli = spawnSync(exe('ostrel'), ['--local-dir', local, 'read'], { encoding: 'utf8' });
+    assert.strictEqual(cli.status, 1, cli.stderr);
+    assert.match(cli.stderr, /"code": "(DI-113|EUNSPECIFIED)"/);
+  },
+
+  async read(family) {
+    const secrets = family === 'vor' ? {
+      'VNK.LegacyPasswordGenerator.MasterKey': spawnSync(exe('ostrel-sim'), ['--test-master-key'], { encoding: 'utf8' }).stdout.trim(),
+      'VNK.TeskarVorWakeUpSender.SignOnWord': 'QWERTY',
+    } : {};
+    const env = libraryEnvironment(secrets);
+    const { sim, port } = await startSimulator(family, family === 'vor' ? ['--sign-on', 'QWERTY'] : []);
+    try {
+      await withHost(env, async (host) => {
+        if (!(await offersRead(host))) {
+          console.log(`skipped: this build has no device read`);
+          return;
+        }
+        const settings = JSON.parse(await host.NativeModules.SettingsModule.updateSettings(JSON.stringify({ comport: port })));
+        assert.strictEqual(settings.comport, port);
+        // The golden is the resolved text, or (".reject.json") the rejection of a
+        // family whose read is not built yet.
+        const resolvedFile = path.join(golden, `read-${family}.json`);
+        let answer;
+        if (fs.existsSync(resolvedFile)) {
+          answer = await host.NativeModules.ReactConnector.readDevice();
+          assert.strictEqual(answer, fs.readFileSync(resolvedFile, 'utf8').trim());
+        } else {
+          const expected = JSON.parse(fs.readFileSync(path.join(golden, `read-${family}.reject.json`), 'utf8'));
+          await assert.rejects(host.NativeModules.ReactConnector.readDevice(), (e) => {
+            assert.deepStrictEqual({ code: e.code, message: e.message, userInfo: e.userInfo }, expected);
+            answer = JSON.stringify(e.userInfo);
+            return true;
+          });
+        }
+        for (const secret of Object.values(secrets)) {
+          assert.ok(!answer.includes(secret) && !host.stderr().includes(secret), 'a secret left the host');
+        }
+      });
+    } finally {
+      sim.kill('SIGTERM');
+    }
+  },
+};
+
+const [name, family] = which.split(':');
+cases[name](family).then(() => console.log(`${which}: ok`), (error) => {
+  console.error(`${which}: ${error.stack || error}`);
+  process.exitCode = 1;
+});
