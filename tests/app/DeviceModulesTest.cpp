@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
-#include "app/host/ThreadPool.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "app/modules/ComPortModule.hpp"
 #include "app/modules/ReactConnector.hpp"
 #include "core/Exceptions.hpp"
@@ -24,7 +24,7 @@ protected:
 
     Varnok::Testing::ManualClock clock;
     Varnok::Testing::RecordingLog log;
-    Host::ThreadPool pool{2};
+    Varnok::Services::ThreadPool pool{2};
     Modules::ModuleServices services{pool, clock, log, {}};
     void SetUp() override {
         LocalFolderTest::SetUp();
@@ -39,7 +39,7 @@ struct Recorder {
     std::string port;
 };
 
-ReactConnector MakeConnector(Modules::ModuleServices& services, Host::ThreadPool& pool, Recorder& recorder) {
+ReactConnector MakeConnector(Modules::ModuleServices& services, Varnok::Services::ThreadPool& pool, Recorder& recorder) {
     auto runner = [&recorder, &pool](const ReactConnector::ChannelFactory& factory, Modules::ReactPromise& promise) {
         ++recorder.runs;
         recorder.onPool = pool.IsPoolThread();

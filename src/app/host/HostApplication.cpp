@@ -8,7 +8,7 @@
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/PauseCountingClock.hpp"
 #include "app/host/Startup.hpp"
-#include "app/host/ThreadPool.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "app/services/Settings.hpp"
 #include "app/settings/SettingsStore.hpp"
 #include "core/DateTime.hpp"
@@ -94,7 +94,7 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
     int code = 0;
     PauseCountingClock counting(clock);
     {
-        ThreadPool pool(options.PoolThreads);
+        Varnok::Services::ThreadPool pool(options.PoolThreads);
         Modules::ModuleServices services{pool, counting, log, localFolder};
         NativeModuleHost host(bridge.EventSink());
         auto package = options.Package;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/host/ThreadPool.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "app/modules/ReactPromise.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
@@ -13,7 +13,7 @@
 namespace Varnok::Ostrel::Modules {
 
 struct ModuleServices {
-    Host::ThreadPool& Pool;
+    Services::ThreadPool& Pool;
     Services::IClock& Clock;
     Services::ILog& Log;
     std::filesystem::path LocalFolder;

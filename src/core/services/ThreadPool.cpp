@@ -15,7 +15,9 @@ namespace Varnok::Services {
 struct ThreadPool::Impl {
     std::mutex mutex;
     std::condition_variable signal;
+    std::condition_variable idle;
     std::deque<std::function<void()>> queue;
+    std::size_t running = 0;
     bool stopping = false;
     std::vector<std::thread> threads;
 };
@@ -31,6 +33,7 @@ ThreadPool::ThreadPool(std::size_t threads, ILog* log) : impl_(std::make_unique<
                     if (impl_->queue.empty()) return;
                     work = std::move(impl_->queue.front());
                     impl_->queue.pop_front();
+                    ++impl_->running;
                 }
                 try {
                     work();
@@ -41,6 +44,9 @@ ThreadPool::ThreadPool(std::size_t threads, ILog* log) : impl_(std::make_unique<
                     ++failures_;
                     if (log_) log_->Error("Background work failed");
                 }
+                work = nullptr;
+                std::lock_guard lock(impl_->mutex);
+                if (--impl_->running == 0 && impl_->queue.empty()) impl_->idle.notify_all();
             }
         });
 }
@@ -64,6 +70,17 @@ void ThreadPool::Join() {
     impl_->signal.notify_all();
     for (auto& thread : impl_->threads)
         if (thread.joinable()) thread.join();
+}
+
+void ThreadPool::WaitIdle() {
+    std::unique_lock lock(impl_->mutex);
+    impl_->idle.wait(lock, [this] { return impl_->queue.empty() && impl_->running == 0; });
+}
+
+bool ThreadPool::IsPoolThread() const {
+    const auto self = std::this_thread::get_id();
+    return std::any_of(impl_->threads.begin(), impl_->threads.end(),
+                       [&](const std::thread& t) { return t.get_id() == self; });
 }
 
 ThreadPool& ThreadPool::Shared() {

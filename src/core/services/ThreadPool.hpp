@@ -37,6 +37,10 @@ public:
 
     // Waits until all work posted so far has run; the pool takes no work after.
     void Join();
+    // Waits until nothing is queued or running; the pool stays open.
+    void WaitIdle();
+    // Whether the calling thread is one of the pool's.
+    bool IsPoolThread() const;
     uint64_t Failures() const { return failures_; }
 
     // The process-wide pool, sized to the machine.
