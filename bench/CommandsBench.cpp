@@ -10,8 +10,8 @@
 #include "commands/read/IrForceReadCommand.hpp"
 
 #include "commands/wakeup/MruWakeup.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

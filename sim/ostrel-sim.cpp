@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "support/core/Pty.hpp"
-#include "support/endpoint/SimulatedVorEndpoint.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
-#include "support/platform/MeterKeyHandlers.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
-#include "support/transport/SimulatedLcdRegister.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/endpoint/SimulatedVorEndpoint.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/platform/MeterKeyHandlers.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "sim/transport/SimulatedLcdRegister.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "commands/CommandFixture.hpp"
 #include "core/Exceptions.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
-#include "support/transport/SimulatedLcdRegister.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "sim/transport/SimulatedLcdRegister.hpp"
 
 namespace Varnok::Testing {
 namespace {

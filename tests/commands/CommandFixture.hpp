@@ -6,8 +6,8 @@
 
 #include "commands/CommandEnvironment.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
+#include "sim/endpoint/SimulatedVorEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/endpoint/SimulatedVorEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

@@ -5,8 +5,8 @@
 #include "commands/read/IrReadCommand.hpp"
 
 #include "commands/CommandFixture.hpp"
-#include "support/core/Pty.hpp"
-#include "support/transport/SimulatedLcdRegister.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/transport/SimulatedLcdRegister.hpp"
 #include "transport/register/MeterReading.hpp"
 
 namespace Varnok::Testing {

@@ -9,8 +9,8 @@
 #include "commands/CommandFixture.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 
 namespace Varnok::Testing {
 namespace {

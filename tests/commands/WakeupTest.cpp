@@ -10,9 +10,9 @@
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
-#include "support/transport/SimulatedLcdRegister.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "sim/transport/SimulatedLcdRegister.hpp"
 
 namespace Varnok::Testing {
 namespace {

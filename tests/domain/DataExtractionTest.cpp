@@ -9,8 +9,8 @@
 #include "domain/datalog/DataExtraction.hpp"
 #include "platform/model/DataPointSubKey.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 #include "support/core/TimeZone.hpp"
-#include "support/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -10,7 +10,7 @@
 #include "platform/model/DataPointSubKey.hpp"
 #include "platform/model/PelagonHelper.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -15,10 +15,10 @@
 #include "domain/models/ValveParameters.hpp"
 #include "platform/model/CalendarTimeModels.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "sim/platform/ValveKeyHandlers.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
-#include "support/platform/ValveKeyHandlers.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 using namespace Varnok;

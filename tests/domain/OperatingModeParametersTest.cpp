@@ -4,7 +4,7 @@
 #include "domain/models/CalendarTimeParameters.hpp"
 #include "domain/models/NetworkCarrierInformationParameters.hpp"
 #include "domain/models/OperatingModeParameters.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Models;

@@ -14,11 +14,11 @@
 #include "platform/model/MeterAttributesModel.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
+#include "sim/platform/MeterKeyHandlers.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
-#include "support/platform/KeyModelPackets.hpp"
-#include "support/platform/MeterKeyHandlers.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 using namespace Varnok;

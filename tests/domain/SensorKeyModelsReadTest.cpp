@@ -15,11 +15,11 @@
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
+#include "sim/platform/SensorKeyHandlers.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
-#include "support/platform/KeyModelPackets.hpp"
-#include "support/platform/SensorKeyHandlers.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 using namespace Varnok;

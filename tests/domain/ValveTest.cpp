@@ -4,7 +4,7 @@
 #include "core/services/FixedTimeProvider.hpp"
 #include "domain/models/Valve.hpp"
 #include "domain/models/ValveParameters.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Models;

@@ -20,10 +20,10 @@
 #include "endpoint/cellular/TeskarCellularIRCommunications.hpp"
 #include "endpoint/cellular/TeskarCellularWakeUpSender.hpp"
 #include "endpoint/firmware/ImageDigest.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/endpoint/SimulatedCellularEndpoint.hpp"
+#include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/core/Pty.hpp"
-#include "support/endpoint/SimulatedCellularEndpoint.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

@@ -13,8 +13,8 @@
 #include "endpoint/international/InternationalStatus.hpp"
 #include "endpoint/international/TeskarInternationalExtendedStatusCommand.hpp"
 #include "endpoint/international/TeskarInternationalIRCommunications.hpp"
+#include "sim/endpoint/SimulatedInternationalEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/endpoint/SimulatedInternationalEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

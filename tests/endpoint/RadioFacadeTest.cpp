@@ -2,8 +2,8 @@
 
 #include "core/services/EmptyProgressReporter.hpp"
 #include "endpoint/radio/TeskarZelRFCommunications.hpp"
+#include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/endpoint/SimulatedTransceiver.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Communication;

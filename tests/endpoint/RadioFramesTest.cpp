@@ -8,7 +8,7 @@
 #include "endpoint/radio/RadioFrames.hpp"
 #include "endpoint/radio/ReceivedPackets.hpp"
 #include "endpoint/vor/VorStatus.hpp"
-#include "support/endpoint/SimulatedTransceiver.hpp"
+#include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "transport/PacketScanner.hpp"
 
 using namespace Varnok;

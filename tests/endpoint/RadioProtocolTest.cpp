@@ -8,8 +8,8 @@
 #include "core/services/EmptyProgressReporter.hpp"
 #include "endpoint/radio/RadioCommands.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
+#include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/endpoint/SimulatedTransceiver.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Communication;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "endpoint/radio/TeskarZelRFCommunications.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/core/Pty.hpp"
-#include "support/endpoint/SimulatedTransceiver.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
 #include "transport/ZelRfConfiguration.hpp"
 #include "transport/serial/SerialPort.hpp"

@@ -6,8 +6,8 @@
 
 #include "endpoint/radio/RadioCommands.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
+#include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/endpoint/SimulatedTransceiver.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Communication;

@@ -8,9 +8,9 @@
 
 #include "core/services/FixedTimeProvider.hpp"
 #include "endpoint/vor/TeskarVorIRCommunications.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/endpoint/SimulatedVorEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/core/Pty.hpp"
-#include "support/endpoint/SimulatedVorEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace {

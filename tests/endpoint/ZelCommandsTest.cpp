@@ -32,9 +32,9 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/ir/TestCommands.hpp"
 #include "endpoint/zel/ir/ValveCommands.hpp"
+#include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/Utc.hpp"
-#include "support/transport/FakeChannel.hpp"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/status/GasExtendedStatus.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/Utc.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
-#include "support/transport/FakeChannel.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

@@ -8,9 +8,9 @@
 #include "core/DateTimeExtensions.hpp"
 #include "core/services/EmptyProgressReporter.hpp"
 #include "endpoint/zel/TeskarZelIRCommunications.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/core/Pty.hpp"
-#include "support/endpoint/SimulatedZelEndpoint.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/model/AlarmLimitModels.hpp"
 #include "platform/model/PelagonDataModel.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -6,9 +6,9 @@
 #include "core/Exceptions.hpp"
 #include "platform/model/CalendarTimeModels.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 #include "support/core/TimeZone.hpp"
 #include "support/core/Utc.hpp"
-#include "support/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -6,7 +6,7 @@
 #include "platform/model/AcknowledgeModels.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/PelagonLocalKey.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

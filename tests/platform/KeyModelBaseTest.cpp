@@ -10,7 +10,7 @@
 #include "platform/model/PelagonHelper.hpp"
 #include "platform/model/UnitValueSubKeys.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -8,7 +8,7 @@
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/MeterAttributesModel.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

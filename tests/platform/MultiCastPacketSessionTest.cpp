@@ -11,8 +11,8 @@
 #include "platform/protocol/MultiCastPacketSession.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 namespace {

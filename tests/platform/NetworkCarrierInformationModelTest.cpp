@@ -8,7 +8,7 @@
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "platform/model/NetworkCarrierInformationModel.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -7,7 +7,7 @@
 #include "core/io/BigEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "platform/model/OperatingModeModel.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -11,10 +11,10 @@
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/PelagonTable.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
+#include "sim/core/Pty.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/core/Pty.hpp"
 #include "support/core/RecordingLog.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 

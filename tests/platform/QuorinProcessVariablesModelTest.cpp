@@ -8,7 +8,7 @@
 #include "core/io/MemoryStream.hpp"
 #include "platform/model/QuorinProcessVariablesModel.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

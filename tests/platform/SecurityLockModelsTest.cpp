@@ -6,7 +6,7 @@
 
 #include "core/io/BigEndianStream.hpp"
 #include "platform/model/SecurityLockModels.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

@@ -12,7 +12,7 @@
 #include "platform/model/ConversionHelper.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

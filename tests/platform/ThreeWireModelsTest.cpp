@@ -4,7 +4,7 @@
 #include "core/Exceptions.hpp"
 #include "platform/model/ThreeWireModels.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

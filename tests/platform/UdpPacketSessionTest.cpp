@@ -17,9 +17,9 @@
 #include "platform/protocol/PelagonKeys.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/UdpPacketSession.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
 
 namespace {
 

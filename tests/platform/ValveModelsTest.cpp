@@ -9,8 +9,8 @@
 #include "core/io/MemoryStream.hpp"
 #include "core/services/FixedTimeProvider.hpp"
 #include "platform/model/ValveModels.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 #include "support/core/Utc.hpp"
-#include "support/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;

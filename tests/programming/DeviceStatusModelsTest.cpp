@@ -7,7 +7,7 @@
 #include "programming/DeviceStatusModels.hpp"
 #include "programming/Helpers.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Domain::Model::Pelagon;

@@ -9,11 +9,11 @@
 #include "programming/DeviceStatusModels.hpp"
 #include "programming/FirmwareModel.hpp"
 #include "programming/MeterModeModel.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
+#include "sim/platform/ProgrammingKeyHandlers.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
-#include "support/platform/KeyModelPackets.hpp"
-#include "support/platform/ProgrammingKeyHandlers.hpp"
-#include "support/platform/SimulatedPelagonDevice.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 using namespace Varnok;

@@ -8,7 +8,7 @@
 #include "programming/Lookups.hpp"
 #include "programming/OutputModels.hpp"
 #include "programming/ThreeWireChannelParameter.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Domain::Model::Pelagon;

@@ -14,9 +14,9 @@
 
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
+#include "sim/transport/FakeChannel.hpp"
+#include "sim/transport/ShortFrame.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/transport/FakeChannel.hpp"
-#include "support/transport/ShortFrame.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 #include "transport/ExtendedIRReqeust.hpp"
 #include "transport/ExtendedIRResponse.hpp"

@@ -15,8 +15,8 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/errors/ForwardErrorException.hpp"
+#include "sim/core/Pty.hpp"
 #include "support/core/ManualClock.hpp"
-#include "support/core/Pty.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/RawSerialPortCommunications.hpp"

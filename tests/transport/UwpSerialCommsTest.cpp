@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
-#include "support/core/Pty.hpp"
+#include "sim/core/Pty.hpp"
 #include "transport/UwpSerialComms.hpp"
 
 namespace fs = std::filesystem;

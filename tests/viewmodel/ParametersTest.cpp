@@ -8,7 +8,7 @@
 
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
-#include "support/platform/KeyModelPackets.hpp"
+#include "sim/platform/KeyModelPackets.hpp"
 #include "viewmodel/response/RecordJson.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
 #include "viewmodel/view/Parameters.hpp"

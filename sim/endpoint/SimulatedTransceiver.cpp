@@ -1,0 +1,119 @@
+#include "sim/endpoint/SimulatedTransceiver.hpp"
+
+#include <array>
+
+#include "endpoint/radio/RadioFrames.hpp"
+
+namespace Varnok::Testing {
+
+using Communication::Teskar::Vor::RF::VorFramingPacket;
+using Communication::Teskar::Zel::RF::ZelFramingPacket;
+
+SimulatedTransceiver::SimulatedTransceiver(Communication::CrossOverRawCommunications& end) { carrier_.AttachTo(end); }
+
+void SimulatedTransceiver::SetResponder(Responder responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+void SimulatedTransceiver::SetAcknowledgement(int32_t response) {
+    std::lock_guard lock(mutex_);
+    acknowledgement_ = response;
+}
+
+void SimulatedTransceiver::Push(std::span<const uint8_t> bytes) { carrier_.Send(bytes); }
+
+std::vector<uint8_t> SimulatedTransceiver::ZelFrame(uint32_t source, uint8_t type, std::span<const uint8_t> payload) {
+    return ZelFramingPacket::Encode(0, source, type, payload);
+}
+
+std::vector<uint8_t> SimulatedTransceiver::VorFrame(uint32_t serial, uint8_t status, uint32_t reading, bool withRssi,
+                                                    uint16_t rssi) {
+    const std::array<uint8_t, 8> telegram{static_cast<uint8_t>(serial),        static_cast<uint8_t>(serial >> 8),
+                                          static_cast<uint8_t>(serial >> 16),  status,
+                                          static_cast<uint8_t>(reading),       static_cast<uint8_t>(reading >> 8),
+                                          static_cast<uint8_t>(reading >> 16), static_cast<uint8_t>(serial >> 24)};
+    std::vector<uint8_t> frame;
+    if (withRssi) frame.push_back(0x80);
+    frame.push_back(0x54);
+    frame.push_back(0x3D);
+    const auto coded = VorFramingPacket::EncodeTelegram(telegram);
+    frame.insert(frame.end(), coded.begin(), coded.end());
+    if (withRssi) {
+        frame.push_back(static_cast<uint8_t>(rssi));
+        frame.push_back(static_cast<uint8_t>(rssi >> 8));
+    }
+    return frame;
+}
+
+std::vector<std::vector<uint8_t>> SimulatedTransceiver::Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+int SimulatedTransceiver::KeepAlives() const {
+    std::lock_guard lock(mutex_);
+    return keepAlives_;
+}
+
+// The C frame's length byte does not count its bytes (05 and 04 both carry
+// three channels), so it ends at the first 0D behind a matching checksum.
+std::size_t SimulatedTransceiver::ChannelFrameSize(std::span<const uint8_t> pending) {
+    uint32_t sum = pending[0];
+    for (std::size_t end = 1; end + 1 < pending.size(); ++end) {
+        sum += pending[end];
+        if (end >= 3 && pending[end + 1] == 0x0D && pending[end] == static_cast<uint8_t>(sum - pending[end]))
+            return end + 2;
+    }
+    return 0;
+}
+
+std::vector<uint8_t> SimulatedTransceiver::OnData(std::span<const uint8_t> bytes) {
+    std::vector<std::vector<uint8_t>> replies;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        // Host frames: 4B 01 0D; 43 n ...; 52 08 ...; 54 00 n ... (n counts from offset 3 for T).
+        for (;;) {
+            if (pending_.empty()) break;
+            std::size_t size = 0;
+            const uint8_t start = pending_[0];
+            if (start == 0x4B)
+                size = 3;
+            else if (start == 0x43)
+                size = ChannelFrameSize(pending_);
+            else if (start == 0x52 && pending_.size() >= 2)
+                size = pending_[1] + 3u;
+            else if (start == 0x54 && pending_.size() >= 3)
+                size = pending_[2] + 5u;
+            else if (start != 0x43 && start != 0x52 && start != 0x54) {
+                pending_.erase(pending_.begin());
+                continue;
+            }
+            if (size == 0 || pending_.size() < size) break;
+            std::vector<uint8_t> frame(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(size));
+            received_.push_back(frame);
+            if (start == 0x4B) {
+                ++keepAlives_;
+                replies.push_back({0x4B, 0x01, 0x00});
+                continue;
+            }
+            if (acknowledgement_ >= 0) {
+                const std::array<uint8_t, 1> ack{static_cast<uint8_t>(acknowledgement_)};
+                replies.push_back(ZelFrame(0, 0xFE, ack));
+            }
+            if (start == 0x54 && responder_ && acknowledgement_ == 0) {
+                TCommand command{static_cast<uint32_t>(frame[3] | frame[4] << 8 | frame[5] << 16 |
+                                                       static_cast<uint32_t>(frame[6]) << 24),
+                                 frame[11], std::vector<uint8_t>(frame.begin() + 12, frame.end() - 2)};
+                for (auto& r : responder_(command)) replies.push_back(std::move(r));
+            }
+        }
+    }
+    std::vector<uint8_t> out;
+    for (const auto& r : replies) out.insert(out.end(), r.begin(), r.end());
+    return out;
+}
+
+}  // namespace Varnok::Testing

@@ -1,0 +1,233 @@
+#include "sim/platform/SimulatedPelagonDevice.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "core/io/LittleEndianStream.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "platform/protocol/PelagonFrameCodec.hpp"
+#include "platform/protocol/PelagonFramingPacket.hpp"
+#include "platform/protocol/PelagonKeys.hpp"
+#include "platform/protocol/PelagonTable.hpp"
+#include "transport/frames/IRFrames.hpp"
+
+namespace Varnok::Testing {
+
+using namespace Varnok::Pelagon;
+
+namespace {
+
+constexpr std::size_t BurstZeros = 1000;
+constexpr uint8_t BurstEnd = 0x95;
+
+SimulatedPelagonDevice::Bytes ValueOf(const PelagonParameter& parameter) {
+    if (!parameter.HasData()) return {};
+    parameter.Data->SeekToBeginning();
+    auto bytes = parameter.Data->Read(parameter.Length);
+    parameter.Data->SeekToBeginning();
+    return bytes;
+}
+
+}  // namespace
+
+std::size_t SimulatedPelagonDevice::Table::Width() const {
+    return DataType % 4 == 1 ? 1 : DataType % 4 == 2 ? 2 : DataType % 4 == 3 ? 4 : 8;
+}
+
+SimulatedPelagonDevice::SimulatedPelagonDevice() {
+    SetProductCode(0x0700);
+    handlers_[PelagonExtendedKey::TableReadCommand.Value()] = [this](const PelagonParameter& r, Reply& reply) {
+        ReadTable(r, reply);
+    };
+    handlers_[PelagonExtendedKey::TableWriteResponse.Value()] = [this](const PelagonParameter& r, Reply& reply) {
+        WriteTable(r, reply);
+    };
+}
+
+SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Feed(std::span<const uint8_t> bytes) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    Bytes out;
+    std::size_t at = 0;
+    while (at < pending_.size()) {
+        const uint8_t b = pending_[at];
+        if (b == 0x00) {
+            ++zeroRun_;
+            ++at;
+            continue;
+        }
+        if (b == BurstEnd && zeroRun_ >= BurstZeros) {
+            zeroRun_ = 0;
+            ++at;
+            ++wakeups_;
+            asleep_ = false;
+            if (wakeupAnswer_) {
+                // Body 05: the newer platform, as the auto-sensing detection tells it.
+                const uint8_t family[] = {0x05};
+                const auto reply = Communication::Frames::ExtendedIRCodec::Encode(0x4B, 0x00, *wakeupAnswer_, family);
+                out.insert(out.end(), reply.begin(), reply.end());
+            }
+            continue;
+        }
+        zeroRun_ = 0;
+        if (b != PelagonFrameCodec::Sync) {
+            ++at;
+            continue;
+        }
+        const std::span<const uint8_t> rest(pending_.data() + at, pending_.size() - at);
+        const auto decoded = PelagonFrameCodec::Decode(rest);
+        if (std::holds_alternative<Communication::Frames::NeedMore>(decoded)) break;
+        if (std::holds_alternative<Communication::Frames::Bad>(decoded)) {
+            ++at;
+            continue;
+        }
+        const auto& frame = std::get<PelagonFrame>(decoded);
+        const auto framing = PelagonFramingPacket::Create(rest.first(frame.Consumed));
+        at += frame.Consumed;
+        if (!framing || !framing->IsValid || asleep_) continue;
+        auto request = std::make_shared<PelagonPacket>(framing);
+        requests_.push_back(request);
+        const auto reply = Answer(request);
+        out.insert(out.end(), reply.begin(), reply.end());
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
+    return out;
+}
+
+SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Answer(const std::shared_ptr<PelagonPacket>& request) {
+    PelagonPacketBuilder packet(*request);
+    std::vector<std::pair<uint16_t, uint16_t>> acknowledges;
+    Reply reply{packet, acknowledges};
+    for (const auto& parameter : request->Parameters) {
+        const auto handler = handlers_.find(parameter->KeyValue);
+        if (handler != handlers_.end())
+            handler->second(*parameter, reply);
+        else
+            Serve(*parameter, reply);
+    }
+    if (!acknowledges.empty()) {
+        packet.Parameters.Add(PelagonCoreKey::KeyAcknowledge.Value(), [acknowledges](IO::StreamBase& s) {
+            for (const auto& [key, status] : acknowledges) s.WriteUInt16(key).WriteUInt16(status);
+        });
+    }
+    auto bytes = packet.Build();
+    if (faults_.empty()) return bytes;
+    const Fault fault = faults_.front();
+    faults_.pop_front();
+    switch (fault) {
+        case Fault::BadCrc: bytes.back() ^= 0x01; return bytes;
+        case Fault::CutFrame: bytes.resize(bytes.size() / 2); return bytes;
+        case Fault::Silent: return {};
+    }
+    return bytes;
+}
+
+void SimulatedPelagonDevice::Serve(const PelagonParameter& request, Reply& reply) {
+    if (!request.HasData()) {
+        const auto stored = store_.find(request.KeyValue);
+        if (stored != store_.end())
+            reply.Packet.Parameters.Add(request.KeyValue,
+                                        [value = stored->second](IO::StreamBase& s) { s.Write(value); });
+        return;
+    }
+    store_[request.KeyValue] = ValueOf(request);
+    reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
+}
+
+void SimulatedPelagonDevice::ReadTable(const PelagonParameter& request, Reply& reply) {
+    const auto range = ValueOf(request);
+    const auto table = range.size() == 5 ? tables_.find(range[0]) : tables_.end();
+    if (table == tables_.end()) {
+        reply.KeyAcknowledges.emplace_back(request.KeyValue, 0xFF00);
+        return;
+    }
+    const auto& t = table->second;
+    Bytes block(range.begin(), range.end());
+    block.push_back(t.DataType);
+    for (int r = range[1]; r <= range[3]; ++r)
+        for (int c = range[2]; c <= range[4]; ++c) {
+            const std::size_t at = (static_cast<std::size_t>(r) * t.Columns + static_cast<std::size_t>(c)) * t.Width();
+            for (std::size_t i = 0; i < t.Width(); ++i) block.push_back(at + i < t.Cells.size() ? t.Cells[at + i] : 0);
+        }
+    reply.Packet.Parameters.Add(PelagonExtendedKey::TableReadResponse, block);
+}
+
+void SimulatedPelagonDevice::WriteTable(const PelagonParameter& request, Reply& reply) {
+    request.Data->SeekToBeginning();
+    const PelagonTable block(*request.Data, request.StreamCreator);
+    auto& t = tables_[block.TableId];
+    if (t.Cells.empty())
+        t = Table{
+            block.DataType(), static_cast<uint8_t>(block.EndRow + 1), static_cast<uint8_t>(block.EndColumn + 1), {}};
+    t.Cells.resize(static_cast<std::size_t>(t.Rows) * t.Columns * t.Width(), 0);
+    for (const auto& entry : block.Entries) {
+        const auto at =
+            (static_cast<std::size_t>(entry.get()->Row()) * t.Columns + static_cast<std::size_t>(entry->Column())) *
+            t.Width();
+        const auto cell = entry->Data()->Read(static_cast<int32_t>(t.Width()));
+        for (std::size_t i = 0; i < cell.size() && at + i < t.Cells.size(); ++i) t.Cells[at + i] = cell[i];
+    }
+    reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
+}
+
+void SimulatedPelagonDevice::SetHandler(uint16_t key, Handler handler) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    handlers_[key] = std::move(handler);
+}
+
+void SimulatedPelagonDevice::SetValue(uint16_t key, Bytes value) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    store_[key] = std::move(value);
+}
+
+std::optional<SimulatedPelagonDevice::Bytes> SimulatedPelagonDevice::Value(uint16_t key) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto it = store_.find(key);
+    return it == store_.end() ? std::nullopt : std::optional<Bytes>(it->second);
+}
+
+void SimulatedPelagonDevice::SetProductCode(uint32_t productCode) {
+    SetValue(PelagonCoreKey::ProductCode.Value(),
+             {static_cast<uint8_t>(productCode), static_cast<uint8_t>(productCode >> 8),
+              static_cast<uint8_t>(productCode >> 16), static_cast<uint8_t>(productCode >> 24)});
+}
+
+void SimulatedPelagonDevice::SetTable(uint8_t tableId, uint8_t dataType, uint8_t rows, uint8_t columns, Bytes cells) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    tables_[tableId] = Table{dataType, rows, columns, std::move(cells)};
+}
+
+SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::TableCell(uint8_t tableId, uint8_t row, uint8_t column) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto& t = tables_.at(tableId);
+    const auto at = (static_cast<std::size_t>(row) * t.Columns + column) * t.Width();
+    return Bytes(t.Cells.begin() + static_cast<std::ptrdiff_t>(at),
+                 t.Cells.begin() + static_cast<std::ptrdiff_t>(at + t.Width()));
+}
+
+void SimulatedPelagonDevice::SetAsleep(bool asleep) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    asleep_ = asleep;
+}
+
+void SimulatedPelagonDevice::SetWakeupAnswer(std::optional<uint8_t> messageType) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wakeupAnswer_ = messageType;
+}
+
+void SimulatedPelagonDevice::FailNext(Fault fault, int count) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (int i = 0; i < count; ++i) faults_.push_back(fault);
+}
+
+std::vector<std::shared_ptr<PelagonPacket>> SimulatedPelagonDevice::Requests() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return requests_;
+}
+
+int SimulatedPelagonDevice::WakeupCount() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return wakeups_;
+}
+
+}  // namespace Varnok::Testing

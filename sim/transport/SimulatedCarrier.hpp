@@ -1,0 +1,54 @@
+#pragma once
+// Carries a simulated device's byte stream, so a simulator only writes its
+// answers: it hands every piece the host writes to the device's feed and
+// sends back what the feed returns. One carrier at a time: a FakeChannel
+// (answers inside each write), the device end of the in-memory pair (answers
+// inside the host's write, so the reply waits when the host starts to read)
+// or the master of a pseudo-terminal (a device thread).
+//
+// A simulator holds it as its last member, so it detaches before the state
+// the feed uses goes away.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "sim/core/Pty.hpp"
+#include "sim/transport/FakeChannel.hpp"
+#include "transport/CrossOverRawCommunications.hpp"
+
+namespace Varnok::Testing {
+
+class SimulatedCarrier {
+public:
+    // The replies to a piece of the incoming byte stream (empty: silence).
+    using Feed = std::function<std::vector<uint8_t>(std::span<const uint8_t> bytes)>;
+
+    // readSize: the most bytes the pty thread takes from the master at once.
+    explicit SimulatedCarrier(Feed feed, std::size_t readSize = 512);
+    ~SimulatedCarrier();
+    SimulatedCarrier(const SimulatedCarrier&) = delete;
+    SimulatedCarrier& operator=(const SimulatedCarrier&) = delete;
+
+    // Each carrier must outlive the attachment (Detach or the destructor ends it).
+    void AttachTo(FakeChannel& channel);
+    void AttachTo(Communication::CrossOverRawCommunications& deviceEnd);
+    void Serve(Pty& pty);
+    void Detach();
+    // Bytes the device sends of its own accord (a broadcast heard), to the
+    // in-memory pair or the pty it is attached to.
+    void Send(std::span<const uint8_t> bytes);
+
+private:
+    Feed feed_;
+    std::size_t readSize_;
+    Communication::CrossOverRawCommunications* deviceEnd_ = nullptr;
+    Communication::EventToken deviceToken_ = 0;
+    FakeChannel* fake_ = nullptr;
+    Pty* pty_ = nullptr;
+    std::jthread device_;
+};
+
+}  // namespace Varnok::Testing
