@@ -32,7 +32,7 @@ void BM_ZelEndpointDetectionAndForceRead(benchmark::State& state) {
         [&] {
             return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(host, nullptr, clock);
         },
-        Ostrel::Commands::CommandEnvironment{&clock, nullptr});
+        Ostrel::Commands::CommandEnvironment{&clock, nullptr, nullptr});
     for (auto _ : state) {
         auto response = command.Execute();
         if (response.Status != Ostrel::ViewModel::ResponseStatus::Success) state.SkipWithError("read failed");

@@ -204,6 +204,10 @@ std::optional<std::vector<uint8_t>> SimulatedZelEndpoint::Handle(uint8_t type, c
     };
 
     if (IsUnitGet(type)) {
+        // A valve asks without a unit byte: it has a register of its own.
+        if (in.empty()) {
+            if (const auto found = registers_.find({type, NoUnit}); found != registers_.end()) return found->second;
+        }
         const auto unit = unitOf();
         if (!unit) return std::nullopt;
         // A forced read answers with the register as it stands now.
