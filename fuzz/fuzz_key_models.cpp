@@ -11,15 +11,20 @@
 #include "core/io/BigEndianStream.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "domain/models/Valve.hpp"
 #include "platform/model/AcknowledgeModels.hpp"
+#include "platform/model/CalendarTimeModels.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/MeterAttributesModel.hpp"
+#include "platform/model/NetworkCarrierInformationModel.hpp"
+#include "platform/model/OperatingModeModel.hpp"
 #include "platform/model/QuorinProcessVariablesModel.hpp"
 #include "platform/model/SecurityLockModels.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
+#include "platform/model/ValveModels.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;
@@ -76,6 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Decode<FlowRateModel>(order, value);
     Decode<CurrentMeterReadingModel>(order, value);
     Decode<MeterAttributesModel>(order, value);
+    Decode<NetworkCarrierInformationModel>(order, value);
+    Decode<OperatingModeModel>(order, value);
+    Decode<ValveReportedParametersModel>(order, value);
+    Decode<ValveDiagnosticsModel>(order, value);
+    Decode<ValvePositionPercentageModel>(order, value);
+    Decode<CustomStatusModel>(order, value);
+    Decode<ValveHostStatusModel>(order, value);
+    Decode<CalendarTimeModel>(order, value);
+    Decode<MeterReadIntervalModel>(order, value);
+    Decode<MbusReportModel>(order, value);
     Decode<SecurityLockedKeysModel>(order, value);
     Decode<SecurityLockedTablesModel>(order, value);
     Decode<MeterIdTableModel>(order, value);
@@ -90,7 +105,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto parameter = Parameter(FlowTotalizerModel::Key.Value(), order, value);
         Totalizer record(parameter->ExtractSubKeys());
+        if (parameter->Data) parameter->Data->SeekToBeginning();
+        NetworkCarrierInformationModel split(parameter->ExtractSubKeys());
     } catch (const ParameterLengthMismatchException&) {
+    }
+    // A decoded clock converts back to the same device seconds.
+    {
+        const CalendarTimeModel clock(Parameter(CalendarTimeModel::Key.Value(), order, value));
+        if (clock.CalendarTime && CalendarTimeModel(*clock.DateTimeUtc()).CalendarTime != clock.CalendarTime)
+            __builtin_trap();
+    }
+    if (value.size() >= 2) {
+        const int32_t bits = static_cast<int16_t>(value[0] | (value[1] << 8));
+        Ostrel::Models::Valve::HumanizeStatus(bits);
+        Ostrel::Models::Valve::HumanizeStatusOld(bits);
+        Ostrel::Models::Valve::HumanizeHostStatus(static_cast<uint16_t>(bits));
+        Ostrel::Models::Valve::HumanizePosition(bits);
     }
     FirmwareVersion().Parse(std::string(value.begin(), value.end()));
     return 0;

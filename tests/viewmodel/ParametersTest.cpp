@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "domain/extensions/EnumExtensions.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "support/platform/KeyModelPackets.hpp"
@@ -25,12 +24,13 @@ namespace PM = Varnok::Pelagon::Model;
 namespace {
 
 std::string Json(const ParameterPtr& parameter) {
-    return ViewModel::PolymorphicWriteOnlyJsonConverter<Model::DeviceParameter>::Write(parameter, JsonForm::Host())
+    return ViewModel::PolymorphicWriteOnlyJsonConverter<Ostrel::Model::DeviceParameter>::Write(parameter,
+                                                                                               JsonForm::Host())
         .dump();
 }
 
 std::string Shown(const ParameterPtr& parameter) {
-    const auto* single = dynamic_cast<const Model::SingleDeviceParameter*>(parameter.get());
+    const auto* single = dynamic_cast<const Ostrel::Model::SingleDeviceParameter*>(parameter.get());
     return single && single->Value ? *single->Value : "<none>";
 }
 
@@ -39,9 +39,10 @@ TEST(ParametersTest, SignalStrengthPrefersRsrpAndGradesIt) {
               R"({"Value":{"RSRP":"-95 dBm","Bars":1,"SignalStrength":"Mid Cell"},)"
               R"("Name":"Endpoint.Parameter.Signal-Strength","Group":"Endpoint","OrderName":0,"OrderGroup":1100,)"
               R"("ValueType":"signal-strength","Tags":null,"Permission":null})");
-    const auto rssi = std::dynamic_pointer_cast<Model::DeviceParameterMultiValue>(Parameters::SignalStrength({}, -85));
+    const auto rssi =
+        std::dynamic_pointer_cast<Ostrel::Model::DeviceParameterMultiValue>(Parameters::SignalStrength({}, -85));
     ASSERT_TRUE(rssi);
-    EXPECT_EQ(Model::Json(*rssi->Value).dump(), R"({"RSSI":"-85 dBm","Bars":2,"SignalStrength":"Good"})");
+    EXPECT_EQ(Ostrel::Model::Json(*rssi->Value).dump(), R"({"RSSI":"-85 dBm","Bars":2,"SignalStrength":"Good"})");
     EXPECT_EQ(Parameters::SignalStrength({}, {}), nullptr);
 }
 
@@ -139,7 +140,7 @@ TEST(ParametersTest, ModelBuildersNeedTheirValue) {
     const auto size = Parameters::MeterSize(attrs);
     EXPECT_EQ(size->Name, "Kavlo.Parameter.Meter-Size");
     EXPECT_EQ(size->Group, "Kavlo");
-    EXPECT_EQ(Shown(size), Ostrel::Domain::Extensions::GetDescription(PM::MeterSize::s3_4_or_20mm));
+    EXPECT_EQ(Shown(size), "3/4\" or 20mm");
 
     auto imei = std::make_shared<PM::ModemImeiModel>();
     EXPECT_EQ(Parameters::ModemImei(nullptr), nullptr);
@@ -171,6 +172,50 @@ TEST(ParametersTest, RateOfFlowFromTheChannelZeroFlowRate) {
     const std::vector<PelagonParameters::DataPtr> without{FlowRate(std::nullopt, 0x0A), FlowRate(1, 0x0A)};
     EXPECT_EQ(PelagonParameters::RateOfFlowUnit(without), nullptr);
     EXPECT_EQ(PelagonParameters::RateOfFlowTime({}), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<PM::PressureModel> Pressure(std::optional<float> reading) {
+    auto channel = std::make_shared<PM::PressureChannelModel>();
+    channel->ChannelId = 0;
+    channel->Unit = 1;
+    channel->ValueFloat32 = reading;
+    auto model = std::make_shared<PM::PressureModel>();
+    model->AddChannel(channel);
+    return model;
+}
+
+TEST(ParametersTest, PressureNeedsTheSensorBitAndAReading) {
+    const auto withSensor = std::make_shared<PM::QuorinFunctionalTypeModel>(uint16_t{0x8000});
+    const auto withoutSensor = std::make_shared<PM::QuorinFunctionalTypeModel>(uint16_t{0x7FFF});
+    const auto shown = Parameters::Pressure(withSensor, Pressure(2.34f));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(Shown(shown), "2.3 " + Pressure(2.34f)->Channels().front()->UnitName());
+    EXPECT_EQ(shown->Name, "Kavlo.Parameter.Pressure");
+    EXPECT_EQ(shown->OrderGroup, 200);
+    EXPECT_EQ(Parameters::Pressure(withoutSensor, Pressure(2.34f)), nullptr);
+    EXPECT_EQ(Parameters::Pressure(nullptr, Pressure(2.34f)), nullptr);
+    EXPECT_EQ(Parameters::Pressure(withSensor, nullptr), nullptr);
+    EXPECT_EQ(Parameters::Pressure(withSensor, Pressure(std::nullopt)), nullptr);
+    EXPECT_EQ(Parameters::Pressure(withSensor, std::make_shared<PM::PressureModel>()), nullptr);
+}
+
+// The programming layer's meter-mode model as the builder sees it.
+struct MeterMode {
+    std::optional<uint8_t> Mode;
+    std::optional<std::string> EndpointType() const { return "Pulse/QXN Mode"; }
+};
+
+TEST(ParametersTest, EndpointTypeNeedsAMode) {
+    EXPECT_EQ(Parameters::EndpointType(std::shared_ptr<MeterMode>()), nullptr);
+    EXPECT_EQ(Parameters::EndpointType(std::make_shared<MeterMode>()), nullptr);
+    const auto shown = Parameters::EndpointType(std::make_shared<MeterMode>(MeterMode{1}));
+    EXPECT_EQ(Shown(shown), "Pulse/QXN Mode");
+    EXPECT_EQ(shown->Name, "Endpoint.Parameters.Endpoint-Interface");
+    EXPECT_EQ(shown->Group, "Endpoint");
 }
 
 }  // namespace

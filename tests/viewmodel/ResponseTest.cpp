@@ -10,6 +10,7 @@
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/MeterAttributesModel.hpp"
+#include "viewmodel/response/DataLogResponse.hpp"
 #include "viewmodel/response/Messages.hpp"
 #include "viewmodel/response/RecordJson.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
@@ -50,6 +51,10 @@ TEST(ResponseJsonTest, NewResponsesInTheirForms) {
               R"({"Update":{"Parameters":[]},"Status":"Error","Error":null})");
     EXPECT_EQ(GetPortsResponse().ToJsonText(JsonForm::Host()),
               R"({"Ports":[],"CurrentPort":"","Status":"Error","Error":null})");
+    // The extraction's own two members, under "Data", before the envelope.
+    EXPECT_EQ(
+        DataLogResponse().ToJsonText(JsonForm::Host()),
+        R"({"Data":)" + Ostrel::Domain::Model::DataExtraction().ToJson().dump() + R"(,"Status":"Error","Error":null})");
     EXPECT_EQ(OperatingModeActionResponse().ToJsonText(JsonForm::Host()),
               R"({"ActionType":null,"Status":"Error","Error":null})");
 }

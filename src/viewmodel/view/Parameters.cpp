@@ -1,6 +1,8 @@
 #include "viewmodel/view/Parameters.hpp"
 
 #include <array>
+
+#include <fmt/format.h>
 #include <string_view>
 #include <utility>
 
@@ -10,12 +12,13 @@
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
 #include "platform/model/FlowRateModel.hpp"
+#include "platform/model/OperatingModeModel.hpp"
 
 namespace Varnok::Ostrel::Domain::View {
 
 namespace {
 
-using Model::GroupAndOrder;
+using Ostrel::Model::GroupAndOrder;
 namespace PM = Pelagon::Model;
 using Names = Ostrel::Parameters;
 
@@ -27,9 +30,9 @@ bool IsBlank(const Text& text) {
     return true;
 }
 
-std::shared_ptr<Model::SingleDeviceParameter> Single(GroupAndOrder group, std::string_view name, Text value,
-                                                     std::string_view valueType = "string") {
-    auto parameter = std::make_shared<Model::SingleDeviceParameter>();
+std::shared_ptr<Ostrel::Model::SingleDeviceParameter> Single(GroupAndOrder group, std::string_view name, Text value,
+                                                             std::string_view valueType = "string") {
+    auto parameter = std::make_shared<Ostrel::Model::SingleDeviceParameter>();
     parameter->SetGroupAndOrder(group);
     parameter->Name = std::string(name);
     parameter->ValueType = std::string(valueType);
@@ -37,27 +40,11 @@ std::shared_ptr<Model::SingleDeviceParameter> Single(GroupAndOrder group, std::s
     return parameter;
 }
 
-ParameterPtr WithKvalPermission(std::shared_ptr<Model::SingleDeviceParameter> parameter) {
+ParameterPtr WithKvalPermission(std::shared_ptr<Ostrel::Model::SingleDeviceParameter> parameter) {
     parameter->Permission = std::string(Permissions::KVAL_Teskar_Parameters);
     parameter->Tags = "KVAL";
     return parameter;
 }
-
-// The display names of the Zel edition's operating modes.
-constexpr std::array<std::pair<std::uint16_t, std::string_view>, 14> ZelOperatingModeNames{{{0, "Sleep"},
-                                                                                            {1, "Paused"},
-                                                                                            {2, "RF Mobile"},
-                                                                                            {3, "RF Fixed"},
-                                                                                            {4, "Discovery"},
-                                                                                            {5, "Test"},
-                                                                                            {6, "Error"},
-                                                                                            {7, "Hibernate"},
-                                                                                            {8, "Startup"},
-                                                                                            {9, "Accelerated Data"},
-                                                                                            {10, "Normal Data"},
-                                                                                            {11, "Dormant Data"},
-                                                                                            {12, "Manufacturing"},
-                                                                                            {255, "Unknown"}}};
 
 Text PartVersion(const std::optional<PM::FirmwareVersion>& part) { return part ? part->Version() : std::nullopt; }
 
@@ -114,7 +101,7 @@ const std::function<ParameterPtr(const Text&)> Parameters::EndpointCellEndpointN
 const std::function<ParameterPtr(std::optional<std::int32_t>, std::optional<std::int32_t>)> Parameters::SignalStrength =
     [](std::optional<std::int32_t> rsrp, std::optional<std::int32_t> rssi) -> ParameterPtr {
     if (!rsrp && !rssi) return nullptr;
-    Model::UntypedMap value;
+    Ostrel::Model::UntypedMap value;
     if (rsrp) {
         value["RSRP"] = std::to_string(*rsrp) + " dBm";
         value["Bars"] = SignalStrengthHelpers::RsrpBars(*rsrp);
@@ -124,7 +111,7 @@ const std::function<ParameterPtr(std::optional<std::int32_t>, std::optional<std:
         value["Bars"] = SignalStrengthHelpers::RssiBars(*rssi);
         value["SignalStrength"] = std::string(SignalStrengthHelpers::RssiSignalStrength(*rssi));
     }
-    auto parameter = std::make_shared<Model::DeviceParameterMultiValue>();
+    auto parameter = std::make_shared<Ostrel::Model::DeviceParameterMultiValue>();
     parameter->SetGroupAndOrder(GroupAndOrder::Endpoint);
     parameter->Name = std::string(Names::EndpointSignalStrength);
     parameter->ValueType = "signal-strength";
@@ -138,11 +125,8 @@ const std::function<ParameterPtr(const Text&)> Parameters::EndpointSerialNumber 
 };
 
 const std::function<ParameterPtr(std::uint16_t)> Parameters::EndpointOperatingMode = [](std::uint16_t om) {
-    std::string_view name = "Unknown";
-    for (const auto& [value, text] : ZelOperatingModeNames) {
-        if (value == om) name = text;
-    }
-    return Single(GroupAndOrder::Endpoint, Names::EndpointOperatingMode, std::string(name));
+    const auto name = Extensions::GetDescription(static_cast<PM::ZelOperatingModes>(om));
+    return Single(GroupAndOrder::Endpoint, Names::EndpointOperatingMode, name.value_or("Unknown"));
 };
 
 const std::function<ParameterPtr(std::uint32_t)> Parameters::EndpointReading = [](std::uint32_t read) {
@@ -162,6 +146,19 @@ ParameterPtr Parameters::MeterSize(const std::shared_ptr<const PM::MeterAttribut
 ParameterPtr Parameters::ModemImei(const std::shared_ptr<const PM::ModemImeiModel>& imei) {
     if (!imei || !imei->Imei) return nullptr;
     return WithKvalPermission(Single(GroupAndOrder::Endpoint, Names::EndpointModemImei, imei->Imei));
+}
+
+ParameterPtr Parameters::EndpointInterface(const Text& endpointType) {
+    return Single(GroupAndOrder::Endpoint, Names::EndpointInterface, endpointType);
+}
+
+ParameterPtr Parameters::Pressure(const std::shared_ptr<const PM::QuorinFunctionalTypeModel>& quorin,
+                                  const std::shared_ptr<const PM::PressureModel>& pressure) {
+    if (!quorin || !quorin->HasPressureSensor() || !pressure || pressure->Channels().empty()) return nullptr;
+    const auto& channel = pressure->Channels().front();
+    if (!channel || !channel->ValueFloat32) return nullptr;
+    return Single(GroupAndOrder::Kavlo, Names::KavloPressure,
+                  fmt::format("{:.1f} {}", *channel->ValueFloat32, channel->UnitName()));
 }
 
 ParameterPtr Parameters::ValveSerialNumber(const Text& serialNumber) {

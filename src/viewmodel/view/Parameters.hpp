@@ -12,11 +12,13 @@
 #include "domain/records/GroupAndOrder.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/MeterAttributesModel.hpp"
+#include "platform/model/QuorinFunctionalTypeModel.hpp"
+#include "platform/model/TemperaturePressureModels.hpp"
 #include "viewmodel/response/ReactResponse.hpp"
 
 namespace Varnok::Ostrel::Domain::View {
 
-using ParameterPtr = std::shared_ptr<Model::DeviceParameter>;
+using ParameterPtr = std::shared_ptr<Ostrel::Model::DeviceParameter>;
 using Text = std::optional<std::string>;
 
 class Parameters {
@@ -28,7 +30,8 @@ public:
     static const std::function<ParameterPtr(const ViewModel::ReactResponse&)> EndpointFirmwareVersion;
     // "ARM a ASIC b" from the firmware-version model, " a" without an ASIC part,
     // else the firmware-version string; null when that is blank.
-    static const std::function<ParameterPtr(const ViewModel::ReactResponse&, Model::GroupAndOrder)> FirmwareVersion;
+    static const std::function<ParameterPtr(const ViewModel::ReactResponse&, Ostrel::Model::GroupAndOrder)>
+        FirmwareVersion;
     static const std::function<ParameterPtr(const Text&)> EndpointCarrier;
     static const std::function<ParameterPtr(const Text&)> EndpointCellEndpointName;
     // RSRP when present, else RSSI, graded into bars; null without either.
@@ -39,14 +42,27 @@ public:
     static const std::function<ParameterPtr(std::uint32_t)> EndpointReading;
 
     static ParameterPtr EndpointStatus(const Text& status);
+    // The meter-mode model of the programming layer, which this layer cannot
+    // name: any kind with an optional Mode and an EndpointType() text.
+    template <class MeterMode>
+    static ParameterPtr EndpointType(const std::shared_ptr<MeterMode>& meterMode) {
+        if (!meterMode || !meterMode->Mode) return nullptr;
+        return EndpointInterface(meterMode->EndpointType());
+    }
     static ParameterPtr MeterSize(const std::shared_ptr<const Pelagon::Model::MeterAttributesModel>& attrs);
     static ParameterPtr ModemImei(const std::shared_ptr<const Pelagon::Model::ModemImeiModel>& imei);
+    // The first channel's reading with one decimal and its unit, for a meter with a pressure sensor.
+    static ParameterPtr Pressure(const std::shared_ptr<const Pelagon::Model::QuorinFunctionalTypeModel>& quorin,
+                                 const std::shared_ptr<const Pelagon::Model::PressureModel>& pressure);
     static ParameterPtr ValveSerialNumber(const Text& serialNumber);
     static ParameterPtr ValveFirmwareVersion(const Text& fwVersion);
     static ParameterPtr ValvePosition(const Text& position);
     static ParameterPtr ValveBatteryLife(const Text& batteryLife);
     static ParameterPtr ValveStatus(const Text& status);
     static ParameterPtr ValveMode(const Text& mode);
+
+private:
+    static ParameterPtr EndpointInterface(const Text& endpointType);
 };
 
 // The rate-of-flow units of an electronic meter, from its channel-0 flow rate.

@@ -1,0 +1,22 @@
+#include "domain/models/ModelParameters.hpp"
+
+#include "core/text/Ascii.hpp"
+
+namespace Varnok::Ostrel::Models {
+
+ParameterPtr StringParameter(Model::GroupAndOrder group, std::string_view name, std::optional<std::string> value) {
+    auto parameter = std::make_shared<Model::SingleDeviceParameter>();
+    parameter->Name = std::string(name);
+    parameter->SetGroupAndOrder(group);
+    parameter->Value = std::move(value);
+    return parameter;
+}
+
+bool IsBlank(const std::optional<std::string>& text) {
+    if (!text) return true;
+    for (const char c : *text)
+        if (!Text::Ascii::IsSpace(c)) return false;
+    return true;
+}
+
+}  // namespace Varnok::Ostrel::Models
