@@ -14,7 +14,12 @@
 #include "commands/read/IrForceReadCommand.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 #include "core/EnumNames.hpp"
+#include "core/Exceptions.hpp"
+#include "core/io/LittleEndianStream.hpp"
 #include "domain/endpoint/Endpoint.hpp"
+#include "domain/models/CalendarTimeParameters.hpp"
+#include "domain/models/ModelParameters.hpp"
+#include "domain/models/Valve.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "endpoint/zel/TeskarZelIRCommunications.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
@@ -40,11 +45,8 @@ constexpr std::string_view NotSet = "Not Set";
 
 std::shared_ptr<Model::SingleDeviceParameter> Single(GroupAndOrder group, std::string_view name, std::string value,
                                                      std::string_view valueType = "string") {
-    auto parameter = std::make_shared<Model::SingleDeviceParameter>();
-    parameter->SetGroupAndOrder(group);
-    parameter->Name = std::string(name);
+    auto parameter = Models::StringParameter(group, name, std::move(value));
     parameter->ValueType = std::string(valueType);
-    parameter->Value = std::move(value);
     return parameter;
 }
 
@@ -180,6 +182,7 @@ void IrReadCommand::ReadZelTeskar(const ChannelPtr& channel, const ZelModel::Fir
                "battery-life"));
     parameters.Add(View::EndpointStatus(Model::Endpoint::HumanizeStatusIndicators(indicators, type, "Endpoint")));
     parameters.Add(Single(GroupAndOrder::Endpoint, Names::EndpointInterface, ZelInterface(type)));
+    parameters.Add(Models::EndpointCalendarTimeParameter(Pelagon::Model::CalendarTimeModel(deviceTime)));
     parameters.Add(View::EndpointCellEndpointName(
         randel ? std::string("Teskar Randel")
                : "Teskar Zel " + Model::Endpoint::GetRegisterTypeDescription(type).value_or("")));
@@ -197,8 +200,47 @@ void IrReadCommand::ReadZelTeskar(const ChannelPtr& channel, const ZelModel::Fir
     response.Device = "Teskar Endpoint";
 }
 
-void IrReadCommand::ReadZelValve(const ChannelPtr&, const ZelModel::FirmwareVersion&, ViewModel::ReadResponse&) {
-    ThrowActionNotSupported();
+void IrReadCommand::ReadZelValve(const ChannelPtr& channel, const ZelModel::FirmwareVersion& firmwareVersion,
+                                 ViewModel::ReadResponse& response) {
+    using Models::Valve;
+    auto& raw = *channel;
+    // A reply too short for its value is an error, not a value made of the
+    // stream's end-of-data bytes.
+    const auto read = [&](uint8_t type, int64_t size) {
+        const auto body = GetZelResponse(raw, type, Clock());
+        if (body->Length() - body->Position() < size)
+            throw FormatException(fmt::format("The valve's reply to request 0x{:02X} is too short.", type));
+        return IO::LittleEndianStream(body);
+    };
+    const uint32_t serialNumber = read(0x05, 4).ReadUInt32();
+    const uint8_t position = read(0xA0, 1).ReadByte();
+    const uint16_t battery = read(0x32, 2).ReadUInt16();
+    const uint16_t status = read(0x13, 2).ReadUInt16();
+    const uint8_t mode = read(0x1B, 1).ReadByte();
+    const uint16_t build = read(0x02, 2).ReadUInt16();
+    const bool newValve = (status & 0x8000) != 0;
+    const bool testMode = mode == 0;
+
+    auto& parameters = response.Parameters();
+    parameters.Add(View::ValveSerialNumber(std::to_string(serialNumber)));
+    parameters.Add(
+        View::ValveFirmwareVersion(fmt::format("{}.{}.{}", firmwareVersion.Major, firmwareVersion.Minor, build)));
+    parameters.Add(View::ValvePosition(Valve::HumanizePosition(position)));
+    parameters.Add(View::ValveBatteryLife(Valve::HumanizeBatteryStatus(battery)));
+    parameters.Add(View::ValveStatus(Valve::HumanizeStatus(status)));
+    parameters.Add(View::ValveMode(testMode ? "Test" : "Active"));
+
+    // The valve moves only in test mode, and not before a new valve is homed.
+    const bool movable = testMode && !newValve;
+    auto& actions = response.Actions();
+    actions.Add(Actions::ValveOpen(movable));
+    actions.Add(Actions::ValveRestrict(movable));
+    actions.Add(Actions::ValvePartial(movable));
+    actions.Add(Actions::ValveTest(!testMode));
+    actions.Add(Actions::ValveRehome());
+    if (newValve)
+        response.AddMessage(Model::Message::Severity::warning, "New Valve Detected. Re-Home Action is Required.");
+    response.Device = "Kavlo Plus Valve";
 }
 
 void IrReadCommand::ProcessVorDevice(VorEndpointModel& model, ViewModel::ReadResponse& response) {
