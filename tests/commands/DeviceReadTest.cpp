@@ -7,10 +7,13 @@
 #include <string_view>
 #include <vector>
 
-// First: the view model headers name LCDRegister relative to their namespace.
-#include "commands/read/IrReadCommand.hpp"
+// The serial channel's header first: the register data's header must not
+// depend on coming before it.
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "viewmodel/response/DrissellcdData.hpp"
 
 #include "commands/CommandFixture.hpp"
+#include "commands/read/IrReadCommand.hpp"
 #include "support/core/Pty.hpp"
 #include "support/core/Utc.hpp"
 #include "support/endpoint/SimulatedZelEndpoint.hpp"
