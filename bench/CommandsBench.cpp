@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/read/IrForceReadCommand.hpp"
+#include "commands/read/IrReadCommand.hpp"
 
 #include "commands/wakeup/MruWakeup.hpp"
 #include "support/core/ManualClock.hpp"
@@ -42,6 +43,34 @@ void BM_ZelEndpointDetectionAndForceRead(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_ZelEndpointDetectionAndForceRead);
+
+// The whole device read of a Zel encoder endpoint: detection, identity, the
+// eight reads of the body and the answer's JSON text.
+void BM_ZelEndpointRead(benchmark::State& state) {
+    Testing::ManualClock clock;
+    auto host = std::make_shared<Communication::CrossOverRawCommunications>();
+    Testing::SimulatedZelEndpoint zel;
+    zel.SetFirmwareVersion(2, 13, 0);
+    zel.SetSerialNumber(0, 12345678);
+    zel.SetStatus(0, {0x2A, 0x01, 0x0C, 0x02, 0x0C, 0, 0, 0, 0, 0});
+    zel.SetRegister(0x51, {0x2C, 0x01, 0x00, 0x00});
+    zel.AttachTo(host->CrossCommunications());
+    Ostrel::Commands::MruWakeup::Reset();
+    Ostrel::Commands::IrReadCommand command(
+        [&] {
+            return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(host, nullptr, clock);
+        },
+        Ostrel::Commands::CommandEnvironment{&clock, nullptr, nullptr});
+    for (auto _ : state) {
+        auto response = command.Execute();
+        if (response.Status != Ostrel::ViewModel::ResponseStatus::Success) state.SkipWithError("read failed");
+        auto text = response.ToJsonText(Ostrel::ViewModel::JsonForm::Host());
+        benchmark::DoNotOptimize(text);
+        zel.ClearRequests();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_ZelEndpointRead);
 
 }  // namespace
 #endif
