@@ -365,9 +365,12 @@ TEST_F(DeviceRead, AnLcdRegisterReadsEachOfItsBlocks) {
     EXPECT_EQ(lcd.Register().Requests().size(), 7u);
 }
 
-TEST_F(DeviceRead, AZelEndpointOverAPseudoTerminalThroughTheSerialChannel) {
+// The read through the real serial channel on the slave side of a pty whose
+// master the simulator serves.
+template <class Simulator>
+std::string ReadOverAPty(Simulator& simulator, ManualClock& clock, const CommandEnvironment& environment) {
     Pty pty;
-    zel.Serve(pty);
+    simulator.Serve(pty);
     clock.SetRealGrace(300);
     IrReadCommand command(
         [&] {
@@ -375,26 +378,18 @@ TEST_F(DeviceRead, AZelEndpointOverAPseudoTerminalThroughTheSerialChannel) {
                 pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One,
                 clock);
         },
-        TimedEnvironment());
+        environment);
     const auto response = command.Execute();
-    zel.Detach();
-    EXPECT_EQ(response.ToJsonText(JsonForm::Host()), ZelReadJson);
+    simulator.Detach();
+    return response.ToJsonText(JsonForm::Host());
+}
+
+TEST_F(DeviceRead, AZelEndpointOverAPseudoTerminalThroughTheSerialChannel) {
+    EXPECT_EQ(ReadOverAPty(zel, clock, TimedEnvironment()), ZelReadJson);
 }
 
 TEST_F(DeviceRead, AnLcdRegisterOverAPseudoTerminalThroughTheSerialChannel) {
-    Pty pty;
-    lcd.Serve(pty);
-    clock.SetRealGrace(300);
-    IrReadCommand command(
-        [&] {
-            return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(
-                pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One,
-                clock);
-        },
-        Environment());
-    const auto response = command.Execute();
-    lcd.Detach();
-    EXPECT_EQ(response.ToJsonText(JsonForm::Host()), LcdReadJson);
+    EXPECT_EQ(ReadOverAPty(lcd, clock, Environment()), LcdReadJson);
 }
 
 }  // namespace
