@@ -120,6 +120,11 @@ protected:
 
     // A fresh line and detection table: each read as the first of a process.
     void Restart() {
+        // Off the old line before it goes.
+        zel.Detach();
+        valve.Detach();
+        vor.Detach();
+        lcd.Detach();
         MruWakeup::Reset();
         host = std::make_shared<Communication::CrossOverRawCommunications>();
     }
