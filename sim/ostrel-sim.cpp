@@ -49,8 +49,7 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         auto zel = std::make_shared<SimulatedZelEndpoint>();
         zel->SetSerialNumber(0, o.serial != 0 ? o.serial : 1234567);
         zel->SetReading(0, o.reading != 0 ? o.reading : 424242);
-        // Firmware type 4 is the valve endpoint.
-        if (family == "zelvalve") zel->SetFirmwareVersion(1, 0, 4);
+        if (family == "zelvalve") zel->PlayValve(o.serial != 0 ? o.serial : 9000123);
         return Serve(zel, pty);
     }
     if (family == "vor") {

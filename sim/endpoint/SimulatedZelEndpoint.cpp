@@ -204,6 +204,10 @@ std::optional<std::vector<uint8_t>> SimulatedZelEndpoint::Handle(uint8_t type, c
     };
 
     if (IsUnitGet(type)) {
+        // A valve asks without a unit byte: it has a register of its own.
+        if (in.empty()) {
+            if (const auto found = registers_.find({type, NoUnit}); found != registers_.end()) return found->second;
+        }
         const auto unit = unitOf();
         if (!unit) return std::nullopt;
         // A forced read answers with the register as it stands now.
@@ -425,6 +429,21 @@ std::vector<uint8_t> SimulatedZelEndpoint::Frame(uint8_t type, std::span<const u
 
 std::vector<uint8_t> SimulatedZelEndpoint::RequestFrame(uint8_t type, std::span<const uint8_t> body) {
     return ShortFrame(RequestStart, type, body);
+}
+
+void SimulatedZelEndpoint::PlayValve(uint32_t serialNumber) {
+    const auto u16 = [](uint16_t v) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    };
+    SetFirmwareVersion(1, 4, 4);
+    SetSerialNumber(0, serialNumber);
+    SetRegister(0x05, {static_cast<uint8_t>(serialNumber), static_cast<uint8_t>(serialNumber >> 8),
+                       static_cast<uint8_t>(serialNumber >> 16), static_cast<uint8_t>(serialNumber >> 24)});
+    SetRegister(0xA0, {100});     // position: open
+    SetRegister(0x32, u16(400));  // battery
+    SetRegister(0x13, u16(0));    // status
+    SetRegister(0x1B, {0});       // mode: test
+    SetRegister(0x02, u16(517));  // firmware build
 }
 
 }  // namespace Varnok::Testing

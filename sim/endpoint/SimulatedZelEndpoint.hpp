@@ -85,7 +85,12 @@ public:
     // Twelve bytes as the endpoint stores them (0xAA each: none).
     void SetGps(std::vector<uint8_t> coordinates);
     // The reply body of any get type (without a unit byte for the types that
-    // take one: use the unit form). Set types store into their get type.
+    // take one: use the unit form; the plain form then answers a request
+    // without a unit byte, as a valve sends it). Set types store into their
+    // get type.
+    // Plays a valve endpoint: firmware 1.4 build 517 (type 4), open, in test
+    // mode, battery good, no status bits.
+    void PlayValve(uint32_t serialNumber);
     void SetRegister(uint8_t getType, std::vector<uint8_t> body);
     void SetRegister(uint8_t getType, uint8_t unit, std::vector<uint8_t> body);
     std::vector<uint8_t> Register(uint8_t getType) const;

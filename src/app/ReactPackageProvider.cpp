@@ -25,7 +25,7 @@ template <class Command>
 Modules::ReactConnector::CommandRunner Runner(Varnok::Services::IClock& clock,
                                               std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
     return [&clock, settings](const Modules::ReactConnector::ChannelFactory& factory, Modules::ReactPromise& promise) {
-        Command command(factory, Commands::CommandEnvironment{&clock, settings});
+        Command command(factory, Commands::CommandEnvironment{&clock, settings, nullptr});
         auto response = command.Execute();
         Modules::ReactConnectorExtensions::HandleResponse(promise, response);
     };

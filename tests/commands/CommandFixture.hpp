@@ -28,7 +28,7 @@ protected:
     }
 
     Ostrel::Commands::CommandEnvironment Environment() {
-        return Ostrel::Commands::CommandEnvironment{&clock, SimulatedVorEndpoint::HostSettings()};
+        return Ostrel::Commands::CommandEnvironment{&clock, SimulatedVorEndpoint::HostSettings(), nullptr};
     }
 
     ManualClock clock;

@@ -1,11 +1,22 @@
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// First: the view model headers name LCDRegister relative to their namespace.
-#include "commands/read/IrReadCommand.hpp"
+// The serial channel's header first: the register data's header must not
+// depend on coming before it.
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "viewmodel/response/DrissellcdData.hpp"
 
 #include "commands/CommandFixture.hpp"
+#include "commands/read/IrReadCommand.hpp"
 #include "sim/core/Pty.hpp"
+#include "support/core/Utc.hpp"
+#include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "transport/register/MeterReading.hpp"
 
@@ -14,35 +25,350 @@ namespace {
 
 using namespace Ostrel::Commands;
 using Ostrel::ViewModel::JsonForm;
+using Ostrel::ViewModel::ReadResponse;
 using Ostrel::ViewModel::ResponseStatus;
+using Bytes = std::vector<uint8_t>;
+
+// The calendar time the commands compare a device's clock with.
+class FixedTime final : public Services::ITimeProvider {
+public:
+    explicit FixedTime(DateTime now) : now_(now) {}
+    DateTime UtcNow() const override { return now_; }
+
+private:
+    DateTime now_;
+};
+
+const DateTime Now = Utc(2024, 3, 1, 12, 0, 0);
+// Seconds since 2000-01-01 00:00:00 UTC, as a Zel endpoint keeps its clock.
+uint32_t ZelTime(DateTime time) {
+    return static_cast<uint32_t>((time - Utc(2000, 1, 1)).Ticks / TimeSpan::TicksPerSecond);
+}
+
+Bytes U32(uint32_t value) {
+    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+            static_cast<uint8_t>(value >> 24)};
+}
+Bytes U16(uint16_t value) { return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}; }
+
+std::vector<std::string> ActionNames(const ReadResponse& response) {
+    std::vector<std::string> names;
+    for (const auto& action : response.Actions()) names.push_back(action->Name.value_or(""));
+    return names;
+}
+
+std::optional<std::string> ParameterValue(const ReadResponse& response, std::string_view name) {
+    for (const auto& parameter : response.Parameters()) {
+        if (parameter->Name != name) continue;
+        const auto* single = dynamic_cast<const Ostrel::Model::SingleDeviceParameter*>(parameter.get());
+        if (single != nullptr) return single->Value;
+    }
+    return std::nullopt;
+}
+
+bool Has(const std::vector<std::string>& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 class DeviceRead : public CommandFixture {
 protected:
     DeviceRead() {
         Communication::LCDRegister::Model::MeterReading reading;
-        reading.Reading = 1234567;
+        // The register counts five decimals beyond what the endpoint side
+        // shows: its device reading is this total without them, 1234567.
+        reading.Reading = 123456789012;
         reading.ReverseReading = 89;
         lcd.Register().Store(reading);
+
+        // A Zel encoder endpoint, firmware 2.13, clock right, battery good, no GPS fix.
+        zel.SetFirmwareVersion(2, 13, 0);
+        zel.SetSerialNumber(0, 12345678);
+        // KPX; encoder error, reverse flow and leak; model 12, gallons, 7 dials, Sensus protocol.
+        zel.SetStatus(0, {0x2A, 0x01, 0x0C, 0x02, 0x0C, 0, 0, 0, 0, 0});
+        zel.SetReading(0, 4321);
+        zel.SetMobileTimeSyncedReading(0, 4300);
+        zel.SetTime(ZelTime(Now));
+        zel.SetRegister(0x51, U32(300));
+        zel.SetOperatingMode(3);
+
+        // A valve, firmware 1.4 build 517, open, in test mode, battery good.
+        valve.PlayValve(9000123);
+
+        // A Vor encoder endpoint with a leak and a tamper.
+        vor.SetMemory(0x0213, {0xA1});
+        vor.SetSerialField(12345678);
+        vor.SetMemory(0x0214, {0x39, 0x30, 0x00});  // 12345
     }
+
+    ReadResponse Read() {
+        IrReadCommand command([this] { return NewChannel(); }, TimedEnvironment());
+        return command.Execute();
+    }
+
+    CommandEnvironment TimedEnvironment() {
+        auto environment = Environment();
+        environment.Time = std::make_shared<FixedTime>(Now);
+        return environment;
+    }
+
+    // A fresh line and detection table: each read as the first of a process.
+    void Restart() {
+        // Off the old line before it goes.
+        zel.Detach();
+        valve.Detach();
+        vor.Detach();
+        lcd.Detach();
+        MruWakeup::Reset();
+        host = std::make_shared<Communication::CrossOverRawCommunications>();
+    }
+
     SimulatedLcdRegister lcd;
+    SimulatedZelEndpoint zel;
+    SimulatedZelEndpoint valve;
+    SimulatedVorEndpoint vor{SimulatedVorEndpoint::TestSignOnWord, SimulatedVorEndpoint::TestMasterKeyText()};
 };
 
-const char* const LcdReadJson =
-    R"({"Parameters":[],"Actions":[],"Drissellcd":{"AlarmConfiguration":{"ReverseFlowThreshold":0,"LeakThreshold":0,"NoUsageThreshold":0,"NoUsageTime":0,"TemperatureControl":0,"LowTemperatureSetPoint":0,"HighTemperatureSetPoint":0,"Alarms":0},"MagneticTamperSet":{"BiasLimit":0,"RemovalLimit":0,"TemperatureOffset":0},"ManufacturingInformation":{"EncoderType":"LCDEncoder","SerialNumber":"","Locked":false,"ManufacturingNumber":0,"ManufacturingWeek":0,"ManufacturingYear":0,"LifeTimer":0,"Version":0,"ProductVersion":0,"AlarmDays":0},"MeterConfiguration":{"Brackets":0,"Configuration":0,"DisplayModel":0,"ProgramWeek":0,"ProgramYear":0,"RateDecimal":0,"RateIncrement":0,"RateInformation":0,"RatePercentIncrement":0,"TotalDecimal":0,"TotalIncrement":0,"StatusBytes":0},"MeterReading":{"DeviceReading":12,"Reading":1234567,"ReverseReading":89},"OutputDefinition":{"ScaledOutputQuantity":0,"ScaledOutputPulse":0,"ScaledOutputPulseTime":0,"SetPoint":0,"FlowRate":0,"Dampening":0,"Hysteresis":0,"SlowestMagnetTime":0},"SensorLevels":{}},"Status":"Success","Device":"Drissel LCD","Error":null})";
+const char* const ZelReadJson =
+    R"({"Parameters":[{"Value":"12345678","Units":null,"Name":"Endpoint.Parameter.Serial-Number","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"RF Fixed","Units":null,"Name":"Endpoint.Parameter.Operating-Mode","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"2.13","Units":null,"Name":"Device.Parameter.Firmware-Version","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"4300","Units":null,"Name":"Endpoint.Parameter.Daily-Reading","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Not Set","Units":null,"Name":"Endpoint.Parameter.Longitude","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Not Set","Units":null,"Name":"Endpoint.Parameter.Latitude","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"GOOD","Units":null,"Name":"Endpoint.Parameter.Battery-Life","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"battery-life","Tags":null,"Permission":null},{"Value":"Encoder Communication Error, Endpoint Leak, Endpoint Reverse Flow","Units":null,"Name":"Endpoint.Parameters.Status-Indicators","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"status","Tags":null,"Permission":null},{"Value":"Zel ENC","Units":null,"Name":"Endpoint.Parameters.Endpoint-Interface","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"2024-03-01T12:00:00.0000000Z","Units":null,"Name":"Endpoint.Parameter.Current-Device-Time","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"date-time","Tags":null,"Permission":null},{"Value":"Teskar Zel KPX","Units":null,"Name":"Endpoint.Parameter.Endpoint-Name","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"4321","Units":null,"Name":"Endpoint.Parameter.Current-Raw-Meter-Reading","Group":"Encoder","OrderName":0,"OrderGroup":500,"ValueType":"string","Tags":null,"Permission":null},{"Value":"7","Units":null,"Name":"Encoder.Parameter.Dials","Group":"Encoder","OrderName":0,"OrderGroup":500,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Meter Model 12","Units":null,"Name":"Encoder.Parameter.Meter-Size-And-Type","Group":"Encoder","OrderName":0,"OrderGroup":500,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Ind.Standard","Units":null,"Name":"Encoder.Parameter.Protocol","Group":"Encoder","OrderName":0,"OrderGroup":500,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Gallon","Units":null,"Name":"Kavlo.Parameter.Unit-of-Measure","Group":"Encoder","OrderName":0,"OrderGroup":500,"ValueType":"string","Tags":null,"Permission":null},{"Value":"","Units":null,"Name":"Encoder.Parameter.Status","Group":"Encoder","OrderName":0,"OrderGroup":500,"ValueType":"status","Tags":null,"Permission":null}],"Actions":[{"Name":"Endpoint.Action.Start","Group":"Radio","Method":"OperatingModeModule.operatingModeStart","Enabled":true,"OrderName":1000,"OrderGroup":1200,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:Start","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Acknowledgement":{"Text":"The endpoint was successfully started."}},{"Name":"Endpoint.Action.Stop","Group":"Radio","Method":"OperatingModeModule.operatingModeStop","Enabled":true,"OrderName":1200,"OrderGroup":1200,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:Stop","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Confirmation":{"Text":"Stopping the endpoint suspends data profiling. All historical interval (profile) data will be cleared when the endpoint is restarted. Are you sure you want to STOP the endpoint?","ConfirmButton":"Yes","CancelButton":"No"},"Acknowledgement":{"Text":"The endpoint was successfully stopped."}},{"Name":"Endpoint.Action.Pause","Group":"Radio","Method":"OperatingModeModule.operatingModePause","Enabled":true,"OrderName":1100,"OrderGroup":1200,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:Pause","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Acknowledgement":{"Text":"The endpoint was successfully paused."}},{"Name":"Endpoint.Action.Force-Read","Group":"Meter","Method":"forceRead","Enabled":true,"OrderName":2100,"OrderGroup":1600,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:ForceRead","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Reading Device","Message":"Data processing in progress..."}],"Status":"Success","Device":"Teskar Endpoint","ProductCode":1025,"SerialNumber":12345678,"Error":null})";
 
-TEST_F(DeviceRead, AnLcdRegisterOverTheInMemoryPair) {
+const char* const ValveReadJson =
+    R"({"Parameters":[{"Value":"9000123","Units":null,"Name":"Valve.Parameter.Serial-Number","Group":"Valve","OrderName":0,"OrderGroup":1400,"ValueType":"string","Tags":null,"Permission":null},{"Value":"1.4.517","Units":null,"Name":"Device.Parameter.Firmware-Version","Group":"Valve","OrderName":0,"OrderGroup":1400,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Open","Units":null,"Name":"Valve.Parameter.Position","Group":"Valve","OrderName":0,"OrderGroup":1400,"ValueType":"string","Tags":null,"Permission":null},{"Value":"GOOD","Units":null,"Name":"Valve.Parameter.Battery-Life","Group":"Valve","OrderName":0,"OrderGroup":1400,"ValueType":"battery-life","Tags":null,"Permission":null},{"Value":"","Units":null,"Name":"Valve.Parameter.Status-Indicators","Group":"Valve","OrderName":0,"OrderGroup":1400,"ValueType":"status","Tags":null,"Permission":null},{"Value":"Test","Units":null,"Name":"Valve.Parameter.Operating-Mode","Group":"Valve","OrderName":0,"OrderGroup":1400,"ValueType":"string","Tags":null,"Permission":null}],"Actions":[{"Name":"Valve.Action.Open","Group":"Select-New-Position","Method":"openValve","Enabled":true,"OrderName":1600,"OrderGroup":1500,"Permission":"OST:KavloPlus:KavloPlus:Local_Actuation,OST:KavloPlusValve:KavloPlusValve:LocalActuation","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Moving Valve","Message":"Moving valve to open postition in progress..."},{"Name":"Valve.Action.Restrict","Group":"Select-New-Position","Method":"closeValve","Enabled":true,"OrderName":1800,"OrderGroup":1500,"Permission":"OST:KavloPlus:KavloPlus:Local_Actuation,OST:KavloPlusValve:KavloPlusValve:LocalActuation","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Moving Valve","Message":"Moving valve to restricted flow position in progress..."},{"Name":"Valve.Action.Partial","Group":"Select-New-Position","Method":"partialValve","Enabled":true,"OrderName":1700,"OrderGroup":1500,"Permission":"OST:KavloPlus:KavloPlus:Local_Actuation,OST:KavloPlusValve:KavloPlusValve:LocalActuation","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Moving Valve","Message":"Moving valve to partially restricted position in progress..."},{"Name":"Valve.Action.Test","Group":"Valve","Method":"storageModeValve","Enabled":false,"OrderName":2000,"OrderGroup":1400,"Permission":"OST:KavloPlus:KavloPlus:Enter_Test_Mode,OST:KavloPlusValve:KavloPlusValve:Test","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Updating Device to Test Mode","Message":"Updating device to Test mode in progress..."},{"Name":"Valve.Action.Re–Home","Group":"Valve","Method":"rehomeValve","Enabled":true,"OrderName":1900,"OrderGroup":1400,"Permission":"OST:KavloPlus:KavloPlus:Re_Home_Valve,OST:KavloPlusValve:KavloPlusValve:ReHome","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Re-Homing Valve","Message":"Re-Homing valve in progress..."}],"Status":"Success","Device":"Kavlo Plus Valve","ProductCode":1280,"SerialNumber":9000123,"Error":null})";
+
+const char* const VorReadJson =
+    R"({"Parameters":[{"Value":"12345678","Units":null,"Name":"Endpoint.Parameter.Serial-Number","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"RF Mobile","Units":null,"Name":"Endpoint.Parameter.Operating-Mode","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"12345","Units":null,"Name":"Endpoint.Parameter.Current-Raw-Meter-Reading","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Teskar Vor KPX","Units":null,"Name":"Endpoint.Parameter.Endpoint-Name","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"string","Tags":null,"Permission":null},{"Value":"Meter Leak,Tamper","Units":null,"Name":"Endpoint.Parameters.Status-Indicators","Group":"Endpoint","OrderName":0,"OrderGroup":1100,"ValueType":"status","Tags":null,"Permission":null}],"Actions":[{"Name":"Endpoint.Action.Start","Group":"Radio","Method":"OperatingModeModule.operatingModeStart","Enabled":true,"OrderName":1000,"OrderGroup":1200,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:Start","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Acknowledgement":{"Text":"The endpoint was successfully started."}},{"Name":"Endpoint.Action.Stop","Group":"Radio","Method":"OperatingModeModule.operatingModeStop","Enabled":true,"OrderName":1200,"OrderGroup":1200,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:Stop","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Confirmation":{"Text":"Stopping the endpoint suspends data profiling. All historical interval (profile) data will be cleared when the endpoint is restarted. Are you sure you want to STOP the endpoint?","ConfirmButton":"Yes","CancelButton":"No"},"Acknowledgement":{"Text":"The endpoint was successfully stopped."}},{"Name":"Endpoint.Action.Pause","Group":"Radio","Method":"OperatingModeModule.operatingModePause","Enabled":true,"OrderName":1100,"OrderGroup":1200,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:Pause","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Acknowledgement":{"Text":"The endpoint was successfully paused."}},{"Name":"Endpoint.Action.Force-Read","Group":"Meter","Method":"forceRead","Enabled":true,"OrderName":2100,"OrderGroup":1600,"Permission":"OST:TeskarEndpoint:TeskarEndpoint:ForceRead","Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Reading Device","Message":"Data processing in progress..."}],"Status":"Success","Device":"Teskar Endpoint","Error":null})";
+
+const char* const LcdReadJson =
+    R"({"Parameters":[],"Actions":[],"Drissellcd":{"AlarmConfiguration":{"ReverseFlowThreshold":0,"LeakThreshold":0,"NoUsageThreshold":0,"NoUsageTime":0,"TemperatureControl":0,"LowTemperatureSetPoint":0,"HighTemperatureSetPoint":0,"Alarms":0},"MagneticTamperSet":{"BiasLimit":0,"RemovalLimit":0,"TemperatureOffset":0},"ManufacturingInformation":{"EncoderType":"LCDEncoder","SerialNumber":"","Locked":false,"ManufacturingNumber":0,"ManufacturingWeek":0,"ManufacturingYear":0,"LifeTimer":0,"Version":0,"ProductVersion":0,"AlarmDays":0},"MeterConfiguration":{"Brackets":0,"Configuration":0,"DisplayModel":0,"ProgramWeek":0,"ProgramYear":0,"RateDecimal":0,"RateIncrement":0,"RateInformation":0,"RatePercentIncrement":0,"TotalDecimal":0,"TotalIncrement":0,"StatusBytes":0},"MeterReading":{"DeviceReading":1234567,"Reading":123456789012,"ReverseReading":89},"OutputDefinition":{"ScaledOutputQuantity":0,"ScaledOutputPulse":0,"ScaledOutputPulseTime":0,"SetPoint":0,"FlowRate":0,"Dampening":0,"Hysteresis":0,"SlowestMagnetTime":0},"SensorLevels":{}},"Status":"Success","Device":"Drissel LCD","Error":null})";
+
+TEST_F(DeviceRead, EachFamilyOverTheInMemoryPair) {
+    struct Row {
+        const char* family;
+        std::function<void()> attach;
+        const char* json;
+    };
+    const Row rows[] = {
+        {"Zel endpoint", [this] { zel.AttachTo(DeviceEnd()); }, ZelReadJson},
+        {"Zel valve", [this] { valve.AttachTo(DeviceEnd()); }, ValveReadJson},
+        {"Vor endpoint", [this] { vor.AttachTo(DeviceEnd()); }, VorReadJson},
+        {"LCD register", [this] { lcd.AttachTo(DeviceEnd()); }, LcdReadJson},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.family);
+        Restart();
+        row.attach();
+        const auto response = Read();
+        EXPECT_EQ(response.ToJsonText(JsonForm::Host()), row.json);
+    }
+}
+
+TEST_F(DeviceRead, AZelEndpointIsOfferedTheClockSyncFromFifteenMinutesOffEitherWay) {
+    struct Case {
+        int64_t offsetSeconds;
+        bool offered;
+    };
+    for (const auto c :
+         {Case{0, false}, Case{899, false}, Case{-899, false}, Case{900, true}, Case{-900, true}, Case{86400, true}}) {
+        SCOPED_TRACE(c.offsetSeconds);
+        Restart();
+        zel.SetTime(static_cast<uint32_t>(ZelTime(Now) + c.offsetSeconds));
+        zel.AttachTo(DeviceEnd());
+        const auto response = Read();
+        ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        EXPECT_EQ(Has(ActionNames(response), "Endpoint.Action.Clock-Sync"), c.offered);
+        zel.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AZelEndpointsBatteryTextFollowsItsFuelGauge) {
+    struct Case {
+        uint32_t gauge;
+        const char* text;
+    };
+    for (const auto c : {Case{0, "REPLACE"}, Case{146, "REPLACE"}, Case{147, "LOW"}, Case{292, "LOW"},
+                         Case{293, "GOOD"}, Case{0xFFFFFFFF, "GOOD"}}) {
+        SCOPED_TRACE(c.gauge);
+        Restart();
+        zel.SetRegister(0x51, U32(c.gauge));
+        zel.AttachTo(DeviceEnd());
+        EXPECT_EQ(ParameterValue(Read(), "Endpoint.Parameter.Battery-Life"), c.text);
+        zel.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AZelEndpointsTypeDecidesItsEncoderItemsAndActions) {
+    struct Case {
+        uint8_t type;
+        bool program;  // else force read
+        const char* readingGroup;
+    };
+    for (const auto c :
+         {Case{0x00, true, "Endpoint"}, Case{0x0A, true, "Endpoint"}, Case{0x07, true, "Endpoint"},
+          Case{0x01, false, "Encoder"}, Case{0x08, false, "Drissel"}, Case{0x03, false, "Drissel-LCD"}}) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        Restart();
+        zel.SetStatus(0, {0x00, c.type, 0x0C, 0x02, 0x0C, 0, 0, 0, 0, 0});
+        zel.AttachTo(DeviceEnd());
+        const auto response = Read();
+        ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        const auto actions = ActionNames(response);
+        EXPECT_EQ(Has(actions, "Endpoint.Action.Program-Device"), c.program);
+        EXPECT_EQ(Has(actions, "Endpoint.Action.Force-Read"), !c.program);
+        std::string group;
+        for (const auto& parameter : response.Parameters()) {
+            if (parameter->Name == "Endpoint.Parameter.Current-Raw-Meter-Reading")
+                group = parameter->Group.value_or("");
+        }
+        EXPECT_EQ(group, c.readingGroup);
+        zel.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AZelGasEndpointIsNotRead) {
+    for (const uint8_t type : {uint8_t{0x02}, uint8_t{0x05}}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        Restart();
+        zel.SetStatus(0, {0x00, type, 0, 0, 0, 0, 0, 0, 0, 0});
+        zel.AttachTo(DeviceEnd());
+        const auto response = Read();
+        ASSERT_TRUE(response.Error.has_value());
+        EXPECT_EQ(response.Error->Code, "DI-109");
+        zel.Detach();
+    }
+}
+
+TEST_F(DeviceRead, ARandelEndpointIsNamedSoAndOfferedTheTestMode) {
+    zel.SetSerialNumber(0, 65000000);
+    zel.AttachTo(DeviceEnd());
+    const auto response = Read();
+    EXPECT_EQ(ParameterValue(response, "Endpoint.Parameter.Endpoint-Name"), "Teskar Randel");
+    EXPECT_TRUE(Has(ActionNames(response), "Endpoint.Action.Test-Mode"));
+}
+
+TEST_F(DeviceRead, AZelEndpointWithAFixShowsItsCoordinates) {
+    // "-12.500000" then "045.250000", a nibble each: digits, 13 the point, 15 the minus.
+    zel.SetGps({0xF1, 0x2D, 0x50, 0x00, 0x00, 0x00, 0x04, 0x5D, 0x25, 0x00, 0x00, 0x00});
+    zel.AttachTo(DeviceEnd());
+    const auto response = Read();
+    EXPECT_EQ(ParameterValue(response, "Endpoint.Parameter.Latitude"), "-12.5");
+    EXPECT_EQ(ParameterValue(response, "Endpoint.Parameter.Longitude"), "45.25");
+}
+
+TEST_F(DeviceRead, AVorEndpointFromEightyMillionIsOfferedHighPower) {
+    struct Case {
+        uint32_t serial;
+        bool offered;
+    };
+    for (const auto c : {Case{79'999'999, false}, Case{80'000'000, true}}) {
+        SCOPED_TRACE(c.serial);
+        Restart();
+        vor.SetSerialField(c.serial & 0xFFFFFF, static_cast<uint8_t>(c.serial >> 24));
+        vor.AttachTo(DeviceEnd());
+        const auto response = Read();
+        ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        EXPECT_EQ(ParameterValue(response, "Endpoint.Parameter.Serial-Number"), std::to_string(c.serial));
+        EXPECT_EQ(Has(ActionNames(response), "Endpoint.Action.High-Power"), c.offered);
+        vor.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AVorEndpointsTypeDecidesItsActionAndItsFlagsAreReadAgain) {
+    struct Case {
+        uint8_t status;
+        std::string action;  // empty: neither
+        std::optional<std::string> flags;
+    };
+    for (const auto& c : {Case{0x01, "Endpoint.Action.Force-Read", std::nullopt},
+                          Case{0x00, "Endpoint.Action.Program-Device", std::nullopt},
+                          Case{0x29, "Endpoint.Action.Force-Read", "Encoder Error"},
+                          Case{0x98, "Endpoint.Action.Program-Device", "Meter No Usage,Meter Reverse Flow,Tamper"},
+                          Case{0x05, "", std::nullopt}}) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        Restart();
+        vor.SetMemory(0x0213, {c.status});
+        vor.AttachTo(DeviceEnd());
+        const auto response = Read();
+        ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        const auto actions = ActionNames(response);
+        EXPECT_EQ(Has(actions, "Endpoint.Action.Force-Read"), c.action == "Endpoint.Action.Force-Read");
+        EXPECT_EQ(Has(actions, "Endpoint.Action.Program-Device"), c.action == "Endpoint.Action.Program-Device");
+        EXPECT_EQ(ParameterValue(response, "Endpoint.Parameters.Status-Indicators"), c.flags);
+        vor.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AValvesReadingsBecomeItsTexts) {
+    struct Case {
+        uint8_t position;
+        uint16_t battery;
+        const char* positionText;
+        const char* batteryText;
+    };
+    for (const auto c : {Case{5, 455, "Restricted", "GOOD"}, Case{6, 456, "Partial", "LOW"},
+                         Case{94, 467, "Partial", "LOW"}, Case{95, 468, "Open", "REPLACE"},
+                         Case{100, 0, "Open", "GOOD"}, Case{101, 0xFFFF, "Error Unknown", "REPLACE"}}) {
+        SCOPED_TRACE(static_cast<int>(c.position));
+        Restart();
+        valve.SetRegister(0xA0, {c.position});
+        valve.SetRegister(0x32, U16(c.battery));
+        valve.AttachTo(DeviceEnd());
+        const auto response = Read();
+        EXPECT_EQ(ParameterValue(response, "Valve.Parameter.Position"), c.positionText);
+        EXPECT_EQ(ParameterValue(response, "Valve.Parameter.Battery-Life"), c.batteryText);
+        valve.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AValveMovesOnlyInTestModeAndANewValveMustBeHomedFirst) {
+    struct Case {
+        uint8_t mode;
+        uint16_t status;
+        bool movable;
+        bool warned;
+    };
+    for (const auto c : {Case{0, 0x0000, true, false}, Case{1, 0x0000, false, false}, Case{0, 0x8000, false, true},
+                         Case{2, 0x8002, false, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode) * 0x10000 + c.status);
+        Restart();
+        valve.SetRegister(0x1B, {c.mode});
+        valve.SetRegister(0x13, U16(c.status));
+        valve.AttachTo(DeviceEnd());
+        const auto response = Read();
+        ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        ASSERT_EQ(response.Actions().size(), 5u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(response.Actions()[i]->Enabled, c.movable) << i;
+        EXPECT_EQ(response.Actions()[3]->Enabled, c.mode != 0);  // the test-mode action
+        EXPECT_EQ(ParameterValue(response, "Valve.Parameter.Operating-Mode"), c.mode == 0 ? "Test" : "Active");
+        EXPECT_EQ(response.Messages.has_value(), c.warned);
+        if (c.warned) {
+            ASSERT_EQ(response.Messages->size(), 1u);
+            EXPECT_EQ((*response.Messages)[0].MessageText, "New Valve Detected. Re-Home Action is Required.");
+            EXPECT_EQ((*response.Messages)[0].MessageSeverity, Ostrel::Model::Message::Severity::warning);
+        }
+        valve.Detach();
+    }
+}
+
+TEST_F(DeviceRead, AValveReplyTooShortForItsValueIsAnError) {
+    valve.SetRegister(0x13, {0x00});
+    valve.AttachTo(DeviceEnd());
+    const auto response = Read();
+    ASSERT_TRUE(response.Error.has_value());
+    EXPECT_EQ(response.Error->Code, "DI-103");
+    EXPECT_EQ(valve.RequestsOf(0x1B).size(), 0u);  // the read stopped there
+}
+
+TEST_F(DeviceRead, AnLcdRegisterReadsEachOfItsBlocks) {
     lcd.AttachTo(DeviceEnd());
-    IrReadCommand command([this] { return NewChannel(); }, Environment());
-    const auto response = command.Execute();
-    ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
-    EXPECT_EQ(response.ToJsonText(JsonForm::Host()), LcdReadJson);
-    // Each of its seven blocks was read.
+    ASSERT_EQ(Read().Status, ResponseStatus::Success);
     EXPECT_EQ(lcd.Register().Requests().size(), 7u);
 }
 
-TEST_F(DeviceRead, AnLcdRegisterOverAPseudoTerminalThroughTheSerialChannel) {
+// The read through the real serial channel on the slave side of a pty whose
+// master the simulator serves.
+template <class Simulator>
+std::string ReadOverAPty(Simulator& simulator, ManualClock& clock, const CommandEnvironment& environment) {
     Pty pty;
-    lcd.Serve(pty);
+    simulator.Serve(pty);
     clock.SetRealGrace(300);
     IrReadCommand command(
         [&] {
@@ -50,11 +376,18 @@ TEST_F(DeviceRead, AnLcdRegisterOverAPseudoTerminalThroughTheSerialChannel) {
                 pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One,
                 clock);
         },
-        Environment());
+        environment);
     const auto response = command.Execute();
-    lcd.Detach();
-    ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
-    EXPECT_EQ(response.ToJsonText(JsonForm::Host()), LcdReadJson);
+    simulator.Detach();
+    return response.ToJsonText(JsonForm::Host());
+}
+
+TEST_F(DeviceRead, AZelEndpointOverAPseudoTerminalThroughTheSerialChannel) {
+    EXPECT_EQ(ReadOverAPty(zel, clock, TimedEnvironment()), ZelReadJson);
+}
+
+TEST_F(DeviceRead, AnLcdRegisterOverAPseudoTerminalThroughTheSerialChannel) {
+    EXPECT_EQ(ReadOverAPty(lcd, clock, Environment()), LcdReadJson);
 }
 
 }  // namespace

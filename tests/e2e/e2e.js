@@ -128,7 +128,11 @@ const cases = {
         // family whose read is not built yet.
         const resolvedFile = path.join(golden, `read-${family}.json`);
         let answer;
-        if (fs.existsSync(resolvedFile)) {
+        if (process.env.OSTREL_E2E_CAPTURE === '1') {
+          // Writes a new golden from this read's answer; review it before committing.
+          answer = await host.NativeModules.ReactConnector.readDevice();
+          fs.writeFileSync(resolvedFile, answer + '\n');
+        } else if (fs.existsSync(resolvedFile)) {
           answer = await host.NativeModules.ReactConnector.readDevice();
           assert.strictEqual(answer, fs.readFileSync(resolvedFile, 'utf8').trim());
         } else {

@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "commands/CommandEnvironment.hpp"
-#include "commands/base/VorEndpointModel.hpp"
 #include "commands/wakeup/IComms.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/ObjectExtensions.hpp"
@@ -19,10 +18,13 @@
 #include "platform/protocol/IPacketSession.hpp"
 #include "transport/register/LCDRegisterCommunications.hpp"
 #include "viewmodel/response/ReactResponse.hpp"
+// Last: its namespace hides Ostrel::Model from the domain headers included after it.
+#include "domain/endpoint/VorEndpointModel.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
 using ComsFactory = std::function<ChannelPtr()>;
+using Domain::Model::VorEndpointModel;
 
 class ICancelable {
 public:
@@ -164,7 +166,7 @@ void IrCommand<T>::ProcessZel(ZelComms& comms, T& response) {
 
 template <class T>
 void IrCommand<T>::ProcessVor(VorComms& comms, T& response) {
-    VorEndpointModel model(comms.Vor());
+    VorEndpointModel model(comms.RawComms(), comms.VorShared());
     if (model.EndpointTypeIsGas())
         throw Domain::Communication::ForwardErrorException(Model::CodedErrors::UnsupportedDevice());
     ProcessVorDevice(model, response);

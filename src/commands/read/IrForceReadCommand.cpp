@@ -82,9 +82,9 @@ void IrForceReadCommand::ProcessZelDevice(const ChannelPtr& channel,
 
 void IrForceReadCommand::ProcessVorDevice(VorEndpointModel& model, ViewModel::ReadResponse& response) {
     if (WithoutEncoder(static_cast<int32_t>(model.EndpointType()))) ThrowActionNotSupported();
-    model.Vor().StopRadio();
-    model.Vor().PauseRadio();
-    model.Vor().StartRadio();
+    model.VorComs->StopRadio();
+    model.VorComs->PauseRadio();
+    model.VorComs->StartRadio();
     response.Device = "Teskar Endpoint";
 }
 

@@ -24,7 +24,7 @@ ZelComms::ZelComms(ChannelPtr rawComms, const CommandEnvironment& environment)
 
 VorComms::VorComms(ChannelPtr rawComms, const CommandEnvironment& environment)
     : IComms(std::move(rawComms)),
-      vor_(std::make_unique<Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications>(
+      vor_(std::make_shared<Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications>(
           BorrowedChannel::Of(RawComms()), environment.GetSettings(), environment.GetClock())) {}
 
 DrisselLcdComms::DrisselLcdComms(ChannelPtr rawComms, const CommandEnvironment& environment)

@@ -60,9 +60,12 @@ class VorComms final : public IComms {
 public:
     VorComms(ChannelPtr rawComms, const CommandEnvironment& environment);
     Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications& Vor() const { return *vor_; }
+    const std::shared_ptr<Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications>& VorShared() const {
+        return vor_;
+    }
 
 private:
-    std::unique_ptr<Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications> vor_;
+    std::shared_ptr<Varnok::Communication::Teskar::Vor::TeskarVorIRCommunications> vor_;
 };
 
 // The LCD register: its protocol, LCD wake-up, 1000 ms.

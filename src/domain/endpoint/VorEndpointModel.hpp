@@ -14,17 +14,17 @@ namespace Varnok::Ostrel::Domain::Model {
 
 class VorEndpointModel {
 public:
-    VorEndpointModel(std::shared_ptr<Communication::ISuspendedCommunications> coms,
-                     std::shared_ptr<Communication::Teskar::ITeskarVorIRCommunications> vorComs);
+    VorEndpointModel(std::shared_ptr<Varnok::Communication::ISuspendedCommunications> coms,
+                     std::shared_ptr<Varnok::Communication::Teskar::ITeskarVorIRCommunications> vorComs);
 
-    std::shared_ptr<Communication::ISuspendedCommunications> RawComs;
-    std::shared_ptr<Communication::Teskar::ITeskarVorIRCommunications> VorComs;
+    std::shared_ptr<Varnok::Communication::ISuspendedCommunications> RawComs;
+    std::shared_ptr<Varnok::Communication::Teskar::ITeskarVorIRCommunications> VorComs;
 
     // Corrected for the endpoint variety its serial number reveals.
-    const Communication::Teskar::Vor::VorStatus& Status();
+    const Varnok::Communication::Teskar::Vor::VorStatus& Status();
     std::uint32_t SerialNumber();
     std::uint32_t Reading();
-    Communication::Teskar::EndpointType EndpointType();
+    Varnok::Communication::Teskar::EndpointType EndpointType();
 
     bool EndpointTypeIsGas();
     bool EndpointTypeIsQXN();
@@ -33,7 +33,7 @@ public:
 
 private:
     std::optional<std::uint32_t> _serialNumber;
-    std::shared_ptr<Communication::Teskar::Vor::VorStatus> _status;
+    std::shared_ptr<Varnok::Communication::Teskar::Vor::VorStatus> _status;
     std::optional<std::uint32_t> _reading;
 };
 

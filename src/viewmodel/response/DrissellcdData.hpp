@@ -16,15 +16,15 @@ public:
     DrissellcdData() = default;
     // Reads the alarm configuration, then (unless getOnlyAlarms) the other six
     // blocks in declaration order; a failing read reaches the caller.
-    explicit DrissellcdData(Communication::LCDRegister::ILCDRegisterCommunications& comms, bool getOnlyAlarms = false);
+    explicit DrissellcdData(Varnok::Communication::LCDRegister::ILCDRegisterCommunications& comms, bool getOnlyAlarms = false);
 
-    std::optional<Communication::LCDRegister::Model::AlarmConfiguration> AlarmConfiguration;
-    std::optional<Communication::LCDRegister::Model::MagneticTamperSet> MagneticTamperSet;
-    std::optional<Communication::LCDRegister::Model::ManufacturingInformation> ManufacturingInformation;
-    std::optional<Communication::LCDRegister::Model::MeterConfiguration> MeterConfiguration;
-    std::optional<Communication::LCDRegister::Model::MeterReading> MeterReading;
-    std::optional<Communication::LCDRegister::Model::OutputDefinition> OutputDefinition;
-    std::optional<Communication::LCDRegister::Model::SensorLevels> SensorLevels;
+    std::optional<Varnok::Communication::LCDRegister::Model::AlarmConfiguration> AlarmConfiguration;
+    std::optional<Varnok::Communication::LCDRegister::Model::MagneticTamperSet> MagneticTamperSet;
+    std::optional<Varnok::Communication::LCDRegister::Model::ManufacturingInformation> ManufacturingInformation;
+    std::optional<Varnok::Communication::LCDRegister::Model::MeterConfiguration> MeterConfiguration;
+    std::optional<Varnok::Communication::LCDRegister::Model::MeterReading> MeterReading;
+    std::optional<Varnok::Communication::LCDRegister::Model::OutputDefinition> OutputDefinition;
+    std::optional<Varnok::Communication::LCDRegister::Model::SensorLevels> SensorLevels;
 
     // Each block as an object of its properties, null while not read.
     JsonValue ToJson(const JsonForm& form) const;
