@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/services/FixedTimeProvider.hpp"
+#include "domain/RecordingReadResponse.hpp"
 #include "domain/mapping/PelagonParameterMapper.hpp"
 #include "domain/models/CalendarTimeParameters.hpp"
 #include "domain/models/NetworkCarrierInformationParameters.hpp"
@@ -31,33 +32,7 @@ namespace OM = Varnok::Ostrel::Models;
 
 namespace {
 
-class Response : public IReadResponse {
-public:
-    Ostrel::Model::ReadResponseList<std::shared_ptr<DeviceParameter>>& Parameters() override { return parameters; }
-    void SaveModel(uint16_t key, std::shared_ptr<PM::PelagonData> model) override { models[key] = std::move(model); }
-    std::shared_ptr<PM::PelagonData> GetModel(uint16_t key) const override {
-        const auto it = models.find(key);
-        return it == models.end() ? nullptr : it->second;
-    }
-    template <class M>
-    std::shared_ptr<M> Saved() const {
-        return std::dynamic_pointer_cast<M>(GetModel(M::Key.Value()));
-    }
-    void Add(const OM::ParameterPtr& parameter) {
-        if (parameter) parameters.push_back(parameter);
-    }
-    std::vector<std::string> Values() const {
-        std::vector<std::string> out;
-        for (const auto& p : parameters) {
-            const auto& value = static_cast<const SingleDeviceParameter&>(*p).Value;
-            out.push_back(*p->Name + "=" + value.value_or("(none)"));
-        }
-        return out;
-    }
-
-    Ostrel::Model::ReadResponseList<std::shared_ptr<DeviceParameter>> parameters;
-    std::map<uint16_t, std::shared_ptr<PM::PelagonData>> models;
-};
+using Response = Varnok::Testing::RecordingReadResponse;
 
 template <class M>
 struct Save : IPelagonParameterMapper {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/RecordingReadResponse.hpp"
 #include "domain/mapping/Mapper.hpp"
 #include "domain/mapping/PelagonParameterMapper.hpp"
 #include "platform/model/FlowRateModel.hpp"
@@ -30,31 +31,7 @@ namespace PM = Varnok::Pelagon::Model;
 
 namespace {
 
-// The read response's side the mappers write to.
-class TestResponse : public IReadResponse {
-public:
-    Ostrel::Model::ReadResponseList<std::shared_ptr<Ostrel::Model::DeviceParameter>>& Parameters() override {
-        return parameters;
-    }
-    void SaveModel(uint16_t key, std::shared_ptr<PM::PelagonData> model) override { models[key] = std::move(model); }
-    std::shared_ptr<PM::PelagonData> GetModel(uint16_t key) const override {
-        const auto it = models.find(key);
-        return it == models.end() ? nullptr : it->second;
-    }
-    template <class M>
-    std::shared_ptr<M> Saved() const {
-        return std::dynamic_pointer_cast<M>(GetModel(M::Key.Value()));
-    }
-    std::vector<std::string> Values() const {
-        std::vector<std::string> out;
-        for (const auto& p : parameters)
-            out.push_back(*p->Name + "=" + *static_cast<const SingleDeviceParameter&>(*p).Value);
-        return out;
-    }
-
-    Ostrel::Model::ReadResponseList<std::shared_ptr<Ostrel::Model::DeviceParameter>> parameters;
-    std::map<uint16_t, std::shared_ptr<PM::PelagonData>> models;
-};
+using TestResponse = Varnok::Testing::RecordingReadResponse;
 
 struct Trace {
     std::vector<std::string> events;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/RecordingReadResponse.hpp"
 #include "domain/mapping/PelagonParameterMapper.hpp"
 #include "domain/models/TemperatureChannelParameterFactory.hpp"
 #include "platform/model/QuorinProcessVariablesModel.hpp"
@@ -73,22 +74,7 @@ TEST(TemperatureChannelParameterFactory, ResponseParameterTable) {
 
 namespace {
 
-class TestResponse : public IReadResponse {
-public:
-    Ostrel::Model::ReadResponseList<std::shared_ptr<DeviceParameter>>& Parameters() override { return parameters; }
-    void SaveModel(uint16_t key, std::shared_ptr<PM::PelagonData> model) override { models[key] = std::move(model); }
-    std::shared_ptr<PM::PelagonData> GetModel(uint16_t key) const override {
-        const auto it = models.find(key);
-        return it == models.end() ? nullptr : it->second;
-    }
-    template <class M>
-    std::shared_ptr<M> Saved() const {
-        return std::dynamic_pointer_cast<M>(GetModel(M::Key.Value()));
-    }
-
-    Ostrel::Model::ReadResponseList<std::shared_ptr<DeviceParameter>> parameters;
-    std::map<uint16_t, std::shared_ptr<PM::PelagonData>> models;
-};
+using TestResponse = Varnok::Testing::RecordingReadResponse;
 
 template <class M>
 struct SaveModel : IPelagonParameterMapper {

@@ -32,42 +32,8 @@ public:
         AcreFeet = 9,
         Barrel = 10);
 
-    VARNOK_CLASS_ENUM(MagMeterSize, std::int32_t,
-        Other = 0,
-        SixMillimeters = 1,
-        EightMillimeters = 2,
-        TenMillimeters = 3,
-        FifteenMillimeters = 4,
-        TwentyMillimeters = 5,
-        TwentyFiveMillimeters = 6,
-        ThrityTwoMillimeters = 7,
-        ForityMillimeters = 8,
-        FiftyMillimeters = 9,
-        SixityFiveMillimeters = 10,
-        EightyMillimeters = 11,
-        OneHundredMillimeters = 12,
-        OneHundredTwentyFiveMillimeters = 13,
-        OneHundredFiftyMillimeters = 14,
-        TwoHundredMillimeters = 15,
-        TwoHundredFiftyMillimeters = 16,
-        ThreeHundredMillimeters = 17,
-        ThreeHundredFiftyMillimeters = 18,
-        FourHundredMillimeters = 19,
-        FourHundredFiftyMillimeters = 20,
-        FiveHundredMillimeters = 21,
-        FiveHundredFiftyMillimeters = 22,
-        SixHundredMillimeters = 23,
-        SevenHundredMillimeters = 24,
-        SevenHundredFiftyMillimeters = 25,
-        EightHundredMillimeters = 26,
-        NineHundredMillimeters = 27,
-        OneThousandMillimeters = 28,
-        OneThousandFiftyMillimeters = 29,
-        OneThousandTwoHundredMillimeters = 30,
-        OneThousandFourHundredMillimeters = 31,
-        OneThousandSixHundredMillimeters = 32,
-        OneThousandEightHundredMillimeters = 33,
-        TwoThousandMillimeters = 34);
+    // The field carries the endpoint protocol's own nominal-diameter codes.
+    using MagMeterSize = Communication::Teskar::MagMeterSize;
 
     static constexpr std::string_view Kavlo = "KAVLO";
     static constexpr std::string_view Mag = "MAG";
