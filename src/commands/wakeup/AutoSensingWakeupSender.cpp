@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -28,16 +29,16 @@ ForwardErrorException Coded(const char* code, const char* message) {
 
 // The reply bytes as the channel raises them. A serial port's own reads would
 // block for its whole read time-out (15 s), far longer than the reply window;
-// the arrival events let the window be kept on every carrier.
+// the arrival events let the window be kept on every carrier. The handler
+// shares the state: a port thread may still be inside it after unsubscribing.
 class ArrivingBytes {
 public:
-    ArrivingBytes(IRawCommunications& channel, Services::IClock& clock) : channel_(channel), clock_(clock) {
-        token_ = channel_.AddDataReceived([this](IRawCommunications&, const auto& e) {
-            {
-                std::lock_guard<std::mutex> guard(mutex_);
-                bytes_.insert(bytes_.end(), e.Value.begin(), e.Value.end());
-            }
-            cv_.notify_all();
+    ArrivingBytes(IRawCommunications& channel, Services::IClock& clock)
+        : channel_(channel), clock_(clock), state_(std::make_shared<State>()) {
+        token_ = channel_.AddDataReceived([state = state_](IRawCommunications&, const auto& e) {
+            std::lock_guard<std::mutex> guard(state->mutex);
+            state->bytes.insert(state->bytes.end(), e.Value.begin(), e.Value.end());
+            state->cv.notify_all();
         });
     }
     ~ArrivingBytes() { channel_.RemoveDataReceived(token_); }
@@ -46,21 +47,26 @@ public:
 
     // The next byte, or none when nothing came within `wait`.
     std::optional<uint8_t> Next(Services::Milliseconds wait) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (bytes_.empty() && wait.count() > 0) clock_.WaitFor(lock, cv_, wait, [this] { return !bytes_.empty(); });
-        if (bytes_.empty()) return std::nullopt;
-        const uint8_t value = bytes_.front();
-        bytes_.pop_front();
+        std::unique_lock<std::mutex> lock(state_->mutex);
+        auto& bytes = state_->bytes;
+        if (bytes.empty() && wait.count() > 0) clock_.WaitFor(lock, state_->cv, wait, [&] { return !bytes.empty(); });
+        if (bytes.empty()) return std::nullopt;
+        const uint8_t value = bytes.front();
+        bytes.pop_front();
         return value;
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::deque<uint8_t> bytes;
+    };
+
     IRawCommunications& channel_;
     Services::IClock& clock_;
+    std::shared_ptr<State> state_;
     Varnok::Communication::EventToken token_ = 0;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<uint8_t> bytes_;
 };
 
 }  // namespace
