@@ -1,4 +1,5 @@
 #include "commands/read/IrForceReadCommand.hpp"
+#include "programming/MeterModeModel.hpp"
 
 #include "commands/BorrowedChannel.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
@@ -51,14 +52,7 @@ std::optional<uint8_t> IrForceReadCommand::GetMeterMode(Pelagon::IPacketSession&
     SendWithRetry(session, *Crc32Request(Pelagon::PelagonExtendedKey::MeterMode), Retries);
     const auto reply = ReceiveWithRetry(session, Retries);
     if (!reply) return std::nullopt;
-    for (const auto& parameter : reply->Parameters) {
-        if (parameter->KeyValue != Pelagon::PelagonExtendedKey::MeterMode.Value() || !parameter->Data ||
-            parameter->Length == 0)
-            continue;
-        parameter->Data->SeekToBeginning();
-        return static_cast<uint8_t>(parameter->Data->ReadByte());
-    }
-    return std::nullopt;
+    return Domain::Model::Pelagon::Data::MeterModeModel(reply).Mode;
 }
 
 void IrForceReadCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,

@@ -11,16 +11,16 @@ namespace Varnok::Ostrel::Domain::Communication {
 class ForwardErrorException : public Varnok::Exception {
 public:
     // The message is the default exception message.
-    explicit ForwardErrorException(Model::CodedError error);
+    explicit ForwardErrorException(Ostrel::Model::CodedError error);
     // The message is the error's message (the default one when it has none).
-    ForwardErrorException(Model::CodedError error, std::exception_ptr innerException);
+    ForwardErrorException(Ostrel::Model::CodedError error, std::exception_ptr innerException);
 
     // The message every exception gets when it is given none.
     static const char* DefaultMessage();
 
     const std::exception_ptr& InnerException() const noexcept { return innerException_; }
 
-    Model::CodedError Error;
+    Ostrel::Model::CodedError Error;
 
 private:
     std::exception_ptr innerException_;
