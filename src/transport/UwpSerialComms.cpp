@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <system_error>
 #include <utility>
@@ -87,28 +88,19 @@ std::map<std::string, fs::path> Aliases(const fs::path& devRoot) {
     return aliases;
 }
 
-std::vector<std::string> Enumerate(const fs::path& sysRoot, const fs::path& devRoot) {
-    std::vector<std::string> names;
-    try {
-        for (const auto& entry : fs::directory_iterator(sysRoot / "class" / "tty")) {
-            // Virtual consoles and pseudo-terminals have no device behind them.
-            std::error_code ec;
-            if (fs::exists(fs::symlink_status(entry.path() / "device", ec))) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-    } catch (const fs::filesystem_error& e) {
-        throw IOException(std::string("Unable to enumerate the serial devices: ") + e.what());
-    }
-    std::sort(names.begin(), names.end(), KernelNameLess);
+// The serial core reports a legacy UART slot without a chip as type 0.
+bool IsEmptyUartSlot(const fs::path& ttyEntry) {
+    std::ifstream in(ttyEntry / "type");
+    int type = -1;
+    return in && (in >> type) && type == 0;
+}
 
-    const auto aliases = Aliases(devRoot);
+std::vector<std::string> Enumerate(const fs::path& sysRoot, const fs::path& devRoot) {
     std::vector<std::string> ports;
-    for (const auto& name : names) {
+    for (const auto& device : ListSerialDevices(sysRoot, devRoot)) {
         try {
-            if (!CanOpen(devRoot / name)) continue;
-            const auto alias = aliases.find(name);
-            ports.push_back(alias != aliases.end() ? alias->second.string() : (devRoot / name).string());
+            if (!CanOpen(device.Node)) continue;
+            ports.push_back(device.Alias ? device.Alias->string() : device.Node.string());
         } catch (...) {
             // One unusable device must not hide the others.
         }
@@ -117,6 +109,31 @@ std::vector<std::string> Enumerate(const fs::path& sysRoot, const fs::path& devR
 }
 
 }  // namespace
+
+std::vector<SerialDeviceEntry> ListSerialDevices(const fs::path& sysRoot, const fs::path& devRoot) {
+    std::vector<std::string> names;
+    try {
+        for (const auto& entry : fs::directory_iterator(sysRoot / "class" / "tty")) {
+            // Virtual consoles and pseudo-terminals have no device behind them.
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(entry.path() / "device", ec))) continue;
+            if (IsEmptyUartSlot(entry.path())) continue;
+            names.push_back(entry.path().filename().string());
+        }
+    } catch (const fs::filesystem_error& e) {
+        throw IOException(std::string("Unable to enumerate the serial devices: ") + e.what());
+    }
+    std::sort(names.begin(), names.end(), KernelNameLess);
+
+    const auto aliases = Aliases(devRoot);
+    std::vector<SerialDeviceEntry> devices;
+    for (const auto& name : names) {
+        const auto alias = aliases.find(name);
+        devices.push_back(
+            {name, devRoot / name, alias != aliases.end() ? std::optional<fs::path>(alias->second) : std::nullopt});
+    }
+    return devices;
+}
 
 UwpSerialComms::UwpSerialComms() : UwpSerialComms("/sys", "/dev") {}
 

@@ -2,10 +2,24 @@
 // Lists the serial ports of this machine that can be opened right now.
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Varnok::Communication::UWP {
+
+// A serial device the kernel lists with hardware behind it, found without opening it.
+struct SerialDeviceEntry {
+    std::string KernelName;                      // "ttyUSB0"
+    std::filesystem::path Node;                  // devRoot / KernelName
+    std::optional<std::filesystem::path> Alias;  // its stable link in devRoot/serial/by-id
+};
+
+// The devices under sysRoot/class/tty that have a device behind them (not
+// consoles, pseudo-terminals or empty legacy UART slots), in the kernel's
+// device-name order. IOException when the folder cannot be read at all.
+std::vector<SerialDeviceEntry> ListSerialDevices(const std::filesystem::path& sysRoot,
+                                                 const std::filesystem::path& devRoot);
 
 class UwpSerialComms {
 public:
