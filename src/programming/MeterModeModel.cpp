@@ -60,12 +60,14 @@ std::vector<ViewModel::ProgrammableItem> MeterModeModel::Parameters() const {
     return items;
 }
 
+// The endpoint programmer builds the model from the screen's value itself and
+// the mode is read with the force read, so neither item path is ever taken.
 bool MeterModeModel::Parse(const nlohmann::ordered_json&) {
-    throw NotSupportedException("The method or operation is not implemented.");
+    throw NotSupportedException("The meter mode item takes no JSON intake: the endpoint programmer builds it.");
 }
 
 bool MeterModeModel::AppendToRead(Varnok::Pelagon::PelagonPacketBuilder&, IProgrammableItem::Options) {
-    throw NotSupportedException("The method or operation is not implemented.");
+    throw NotSupportedException("The meter mode item is not read through the item list: the force read reads it.");
 }
 
 bool MeterModeModel::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder, const ExistingData& existingData,

@@ -37,12 +37,14 @@ void QuorinProcessVariablesModel::ProcessParameter(const ParameterPtr& parameter
     PelagonData::ProcessParameter(parameter);
 }
 
+// The process variables guard the legally relevant firmware: the device
+// reports them and nothing may write them, so both program paths refuse.
 bool QuorinProcessVariablesModel::AppendProgramBuilder(PelagonPacketBuilder&, Options) {
-    throw NotSupportedException("The method or operation is not implemented.");
+    throw NotSupportedException("The Quorin process variables are read-only and cannot be programmed.");
 }
 
 bool QuorinProcessVariablesModel::AppendPreprogramReadBuilder(PelagonPacketBuilder&, Options) {
-    throw NotSupportedException("The method or operation is not implemented.");
+    throw NotSupportedException("The Quorin process variables are read-only and cannot be programmed.");
 }
 
 void QuorinProcessVariablesModel::VisitProperties(const PropertyVisitor& visit) const {

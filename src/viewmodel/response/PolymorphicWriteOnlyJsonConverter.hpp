@@ -25,7 +25,8 @@ public:
     }
 
     [[noreturn]] static std::shared_ptr<T> Read(const JsonValue&) {
-        throw NotSupportedException("Reading JSON through PolymorphicWriteOnlyJsonConverter is not implemented.");
+        // Responses only ever travel to the front end, never back.
+        throw NotSupportedException("Responses are written only: PolymorphicWriteOnlyJsonConverter reads no JSON.");
     }
 };
 
