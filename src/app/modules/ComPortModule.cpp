@@ -1,13 +1,9 @@
 #include "app/modules/ComPortModule.hpp"
 
-#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <map>
 
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
-#include "core/text/Ascii.hpp"
 #include "transport/UwpSerialComms.hpp"
 
 namespace Varnok::Ostrel::Modules {
