@@ -1,16 +1,12 @@
 # One library per subsystem folder; sources are picked up by glob so that
 # adding a class means adding its two files and nothing else.
-#   ostrel_library(name dir [EXCLUDE subdir...] [PUBLIC target...] [PRIVATE target...])
+#   ostrel_library(name dir [PUBLIC target...] [PRIVATE target...])
 # PUBLIC: what the library's own headers include; PRIVATE: what only its
-# sources use. A folder that is a target of its own is EXCLUDEd by its parent.
+# sources use.
 function(ostrel_library name dir)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   file(GLOB_RECURSE _hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.hpp)
-  foreach(ex IN LISTS ARG_EXCLUDE)
-    list(FILTER _srcs EXCLUDE REGEX "/${dir}/${ex}/")
-    list(FILTER _hdrs EXCLUDE REGEX "/${dir}/${ex}/")
-  endforeach()
   if(_srcs)
     add_library(${name} STATIC ${_srcs} ${_hdrs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)

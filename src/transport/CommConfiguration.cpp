@@ -4,12 +4,12 @@
 #include <charconv>
 #include <utility>
 
-#include "app/settings/SettingsModel.hpp"
+#include "settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 
-#include "domain/errors/CodedErrors.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
 
 namespace Varnok::Ostrel::Communication {
 

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/settings/SettingsModel.hpp"
-#include "domain/errors/CodedErrors.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "settings/SettingsModel.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
 
 namespace Varnok::Ostrel::Communication {
 

@@ -10,8 +10,8 @@
 #include "app/modules/ApiException.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Json.hpp"
-#include "domain/errors/CodedErrors.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
 
 using namespace Varnok::Ostrel;
 using Modules::ApiException;

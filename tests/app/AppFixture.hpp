@@ -13,7 +13,7 @@
 
 #include "app/modules/ReactPromise.hpp"
 #include "app/services/Settings.hpp"
-#include "app/settings/SettingsStore.hpp"
+#include "settings/SettingsStore.hpp"
 
 namespace Varnok::Ostrel::Testing {
 

@@ -9,7 +9,7 @@
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/Exceptions.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/ForwardErrorException.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "core/Exceptions.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/ForwardErrorException.hpp"
 #include "sim/core/Pty.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"

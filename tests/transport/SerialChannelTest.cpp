@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "FakeSerialPort.hpp"
-#include "app/settings/SettingsModel.hpp"
+#include "settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/ForwardErrorException.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"

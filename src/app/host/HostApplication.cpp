@@ -10,7 +10,7 @@
 #include "app/host/Startup.hpp"
 #include "core/services/ThreadPool.hpp"
 #include "app/services/Settings.hpp"
-#include "app/settings/SettingsStore.hpp"
+#include "settings/SettingsStore.hpp"
 #include "core/DateTime.hpp"
 #include "core/services/FileSettingsProvider.hpp"
 

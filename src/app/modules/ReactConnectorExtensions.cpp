@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/modules/ApiException.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/ForwardErrorException.hpp"
 
 namespace Varnok::Ostrel::Modules {
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "app/modules/ReactPromise.hpp"
-#include "domain/errors/CodedError.hpp"
+#include "errors/CodedError.hpp"
 #include "viewmodel/response/ReactResponse.hpp"
 
 namespace Varnok::Ostrel::Modules {

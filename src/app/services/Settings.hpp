@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/settings/SettingsModel.hpp"
+#include "settings/SettingsModel.hpp"
 #include "transport/CommConfiguration.hpp"
 #include "transport/VorRfConfiguration.hpp"
 #include "transport/ZelRfConfiguration.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
-#include "domain/errors/CodedError.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/CodedError.hpp"
+#include "errors/ForwardErrorException.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/IRResponse.hpp"
 

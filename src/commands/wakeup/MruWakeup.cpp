@@ -6,8 +6,8 @@
 
 #include "commands/wakeup/AutoSensingWakeupSender.hpp"
 #include "core/Exceptions.hpp"
-#include "domain/errors/CodedErrors.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
 #include "endpoint/vor/TeskarVorWakeUpSender.hpp"
 #include "transport/register/LCDWakeUpSender.hpp"
 

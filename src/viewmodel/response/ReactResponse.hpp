@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
-#include "domain/errors/CodedError.hpp"
+#include "errors/CodedError.hpp"
 #include "domain/records/Message.hpp"
 #include "platform/model/PelagonData.hpp"
 #include "platform/protocol/PelagonKey.hpp"

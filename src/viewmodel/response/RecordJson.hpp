@@ -3,7 +3,7 @@
 #include <memory>
 #include <optional>
 
-#include "domain/errors/CodedError.hpp"
+#include "errors/CodedError.hpp"
 #include "domain/records/DeviceAction.hpp"
 #include "domain/records/DeviceParameter.hpp"
 #include "domain/records/Message.hpp"

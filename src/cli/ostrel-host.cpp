@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "app/host/HostApplication.hpp"
-#include "app/settings/SettingsModel.hpp"
+#include "settings/SettingsModel.hpp"
 
 #ifndef OSTREL_VERSION_MAJOR
 #define OSTREL_VERSION_MAJOR 0

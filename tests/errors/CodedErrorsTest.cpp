@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
-#include "domain/errors/CodedError.hpp"
-#include "domain/errors/CodedErrors.hpp"
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/CodedError.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
 
 using Varnok::Ostrel::Domain::Communication::ForwardErrorException;
 using Varnok::Ostrel::Model::CodedError;

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "core/Exceptions.hpp"
-#include "domain/errors/CodedError.hpp"
+#include "errors/CodedError.hpp"
 
 namespace Varnok::Ostrel::Domain::Communication {
 

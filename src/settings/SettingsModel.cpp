@@ -1,4 +1,4 @@
-#include "app/settings/SettingsModel.hpp"
+#include "settings/SettingsModel.hpp"
 
 #include <fmt/format.h>
 
@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/settings/SettingsStore.hpp"
+#include "settings/SettingsStore.hpp"
 #include "core/Exceptions.hpp"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "app/settings/SettingsStore.hpp"
+#include "settings/SettingsStore.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

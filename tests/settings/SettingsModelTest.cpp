@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/SettingsModel.hpp"
+#include "settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
 
 using Varnok::Ostrel::Models::SettingsModel;

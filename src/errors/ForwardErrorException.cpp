@@ -1,4 +1,4 @@
-#include "domain/errors/ForwardErrorException.hpp"
+#include "errors/ForwardErrorException.hpp"
 
 #include <utility>
 

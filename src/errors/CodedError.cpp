@@ -1,4 +1,4 @@
-#include "domain/errors/CodedError.hpp"
+#include "errors/CodedError.hpp"
 
 namespace Varnok::Ostrel::Model {
 

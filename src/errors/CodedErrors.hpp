@@ -8,7 +8,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "domain/errors/CodedError.hpp"
+#include "errors/CodedError.hpp"
 
 namespace Varnok::Ostrel::Model {
 

@@ -1,4 +1,4 @@
-#include "domain/errors/CodedErrors.hpp"
+#include "errors/CodedErrors.hpp"
 
 #include <fmt/format.h>
 
