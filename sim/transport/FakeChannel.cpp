@@ -154,6 +154,16 @@ void FakeChannel::SetWakeupSender(std::shared_ptr<Communication::IWakeupSender> 
     wakeupSender_ = std::move(sender);
 }
 
+void FakeChannel::RecordDeviceHeard() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ++heardCount_;
+}
+
+int FakeChannel::HeardCount() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return heardCount_;
+}
+
 void FakeChannel::Dispose() {
     std::lock_guard<std::mutex> guard(mutex_);
     ++disposeCount_;

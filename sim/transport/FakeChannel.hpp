@@ -59,6 +59,9 @@ public:
     int32_t WakeupDelay() const override;
     void SetWakeupDelay(int32_t milliseconds) override;
     void SetWakeupSender(std::shared_ptr<Communication::IWakeupSender> sender) override;
+    void RecordDeviceHeard() override;
+    // How often RecordDeviceHeard was called.
+    int HeardCount() const;
     void Dispose() override;
 
     // Raises ConnectionClosed, as a socket channel does when its peer leaves.
@@ -74,6 +77,7 @@ private:
     std::vector<std::vector<uint8_t>> writes_;
     std::vector<std::vector<Communication::RedactedRange>> redactions_;
     int disposeCount_ = 0;
+    int heardCount_ = 0;
     int32_t wakeupDelay_ = 0;
     std::shared_ptr<Communication::IWakeupSender> wakeupSender_;
     Event<Communication::IRawCommunications&, const Communication::DataReceivedEventArgs&> dataReceived_;

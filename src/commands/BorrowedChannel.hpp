@@ -43,6 +43,7 @@ public:
     void SetWakeupSender(std::shared_ptr<Varnok::Communication::IWakeupSender> sender) override {
         owner_->SetWakeupSender(std::move(sender));
     }
+    void RecordDeviceHeard() override { owner_->RecordDeviceHeard(); }
     // The owner disposes the channel.
     void Dispose() override {}
 

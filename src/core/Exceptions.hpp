@@ -84,6 +84,15 @@ public:
     explicit TimeoutException(std::string message = "The operation has timed out.");
 };
 
+// A reply that arrived but is no frame of its family (a wrong start byte, a
+// length that cannot be, a checksum or CRC mismatch, a stream that stopped
+// half-way), in the protocol's own text. Its own type, so a wake-up can tell
+// "the device is not this family" from a failure of the port or the program.
+class ReplyException : public Exception {
+public:
+    explicit ReplyException(std::string message);
+};
+
 class NotSupportedException : public Exception {
 public:
     explicit NotSupportedException(std::string message = "Specified method is not supported.");

@@ -152,7 +152,7 @@ void ConfiguredRawIRSerialCommunications::Write(std::span<const uint8_t> bytes,
         // The sender gets the inner channel: its burst must neither wake the
         // device again nor fill the block log.
         if (!wakeupSender_->Wakeup(*serialCommunications_) && !wakeupSender_->Wakeup(*serialCommunications_))
-            throw Exception("Unable to wake up device");
+            throw ReplyException("Unable to wake up device");
     }
     serialCommunications_->Write(bytes, redacted);
 }

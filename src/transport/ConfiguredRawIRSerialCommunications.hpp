@@ -75,6 +75,7 @@ public:
     int32_t WakeupDelay() const override { return wakeupDelay_; }
     void SetWakeupDelay(int32_t milliseconds) override { wakeupDelay_ = milliseconds; }
     void SetWakeupSender(std::shared_ptr<Varnok::Communication::IWakeupSender> sender) override;
+    void RecordDeviceHeard() override { UpdateLastKnowGoodOperation(); }
 
     // Disposes the inner channel (closing the port); later calls do nothing.
     void Dispose() override;

@@ -20,20 +20,20 @@ void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::ICl
         case StartByteSearch::Silence: throw TimeoutException();
         case StartByteSearch::OtherBytes: break;
     }
-    throw Exception(
+    throw ReplyException(
         "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head");
 }
 
 uint8_t ReadLengthByte(IRawCommunications& channel) {
     const int32_t value = channel.ReadByte();
-    if (value < 0) throw Exception("Unexpected serial port end of stream while reading Length");
+    if (value < 0) throw ReplyException("Unexpected serial port end of stream while reading Length");
     return static_cast<uint8_t>(value);
 }
 
 void ReadPayload(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
                  Services::Milliseconds timeout) {
     if (!ReadExactly(channel, bytes, count, clock, timeout))
-        throw Exception("Unexpected serial port end of stream while reading Payload");
+        throw ReplyException("Unexpected serial port end of stream while reading Payload");
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ std::vector<uint8_t> ReadFrame(IRawCommunications& channel, uint8_t startByte, S
         const auto decoded = Codec::Decode(startByte, bytes);
         if (std::holds_alternative<typename Codec::Frame>(decoded))
             return std::vector<uint8_t>(bytes.begin() + Codec::HeaderLength, bytes.end());
-        if (const auto* bad = std::get_if<Frames::Bad>(&decoded)) throw Exception(bad->Reason);
+        if (const auto* bad = std::get_if<Frames::Bad>(&decoded)) throw ReplyException(bad->Reason);
         // The length field byte by byte, as its end of stream is an error of its own.
         if (bytes.size() < Codec::HeaderLength)
             bytes.push_back(ReadLengthByte(channel));

@@ -67,7 +67,7 @@ std::unique_ptr<IResponse> IRRequest::GetResponseCore(std::span<const uint8_t> f
     comLayer.Write(frame, redacted);
     response = CreateResponse(reader->ReadResponse());
     if (response->MessageType() == BreakMessageType)
-        throw Exception("Backing off IR communication because device has sent two breaks in a row.");
+        throw ReplyException("Backing off IR communication because device has sent two breaks in a row.");
     return response;
 }
 

@@ -17,6 +17,11 @@ public:
     // Also forgets when the device was last heard from. A null sender is an
     // ArgumentNullException.
     virtual void SetWakeupSender(std::shared_ptr<IWakeupSender> sender) = 0;
+
+    // Records the device as heard now, as a byte read from it would: a
+    // wake-up whose reply came through the arrival events was never read
+    // through the channel. Called on the command's thread only.
+    virtual void RecordDeviceHeard() = 0;
 };
 
 }  // namespace Varnok::Communication

@@ -44,6 +44,7 @@ public:
     void RemoveConnectionClosed(Communication::EventToken t) override { inner_->RemoveConnectionClosed(t); }
     int32_t WakeupDelay() const override { return inner_->WakeupDelay(); }
     void SetWakeupDelay(int32_t ms) override { inner_->SetWakeupDelay(ms); }
+    void RecordDeviceHeard() override { inner_->RecordDeviceHeard(); }
     void SetWakeupSender(std::shared_ptr<Communication::IWakeupSender> s) override {
         inner_->SetWakeupSender(std::move(s));
     }

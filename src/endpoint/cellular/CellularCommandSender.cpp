@@ -33,7 +33,7 @@ std::shared_ptr<IO::Stream> CellularCommandSender::Exchange(uint8_t messageType,
     if (secret) request.MarkBodySecret(secret->Offset, secret->Count);
     const auto response = request.GetResponse();
     if (response->MessageType() != messageType)
-        throw Exception(fmt::format("Response message type mismatch expected {:02X}", messageType));
+        throw ReplyException(fmt::format("Response message type mismatch expected {:02X}", messageType));
     const auto body = response->GetResponseStream();
     std::vector<uint8_t> bytes(static_cast<std::size_t>(body->Length() - body->Position()));
     if (!bytes.empty()) body->Read(bytes);

@@ -25,11 +25,11 @@ bool TeskarCellularWakeUpSender::Wakeup(IRawCommunications& channel) {
         return true;
     } catch (const TimeoutException&) {
         return false;
-    } catch (const Exception& e) {
-        // A bad reply is the general error; a more specific kind is not the
-        // endpoint sleeping and goes to the caller.
-        if (typeid(e) == typeid(Exception) || typeid(e) == typeid(ArgumentException)) return false;
-        throw;
+    } catch (const ReplyException&) {
+        // A bad reply is not this endpoint; any other failure goes to the caller.
+        return false;
+    } catch (const ArgumentException&) {
+        return false;
     }
 }
 

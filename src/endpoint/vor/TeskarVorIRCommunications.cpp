@@ -40,9 +40,11 @@ std::vector<uint8_t> ProfileRequest(uint16_t start, uint16_t count) {
             static_cast<uint8_t>(count >> 8)};
 }
 
-// The channel had nothing, or nothing that made sense: the general error and
-// time-outs. Any other error (a port gone) is not the endpoint's.
-bool IsReplyFailure(const Exception& e) { return typeid(e) == typeid(Exception); }
+// The channel had nothing, or nothing that made sense. Any other error (a
+// port gone) is not the endpoint's.
+bool IsReplyFailure(const Exception& e) {
+    return dynamic_cast<const TimeoutException*>(&e) != nullptr || dynamic_cast<const ReplyException*>(&e) != nullptr;
+}
 
 uint16_t ToReadNumber(int32_t value) { return static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF)); }
 
@@ -319,7 +321,7 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
             try {
                 StartVorProfileDownload(frame.StartReadingnumber, ToReadNumber(frame.EstimatedLength));
             } catch (const Exception& e) {
-                if (typeid(e) != typeid(TimeoutException) && !IsReplyFailure(e)) throw;
+                if (!IsReplyFailure(e)) throw;
                 repaired = false;
                 continue;
             }
@@ -366,7 +368,7 @@ void TeskarVorIRCommunications::RestoreStatus(uint8_t status) {
             found = StatusByteValue::Get(channel, *clock_);
             if ((found & WrapBit) == (status & WrapBit)) return;
         } catch (const Exception& e) {
-            if (attempt == 1 || (typeid(e) != typeid(TimeoutException) && !IsReplyFailure(e))) throw;
+            if (attempt == 1 || !IsReplyFailure(e)) throw;
         }
     }
     throw Exception(fmt::format(

@@ -70,10 +70,9 @@ std::unique_ptr<Requests::IResponse> TeskarVorIRRequest::GetResponse() {
             return std::make_unique<TeskarVorIRResponse>(responseReader_->ReadResponse(), messageType_);
         } catch (const TimeoutException&) {
             // the next attempt writes again
-        } catch (const Exception& e) {
-            // A reply that never started or made no sense is the general
-            // error; a more specific one (a port gone) is not the endpoint's.
-            if (typeid(e) != typeid(Exception)) throw;
+        } catch (const ReplyException&) {
+            // A reply that never started or made no sense; any other failure
+            // (a port gone) is not the endpoint's and goes to the caller.
         }
     }
     throw TimeoutException();

@@ -18,15 +18,15 @@ void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::ICl
     switch (Search::SearchStartByte(channel, startByte, clock, StartByteSearch)) {
         case Search::StartByteSearch::Found: return;
         case Search::StartByteSearch::Silence:
-            throw Exception("Serial port stream ended before a start byte was recieved");
+            throw ReplyException("Serial port stream ended before a start byte was recieved");
         case Search::StartByteSearch::OtherBytes: break;
     }
-    throw Exception("Unexpected data stream encountered");
+    throw ReplyException("Unexpected data stream encountered");
 }
 
 void ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock) {
     if (!Search::ReadExactly(channel, bytes, count, clock, StartByteSearch))
-        throw Exception("Serial port stream ended while reading a reply");
+        throw ReplyException("Serial port stream ended while reading a reply");
 }
 
 // The session loop over a reply codec: find the start byte, then read what
@@ -39,7 +39,7 @@ std::vector<uint8_t> ReadReply(IRawCommunications& channel, uint8_t startByte, S
         const auto decoded = decode(bytes);
         if (const auto* reply = std::get_if<VorReply>(&decoded))
             return std::vector<uint8_t>(reply->Payload.begin(), reply->Payload.end());
-        if (const auto* bad = std::get_if<Bad>(&decoded)) throw Exception(bad->Reason);
+        if (const auto* bad = std::get_if<Bad>(&decoded)) throw ReplyException(bad->Reason);
         ReadExactly(channel, bytes, std::get<NeedMore>(decoded).Count, clock);
     }
 }

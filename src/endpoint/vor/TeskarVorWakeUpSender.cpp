@@ -59,9 +59,8 @@ bool Quietly(Step step) {
         return step();
     } catch (const TimeoutException&) {
         return false;
-    } catch (const Exception& e) {
-        if (typeid(e) == typeid(Exception)) return false;
-        throw;
+    } catch (const ReplyException&) {
+        return false;
     }
 }
 

@@ -34,11 +34,17 @@ public:
     // port gone) passes to the caller as it is.
     bool Wakeup(IRawCommunications& channel) override;
 
+    // True after a call in which an endpoint answered the burst but not the
+    // sign-on (a wrong sign-on word or master key): not a cable fault, and
+    // the command says so when no other family answers.
+    bool SignOnRefused() const { return signOnRefused_; }
+
 private:
     bool SignOn(IRawCommunications& channel);
 
     std::shared_ptr<Services::ISettingsProvider> settings_;
     Services::IClock* clock_;
+    bool signOnRefused_ = false;
 };
 
 }  // namespace Varnok::Communication::Teskar::Vor

@@ -16,12 +16,12 @@ namespace {
 std::shared_ptr<IO::Stream> Exchange(LCDRequest& request, uint8_t replyType, std::size_t size) {
     const auto response = request.GetResponse();
     if (response->MessageType() != replyType) {
-        throw Exception(fmt::format("Response message type missmatch expected 0x{:02X}", replyType));
+        throw ReplyException(fmt::format("Response message type missmatch expected 0x{:02X}", replyType));
     }
     auto body = response->GetResponseStream();
     const auto length = static_cast<std::size_t>(body->Length());
     if (length < size) {
-        throw Exception(fmt::format("Response message too short: expected {} bytes, received {}", size, length));
+        throw ReplyException(fmt::format("Response message too short: expected {} bytes, received {}", size, length));
     }
     return body;
 }

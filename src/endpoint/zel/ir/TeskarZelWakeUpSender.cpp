@@ -23,12 +23,11 @@ bool TeskarZelWakeUpSender::Wakeup(IRawCommunications& channel) {
         return response.MessageType() == AwakeMessageType;
     } catch (const TimeoutException&) {
         return false;
-    } catch (const Exception& e) {
-        // The frame layer reports a bad reply (start byte, length, checksum,
-        // breaks) as the general error; any more specific kind (a port gone,
-        // a disposed channel) is not the endpoint sleeping and goes to the caller.
-        if (typeid(e) == typeid(Exception)) return false;
-        throw;
+    } catch (const ReplyException&) {
+        // A bad reply (start byte, length, checksum, breaks) is not this
+        // endpoint; any other failure (a port gone, a disposed channel) goes
+        // to the caller.
+        return false;
     }
 }
 

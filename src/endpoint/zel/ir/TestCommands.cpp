@@ -21,7 +21,7 @@ Model::ReceiveTestAsyncMessage ReceiveTestCommand::GetAsyncReply() {
     }
     const Requests::IRResponse response(std::move(payload));
     if (response.MessageType() != SetReceiveTestCommand)
-        throw Exception(fmt::format("Response message type mismatch expected {:02X}", SetReceiveTestCommand));
+        throw ReplyException(fmt::format("Response message type mismatch expected {:02X}", SetReceiveTestCommand));
     auto body = response.GetResponseStream();
     ZelExchange::RequireLength(*body, SetReceiveTestCommand, 2);
     return Model::ReceiveTestAsyncMessage(*body);

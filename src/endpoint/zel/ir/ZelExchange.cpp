@@ -22,7 +22,7 @@ std::shared_ptr<IO::Stream> ZelExchange::Send(IRawCommunications& channel, Servi
     request.MarkBodySecret(settings.SecretOffset, settings.SecretCount);
     const auto response = request.GetResponse();
     if (response->MessageType() != type)
-        throw Exception(fmt::format("Response message type mismatch expected {:02X}", type));
+        throw ReplyException(fmt::format("Response message type mismatch expected {:02X}", type));
     return response->GetResponseStream();
 }
 
@@ -43,8 +43,8 @@ SetResponse ZelExchange::Set(IRawCommunications& channel, Services::IClock& cloc
 void ZelExchange::RequireLength(const IO::Stream& body, int32_t code, std::size_t minimumLength) {
     const auto remaining = body.Length() - body.Position();
     if (remaining < static_cast<int64_t>(minimumLength))
-        throw Exception(fmt::format("Response message {:02X} too short: expected {} bytes, received {}",
-                                    static_cast<uint8_t>(code), minimumLength, remaining));
+        throw ReplyException(fmt::format("Response message {:02X} too short: expected {} bytes, received {}",
+                                         static_cast<uint8_t>(code), minimumLength, remaining));
 }
 
 ZelIRCommand::ZelIRCommand(IRawCommunications& comLayer, Services::IClock& clock) : comLayer(comLayer), clock(clock) {}
