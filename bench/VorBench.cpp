@@ -1,12 +1,15 @@
 // Building a Vor request frame with its CRC, as every exchange does once,
-// and checking and decoding a profile frame, as a download does per frame.
+// checking and decoding a profile frame, as a download does per frame, and
+// reading replies through the session loop from the in-memory pair.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "core/DateTime.hpp"
+#include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "endpoint/vor/VorFrames.hpp"
+#include "transport/CrossOverRawCommunications.hpp"
 
 namespace {
 
@@ -46,5 +49,38 @@ void BM_VorProfileFrameDecode(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_VorProfileFrameDecode)->Arg(1)->Arg(40)->Arg(83);
+
+// The identity reply: the start byte and 12 bytes.
+void BM_VorFixedReplyRead(benchmark::State& state) {
+    Communication::CrossOverRawCommunications host;
+    std::vector<uint8_t> reply(13, 0x5A);
+    reply[0] = 0x78;
+    TeskarVorIRResponseReader reader(host, 0x78, 12);
+    for (auto _ : state) {
+        host.CrossCommunications().Write(reply);
+        auto payload = reader.ReadResponse();
+        benchmark::DoNotOptimize(payload);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_VorFixedReplyRead);
+
+// One profile frame of a download, its start byte first.
+void BM_VorProfileFrameRead(benchmark::State& state) {
+    Communication::CrossOverRawCommunications host;
+    std::vector<uint8_t> reply{0x78};
+    const auto frame = ProfileFrame(static_cast<int>(state.range(0)));
+    reply.insert(reply.end(), frame.begin(), frame.end());
+    TeskarVorVariableIRResponseReader reader(host, 0x78);
+    for (auto _ : state) {
+        host.CrossCommunications().Write(reply);
+        auto payload = reader.ReadResponse();
+        if (!VorProfileFrameCodec::CheckCRC(payload)) state.SkipWithError("bad CRC");
+        benchmark::DoNotOptimize(payload);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_VorProfileFrameRead)->Arg(40);
 
 }  // namespace
