@@ -1,6 +1,7 @@
 // Vor replies are outside input: the reply codecs and the readers over a
 // channel must end every input with a reply or a clear error. Byte 0 picks
-// the path, byte 1 the fixed reply's length; the rest is what the device sent.
+// the path (4: the profile frame codec), byte 1 the fixed reply's length; the
+// rest is what the device sent.
 // The codecs must agree with themselves: feeding what NeedMore asks for
 // reaches the answer the whole input gives.
 #include <cstddef>
@@ -86,6 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         switch (mode & 0x7) {
             case 0: Consistent([length](auto b) { return VorFixedReplyCodec::Decode(0x78, length, b); }, device); break;
             case 1: Consistent([](auto b) { return VorVariableReplyCodec::Decode(0x78, b); }, device); break;
+            case 4: {
+                // A profile frame is a variable reply whose CRC holds; the only fault past the start byte is the CRC.
+                Consistent([](auto b) { return VorProfileFrameCodec::Decode(0x78, b); }, device);
+                const auto decoded = VorProfileFrameCodec::Decode(0x78, device);
+                if (const auto* bad = std::get_if<Bad>(&decoded);
+                    bad && !device.empty() && device[0] == 0x78 && bad->Kind != FrameFault::CrcMismatch)
+                    __builtin_trap();
+                break;
+            }
             case 2: {
                 host.CrossCommunications().Write(device);
                 answered = true;

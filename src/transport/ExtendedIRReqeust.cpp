@@ -18,8 +18,10 @@ std::vector<uint8_t> ExtendedIRReqeust::BuildPacket() {
     return frame;
 }
 
-std::unique_ptr<IResponse> ExtendedIRReqeust::CreateResponse(std::vector<uint8_t> payload) {
-    return std::make_unique<ExtendedIRResponse>(std::move(payload));
+std::unique_ptr<IResponse> ExtendedIRReqeust::CreateResponse(IResponseReader& reader) {
+    if (auto* own = dynamic_cast<ExtendedIRResponseReader*>(&reader))
+        return std::make_unique<ExtendedIRResponse>(own->ReadFrame());
+    return std::make_unique<ExtendedIRResponse>(reader.ReadResponse());
 }
 
 std::unique_ptr<IResponseReader> ExtendedIRReqeust::CreateResponseReader() {

@@ -21,7 +21,7 @@ public:
     std::vector<uint8_t> BuildPacket() override;
 
 protected:
-    std::unique_ptr<IResponse> CreateResponse(std::vector<uint8_t> payload) override;
+    std::unique_ptr<IResponse> CreateResponse(IResponseReader& reader) override;
     std::unique_ptr<IResponseReader> CreateResponseReader() override;
     std::size_t BodyOffset() const override { return 5; }
 };

@@ -29,8 +29,9 @@ std::vector<uint8_t> IRRequest::BuildPacket() {
     return frame;
 }
 
-std::unique_ptr<IResponse> IRRequest::CreateResponse(std::vector<uint8_t> payload) {
-    return std::make_unique<IRResponse>(std::move(payload));
+std::unique_ptr<IResponse> IRRequest::CreateResponse(IResponseReader& reader) {
+    if (auto* own = dynamic_cast<IRResponseReader*>(&reader)) return std::make_unique<IRResponse>(own->ReadFrame());
+    return std::make_unique<IRResponse>(reader.ReadResponse());
 }
 
 std::unique_ptr<IResponseReader> IRRequest::CreateResponseReader() {
@@ -59,13 +60,13 @@ std::unique_ptr<IResponse> IRRequest::GetResponseCore(std::span<const uint8_t> f
     // A late answer to an earlier request must not pass for this one's.
     comLayer.DiscardInput();
     comLayer.Write(frame, redacted);
-    auto response = CreateResponse(reader->ReadResponse());
+    auto response = CreateResponse(*reader);
     if (response->MessageType() != BreakMessageType) return response;
 
     // The device declined for now; it gets one more chance.
     clock_->Sleep(BreakPause);
     comLayer.Write(frame, redacted);
-    response = CreateResponse(reader->ReadResponse());
+    response = CreateResponse(*reader);
     if (response->MessageType() == BreakMessageType)
         throw ReplyException("Backing off IR communication because device has sent two breaks in a row.");
     return response;

@@ -49,7 +49,11 @@ public:
     void SetClock(Services::IClock& clock);
 
 protected:
-    virtual std::unique_ptr<IResponse> CreateResponse(std::vector<uint8_t> payload);
+    // Reads one reply with reader (made by CreateResponseReader for the
+    // exchange step) and makes it this family's response: a view over the
+    // frame the family's own reader decoded, or over the payload that any
+    // other reader returns.
+    virtual std::unique_ptr<IResponse> CreateResponse(IResponseReader& reader);
     virtual std::unique_ptr<IResponseReader> CreateResponseReader();
     // Where BuildPacket places the first body byte.
     virtual std::size_t BodyOffset() const { return 3; }

@@ -1,29 +1,42 @@
 #pragma once
-// The reply of the short infrared frame: the bytes after the length byte.
+// The reply of the short infrared frame, a view over the frame as read: its
+// type and body are the decoded frame's, its bytes shared with every body
+// stream it hands out.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "transport/IResponse.hpp"
+#include "transport/frames/IRFrames.hpp"
+#include "transport/frames/ReceivedFrame.hpp"
 
 namespace Varnok::Communication::Requests {
 
 class IRResponse : public IResponse {
 public:
-    // payload: message type, body, checksum. An empty payload is an ArgumentException.
-    explicit IRResponse(std::vector<uint8_t> payload);
+    using Frame = Frames::ReceivedFrame<Frames::ShortIRFrame>;
 
-    uint8_t MessageType() const override { return messageType_; }
-    // The body alone: without the type byte and the checksum.
+    // payload: message type, body, checksum (not checked). An empty payload
+    // is an ArgumentException.
+    explicit IRResponse(std::vector<uint8_t> payload);
+    explicit IRResponse(Frame frame);
+
+    uint8_t MessageType() const override { return frame_.Value.Type; }
+    // The body alone: without the type byte and the checksum. It shares the
+    // reply's bytes and outlives the reply.
     std::shared_ptr<IO::Stream> GetResponseStream() const override;
 
-    const std::vector<uint8_t>& Payload() const { return payload; }
-
-protected:
-    std::vector<uint8_t> payload;
+    std::span<const uint8_t> Body() const { return frame_.Value.Body; }
+    // Type, body and checksum.
+    std::span<const uint8_t> Payload() const;
 
 private:
-    uint8_t messageType_;
+    IRResponse(Frame frame, std::size_t payloadAt);
+
+    Frame frame_;
+    std::size_t payloadAt_;
 };
 
 }  // namespace Varnok::Communication::Requests

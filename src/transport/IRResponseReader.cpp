@@ -1,20 +1,22 @@
 #include "transport/IRResponseReader.hpp"
 
 #include "transport/IRReplyReading.hpp"
-#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Communication::Requests {
 
-IRResponseReader::IRResponseReader(IRawCommunications& comLayer, uint8_t responseHeader, int32_t readAttempts,
-                                   Services::IClock& clock)
-    : comLayer(comLayer), responseHeader(responseHeader), readAttempts(readAttempts), clock_(&clock) {}
-
-std::vector<uint8_t> IRResponseReader::ReadResponse() {
-    return detail::RetryOnTimeout(readAttempts, [this] { return ReadResponseCore(); });
+template <class Codec, std::int64_t SearchMilliseconds>
+std::vector<uint8_t> IRReplyReader<Codec, SearchMilliseconds>::ReadResponse() {
+    const auto frame = ReadFrame();
+    return std::vector<uint8_t>(frame.Bytes->begin() + Codec::HeaderLength, frame.Bytes->end());
 }
 
-std::vector<uint8_t> IRResponseReader::ReadResponseCore() {
-    return detail::ReadFrame<Frames::ShortIRCodec>(comLayer, responseHeader, *clock_, StartByteSearch);
+template <class Codec, std::int64_t SearchMilliseconds>
+typename IRReplyReader<Codec, SearchMilliseconds>::Frame IRReplyReader<Codec, SearchMilliseconds>::ReadFrame() {
+    return detail::RetryOnTimeout(
+        readAttempts, [this] { return detail::ReadFrame<Codec>(comLayer, responseHeader, *clock_, StartByteSearch); });
 }
+
+template class IRReplyReader<Frames::ShortIRCodec, 20000>;
+template class IRReplyReader<Frames::ExtendedIRCodec, 2000>;
 
 }  // namespace Varnok::Communication::Requests

@@ -320,8 +320,10 @@ TEST_F(VorProfile, ACorruptedOrDroppedFrameIsFetchedAgainInARepairRound) {
         ASSERT_EQ(result.Reads.size(), 100u);
         for (std::size_t i = 0; i < result.Reads.size(); ++i)
             ASSERT_EQ(result.Reads[i].FullReading, 500'000u - 3u * static_cast<uint32_t>(99 - i)) << i;
-        // The second frame (reads 60 to 21) asked for again.
+        // The second frame (reads 60 to 21) asked for again, and only it: the
+        // frame after a broken one is read whole.
         EXPECT_EQ(Payloads(0x0C).back(), (Bytes{60, 0, 40, 0}));
+        EXPECT_EQ(Payloads(0x0C).size(), 3u) << "the count, the download and one repair";
     }
 }
 

@@ -1,14 +1,21 @@
 // The Vor frame codecs without a channel: request bytes with their CRC, the
-// two reply forms, and the profile frame's reads.
+// two reply forms, and the profile frame's reads; then the readers, the
+// session loop over those codecs, on the in-memory pair.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
 #include "core/DateTime.hpp"
 #include "core/Exceptions.hpp"
+#include "endpoint/vor/TeskarVorIRRequest.hpp"
+#include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "endpoint/vor/VorFrames.hpp"
+#include "support/core/ManualClock.hpp"
+#include "transport/CrossOverRawCommunications.hpp"
+#include "transport/IRReplyReading.hpp"
 
 namespace {
 
@@ -126,6 +133,109 @@ TEST(VorFrames, ShortOrTruncatedFramesGiveWhatTheyHold) {
     EXPECT_EQ(VorProfileFrameCodec::Parse(frame, 60, base, 1000, 0).size(), 2u);
     EXPECT_EQ(VorProfileFrameCodec::FrameLength(Bytes{0, 0, 5}), 0);
     EXPECT_FALSE(VorProfileFrameCodec::CheckCRC(Bytes{0, 0}));
+}
+
+TEST(VorFrames, AProfileFrameThatFailsItsCrcIsBadOnlyOnceItIsWhole) {
+    const auto good = ProfileFrame(5, 1000, {0x000005});
+    Bytes reply{0x78};
+    reply.insert(reply.end(), good.begin(), good.end());
+    const auto decoded = VorProfileFrameCodec::Decode(0x78, reply);
+    ASSERT_TRUE(std::holds_alternative<VorReply>(decoded));
+    EXPECT_EQ(std::get<VorReply>(decoded).Consumed, reply.size());
+
+    reply.back() ^= 1;
+    EXPECT_EQ(std::get<NeedMore>(VorProfileFrameCodec::Decode(0x78, std::span(reply).first(reply.size() - 1))),
+              NeedMore{1});
+    const auto bad = VorProfileFrameCodec::Decode(0x78, reply);
+    ASSERT_TRUE(std::holds_alternative<Bad>(bad));
+    EXPECT_EQ(std::get<Bad>(bad).Kind, FrameFault::CrcMismatch);
+    EXPECT_EQ(std::get<Bad>(VorFixedReplyCodec::Decode(0x78, 0, Bytes{0x4B})).Kind, FrameFault::WrongStartByte);
+}
+
+class VorReaders : public ::testing::Test {
+protected:
+    Testing::ManualClock clock;
+    Communication::CrossOverRawCommunications host;
+
+    void Send(const Bytes& bytes) { host.CrossCommunications().Write(bytes); }
+
+    template <class F>
+    std::string ErrorOf(F&& read) {
+        try {
+            read();
+        } catch (const ReplyException& e) {
+            return e.Message();
+        }
+        return "<none>";
+    }
+};
+
+TEST_F(VorReaders, FailWithTheVorTextsAfterTheirTwoSeconds) {
+    struct Case {
+        const char* name;
+        bool variable;
+        Bytes sent;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"silence", false, {}, "Serial port stream ended before a start byte was recieved"},
+        {"other bytes", false, {0x00, 0x4B, 0x87}, "Unexpected data stream encountered"},
+        {"fixed reply cut short", false, {0x78, 0x01, 0x02}, "Serial port stream ended while reading a reply"},
+        {"variable reply cut in its length", true, {0x78, 0xAA}, "Serial port stream ended while reading a reply"},
+        {"variable reply cut short",
+         true,
+         {0x78, 0xAA, 0xBB, 0x04, 0x01},
+         "Serial port stream ended while reading a reply"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Send(c.sent);
+        const auto start = clock.NowMilliseconds();
+        const auto error = c.variable
+                               ? ErrorOf([&] { TeskarVorVariableIRResponseReader(host, 0x78, clock).ReadResponse(); })
+                               : ErrorOf([&] { TeskarVorIRResponseReader(host, 0x78, 4, clock).ReadResponse(); });
+        EXPECT_EQ(error, c.error);
+        EXPECT_LE(clock.NowMilliseconds() - start, 2 * 2000);
+        host.DiscardInput();
+    }
+
+    // Stray bytes before the start byte are skipped; the payload follows it.
+    Send({0x00, 0x78, 0x01, 0x02, 0x03, 0x04, 0x78});
+    EXPECT_EQ(TeskarVorIRResponseReader(host, 0x78, 4, clock).ReadResponse(), (Bytes{0x01, 0x02, 0x03, 0x04}));
+}
+
+TEST_F(VorReaders, TheSessionHandsTheDownloadABadCrcFrameWholeAndTheNextFrameAfterIt) {
+    const auto first = ProfileFrame(10, 1000, {0x000001, 0x000001});
+    const auto second = ProfileFrame(7, 1002, {0x000001});
+    Bytes stream{0x78};
+    stream.insert(stream.end(), first.begin(), first.end());
+    stream.back() ^= 1;
+    stream.push_back(0x78);
+    stream.insert(stream.end(), second.begin(), second.end());
+    Send(stream);
+
+    using Communication::Requests::detail::ReadReceived;
+    const auto bad = ReadReceived<VorProfileFrameCodec>(host, 0x78, clock, StartByteSearch);
+    ASSERT_TRUE(std::holds_alternative<Communication::Frames::Bad>(bad));
+    EXPECT_EQ(std::get<Communication::Frames::Bad>(bad).Kind, FrameFault::CrcMismatch);
+    const auto next = ReadReceived<VorProfileFrameCodec>(host, 0x78, clock, StartByteSearch);
+    ASSERT_TRUE(std::holds_alternative<VorReplyReader::Frame>(next));
+    const auto payload = std::get<VorReplyReader::Frame>(next).Value.Payload;
+    EXPECT_EQ(Bytes(payload.begin(), payload.end()), second);
+}
+
+TEST_F(VorReaders, AResponseStreamOutlivesTheResponse) {
+    host.CrossCommunications().AddDataReceived([](Communication::IRawCommunications& device, const auto&) {
+        device.Write(Bytes{0x78, 0xA1, 0xA2, 0x05, 0x06});
+    });
+    TeskarVorIRRequest request(host, 4, clock);
+    request.SetMessageType(0x08);
+    const auto stream = request.GetResponse()->GetResponseStream();
+    EXPECT_FALSE(stream->CanWrite());
+    EXPECT_EQ(stream->Length(), 2);
+    EXPECT_EQ(stream->ReadByte(), 0x05);
+    EXPECT_EQ(stream->ReadByte(), 0x06);
+    EXPECT_EQ(stream->ReadByte(), -1);
 }
 
 }  // namespace

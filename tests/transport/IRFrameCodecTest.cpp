@@ -151,6 +151,28 @@ TEST(IRFrameCodec, DecodesRepliesAndSaysWhatIsMissingOrWrong) {
     }
 }
 
+TEST(IRFrameCodec, FaultsAreToldApartByTheirKind) {
+    struct Case {
+        bool extended;
+        Bytes bytes;
+        FrameFault kind;
+    };
+    const std::vector<Case> cases{
+        {false, {0x28, 0x02, 0x06, 0x30}, FrameFault::WrongStartByte},
+        {true, {0x28}, FrameFault::WrongStartByte},
+        {false, {0x4B, 0x01, 0x4C}, FrameFault::ImpossibleLength},
+        {true, {0x4B, 0x02, 0x00}, FrameFault::ImpossibleLength},
+        {false, {0x4B, 0x04, 0xF0, 0xF0, 0xF0, 0x20}, FrameFault::ChecksumMismatch},
+        {true, {0x4B, 0x04, 0x00, 0x00, 0xF0, 0xF0, 0x2E}, FrameFault::ChecksumMismatch},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Decode(c.extended, 0x4B, c.bytes));
+        const auto bad = c.extended ? std::get<Bad>(ExtendedIRCodec::Decode(0x4B, c.bytes))
+                                    : std::get<Bad>(ShortIRCodec::Decode(0x4B, c.bytes));
+        EXPECT_EQ(bad.Kind, c.kind);
+    }
+}
+
 TEST(IRFrameCodec, TheHighLengthByteOfALongExtendedReplyIsInItsChecksum) {
     // L = 0x0103: a sum that left out the high length byte would be one short.
     Bytes body(256);

@@ -195,6 +195,48 @@ TEST_F(IRFramesTest, BodyStreamSurvivesSendingAndRepliesExposeOnlyTheirBody) {
     EXPECT_THROW(ExtendedIRResponse(Bytes{0x00}), Varnok::ArgumentException);
 }
 
+TEST_F(IRFramesTest, RepliesAreViewsWhoseBodyStreamsOutliveThem) {
+    // The response of an exchange is gone at the end of the statement; its
+    // body stream shares the bytes read.
+    ShortRequest request(channel, 0xB4, 0x4B, 1, 1, clock, 0x30, {});
+    Answer({ShortReply(0x4B, 0x31, {0xAA, 0xBB, 0xCC}), ExtendedReply(0x4B, 0x80, 0x02, {0x10, 0x20})});
+    const auto stream = request.GetResponse()->GetResponseStream();
+    ExtendedRequest extended(channel, 0xB4, 0x4B, 1, 1, clock, 0x01, {});
+    const auto extendedStream = extended.GetResponse()->GetResponseStream();
+    std::shared_ptr<Varnok::IO::Stream> fromPayload;
+    {
+        const IRResponse response(Bytes{0x06, 0x01, 0x02, 0x99});
+        EXPECT_EQ(Bytes(response.Payload().begin(), response.Payload().end()), (Bytes{0x06, 0x01, 0x02, 0x99}));
+        fromPayload = response.GetResponseStream();
+    }
+    Bytes body(3);
+    EXPECT_EQ(stream->Read(body), 3);
+    EXPECT_EQ(body, (Bytes{0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(stream->ReadByte(), -1);
+    EXPECT_EQ(extendedStream->Length(), 2);
+    EXPECT_EQ(extendedStream->ReadByte(), 0x10);
+    EXPECT_EQ(fromPayload->Length(), 2);
+    EXPECT_EQ(fromPayload->ReadByte(), 0x01);
+
+    // Read-only, seekable as a memory stream is; past the end reads nothing.
+    EXPECT_FALSE(stream->CanWrite());
+    EXPECT_THROW(stream->WriteByte(0x00), Varnok::NotSupportedException);
+    EXPECT_THROW(stream->SetLength(1), Varnok::NotSupportedException);
+    EXPECT_EQ(stream->Seek(-2, Varnok::IO::SeekOrigin::End), 1);
+    EXPECT_EQ(stream->ReadByte(), 0xBB);
+    stream->SetPosition(10);
+    EXPECT_EQ(stream->Read(body), 0);
+    EXPECT_THROW(stream->Seek(-11, Varnok::IO::SeekOrigin::Current), Varnok::IOException);
+
+    // A payload without room for its checksum has no body.
+    EXPECT_EQ(IRResponse(Bytes{0x06}).GetResponseStream()->Length(), 0);
+    EXPECT_EQ(ExtendedIRResponse(Bytes{0x00, 0x06}).GetResponseStream()->Length(), 0);
+    const ExtendedIRResponse flagged(Bytes{0x80, 0x06, 0x07, 0x00});
+    EXPECT_EQ(flagged.Flags(), 0x80);
+    EXPECT_EQ(flagged.MessageType(), 0x06);
+    EXPECT_EQ(ReadBody(flagged), Bytes{0x07});
+}
+
 TEST_F(IRFramesTest, ReadersSkipStrayBytesAndAssembleSplitPayloads) {
     channel.maxPerRead = 1;
     Bytes stream{0x00, 0xFF, 0x13};

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <mutex>
-#include <typeinfo>
 #include <utility>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -16,6 +16,7 @@
 #include "endpoint/vor/TeskarVorWakeUpSender.hpp"
 #include "endpoint/vor/VorCommands.hpp"
 #include "endpoint/vor/VorFrames.hpp"
+#include "transport/IRReplyReading.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
 
@@ -228,9 +229,14 @@ void TeskarVorIRCommunications::StartVorProfileDownload(uint16_t startingRead, u
     request.GetResponse();
 }
 
-std::optional<std::vector<uint8_t>> TeskarVorIRCommunications::ReadFrame() {
+std::optional<TeskarVorIRCommunications::ProfileFrame> TeskarVorIRCommunications::ReadFrame() {
     try {
-        return TeskarVorVariableIRResponseReader(Channel(), TeskarVorIRRequest::ResponseHeader, *clock_).ReadResponse();
+        auto received = Requests::detail::ReadReceived<VorProfileFrameCodec>(
+            Channel(), TeskarVorIRRequest::ResponseHeader, *clock_, StartByteSearch);
+        // A frame that failed its CRC is one to fetch again; nothing else the codec refuses is a frame.
+        const auto* bad = std::get_if<Communication::Frames::Bad>(&received);
+        if (bad != nullptr && bad->Kind != FrameFault::CrcMismatch) return std::nullopt;
+        return received;
     } catch (const TimeoutException&) {
         return std::nullopt;
     } catch (const Exception& e) {
@@ -274,12 +280,13 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
     int32_t next = start;
     std::optional<std::size_t> missing;
     do {
-        const auto bytes = ReadFrame();
-        if (!bytes) break;
-        if (VorProfileFrameCodec::CheckCRC(*bytes)) {
+        const auto received = ReadFrame();
+        if (!received) break;
+        if (const auto* checked = std::get_if<VorReplyReader::Frame>(&*received)) {
+            const auto bytes = checked->Value.Payload;
             VorProfileFrame frame;
             frame.IsValid = true;
-            frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(*bytes);
+            frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(bytes);
             if (missing) {
                 frames[*missing].EstimatedLength = frames[*missing].StartReadingnumber - frame.StartReadingnumber;
                 missing.reset();
@@ -287,7 +294,7 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
                 // A frame that never came leaves a gap in the read numbers.
                 frames.push_back(Placeholder(next, next - frame.StartReadingnumber));
             }
-            frame.Reads = VorProfileFrameCodec::Parse(*bytes, interval, timeBase, rollover, indexOffset);
+            frame.Reads = VorProfileFrameCodec::Parse(bytes, interval, timeBase, rollover, indexOffset);
             next = frame.StartReadingnumber - frame.Length();
             advance(frame.Reads.size());
             const bool empty = frame.Reads.empty();
@@ -328,17 +335,19 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
             bool receivedLast = false;
             bool first = true;
             while (frame.EstimatedLength - frame.Length() > 0) {
-                const auto bytes = ReadFrame();
-                if (!bytes) break;
-                if (!VorProfileFrameCodec::CheckCRC(*bytes)) {
+                const auto received = ReadFrame();
+                if (!received) break;
+                const auto* checked = std::get_if<VorReplyReader::Frame>(&*received);
+                if (checked == nullptr) {
                     frame.Reads.clear();
                     receivedLast = false;
                     break;
                 }
+                const auto bytes = checked->Value.Payload;
                 // The first frame of the repair download starts where the placeholder does.
-                if (first) frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(*bytes);
+                if (first) frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(bytes);
                 first = false;
-                auto reads = VorProfileFrameCodec::Parse(*bytes, interval, timeBase, rollover, indexOffset);
+                auto reads = VorProfileFrameCodec::Parse(bytes, interval, timeBase, rollover, indexOffset);
                 receivedLast = !reads.empty();
                 advance(reads.size());
                 std::move(reads.begin(), reads.end(), std::back_inserter(frame.Reads));

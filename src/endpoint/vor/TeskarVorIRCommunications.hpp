@@ -13,7 +13,9 @@
 #include "core/services/ITimeProvider.hpp"
 #include "endpoint/common/OwnedChannel.hpp"
 #include "endpoint/vor/ITeskarVorIRCommunications.hpp"
+#include "endpoint/vor/VorFrames.hpp"
 #include "transport/ISuspendedCommunications.hpp"
+#include "transport/frames/ReceivedFrame.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
 
@@ -107,8 +109,10 @@ private:
     Capture CaptureCore(uint16_t start, uint16_t number, uint16_t interval, int32_t rollover,
                         Services::IProgressReporter& reporter, bool restartOnTotalFailure, int32_t indexOffset,
                         const DateTime& timeBase);
-    // One frame of a download, or none when the channel has no more.
-    std::optional<std::vector<uint8_t>> ReadFrame();
+    // One frame of a download as the session read it: checked, or Bad for
+    // one that failed its CRC; none when the channel has no more.
+    using ProfileFrame = Communication::Frames::Received<VorReply>;
+    std::optional<ProfileFrame> ReadFrame();
     void RestoreStatus(uint8_t status);
 
     OwnedChannel channel_;

@@ -2,22 +2,24 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <mutex>
-#include <typeinfo>
 #include <utility>
 
 #include "core/Exceptions.hpp"
 #include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "endpoint/vor/VorFrames.hpp"
+#include "transport/frames/FrameBodyStream.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
 
-TeskarVorIRResponse::TeskarVorIRResponse(std::vector<uint8_t> payload, uint8_t messageType)
-    : payload_(std::move(payload)), messageType_(messageType) {}
+TeskarVorIRResponse::TeskarVorIRResponse(VorReplyReader::Frame frame, uint8_t messageType)
+    : frame_(std::move(frame)), messageType_(messageType) {}
 
 std::shared_ptr<IO::Stream> TeskarVorIRResponse::GetResponseStream() const {
-    const std::size_t skip = std::min<std::size_t>(2, payload_.size());
-    return std::make_shared<IO::MemoryStream>(std::span<const uint8_t>(payload_).subspan(skip), false);
+    const auto payload = Payload();
+    return std::make_shared<Communication::Frames::FrameBodyStream>(
+        frame_.Bytes, payload.subspan(std::min<std::size_t>(2, payload.size())));
 }
 
 TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer, int32_t responseLength, Services::IClock& clock)
@@ -25,8 +27,7 @@ TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer, int32_t res
                          std::make_unique<TeskarVorIRResponseReader>(comLayer, ResponseHeader, responseLength, clock),
                          clock) {}
 
-TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer,
-                                       std::unique_ptr<Requests::IResponseReader> responseReader,
+TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer, std::unique_ptr<VorReplyReader> responseReader,
                                        Services::IClock& clock)
     : comLayer_(comLayer),
       requestStream_(std::make_shared<IO::MemoryStream>()),
@@ -67,7 +68,7 @@ std::unique_ptr<Requests::IResponse> TeskarVorIRRequest::GetResponse() {
         try {
             comLayer_.DiscardInput();
             comLayer_.Write(frame, secret_);
-            return std::make_unique<TeskarVorIRResponse>(responseReader_->ReadResponse(), messageType_);
+            return std::make_unique<TeskarVorIRResponse>(responseReader_->ReadFrame(), messageType_);
         } catch (const TimeoutException&) {
             // the next attempt writes again
         } catch (const ReplyException&) {

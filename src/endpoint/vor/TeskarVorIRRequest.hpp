@@ -5,28 +5,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/io/MemoryStream.hpp"
 #include "core/services/Clock.hpp"
+#include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "transport/IRawCommunications.hpp"
 #include "transport/IRequest.hpp"
 #include "transport/IResponse.hpp"
-#include "transport/IResponseReader.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
 
+// A view over the reply as read: its bytes are shared with every stream it hands out.
 class TeskarVorIRResponse final : public Requests::IResponse {
 public:
-    TeskarVorIRResponse(std::vector<uint8_t> payload, uint8_t messageType);
+    TeskarVorIRResponse(VorReplyReader::Frame frame, uint8_t messageType);
 
     uint8_t MessageType() const override { return messageType_; }
-    // The payload without its first two bytes, read-only.
+    // The payload without its first two bytes, read-only; it outlives the reply.
     std::shared_ptr<IO::Stream> GetResponseStream() const override;
-    const std::vector<uint8_t>& Payload() const { return payload_; }
+    // The bytes after the start byte.
+    std::span<const uint8_t> Payload() const { return frame_.Value.Payload; }
 
 private:
-    std::vector<uint8_t> payload_;
+    VorReplyReader::Frame frame_;
     uint8_t messageType_;
 };
 
@@ -40,7 +43,7 @@ public:
     // A fixed-length reply of responseLength bytes. The channel must outlive the request.
     TeskarVorIRRequest(IRawCommunications& comLayer, int32_t responseLength,
                        Services::IClock& clock = Services::SystemClock::Instance());
-    TeskarVorIRRequest(IRawCommunications& comLayer, std::unique_ptr<Requests::IResponseReader> responseReader,
+    TeskarVorIRRequest(IRawCommunications& comLayer, std::unique_ptr<VorReplyReader> responseReader,
                        Services::IClock& clock = Services::SystemClock::Instance());
 
     uint8_t MessageType() const override { return messageType_; }
@@ -60,7 +63,7 @@ public:
 private:
     IRawCommunications& comLayer_;
     std::shared_ptr<IO::MemoryStream> requestStream_;
-    std::unique_ptr<Requests::IResponseReader> responseReader_;
+    std::unique_ptr<VorReplyReader> responseReader_;
     uint8_t messageType_ = 0;
     Services::IClock* clock_;
     std::vector<RedactedRange> secret_;

@@ -18,7 +18,7 @@ std::vector<uint8_t> VorExchange::Send(IRawCommunications& channel, Services::IC
     request.GetRequestStream()->Write(payload);
     request.MarkBodySecret(settings.SecretOffset, settings.SecretCount);
     const auto response = request.GetResponse();
-    const auto& payloadBytes = static_cast<const TeskarVorIRResponse&>(*response).Payload();
+    const auto payloadBytes = static_cast<const TeskarVorIRResponse&>(*response).Payload();
     if (payloadBytes.size() <= 2) return {};
     return std::vector<uint8_t>(payloadBytes.begin() + 2, payloadBytes.end());
 }

@@ -1,6 +1,7 @@
 #include "endpoint/vor/VorFrames.hpp"
 
 #include <memory>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -23,7 +24,8 @@ std::uint32_t U24(std::span<const std::uint8_t> bytes, std::size_t at) {
 }
 
 Bad WrongStart(std::uint8_t header, std::uint8_t value) {
-    return Bad{fmt::format("Expected the start byte {:02X}, received {:02X}", header, value)};
+    return Bad{FrameFault::WrongStartByte,
+               fmt::format("Expected the start byte {:02X}, received {:02X}", header, value)};
 }
 
 }  // namespace
@@ -65,6 +67,16 @@ Decoded<VorReply> VorVariableReplyCodec::Decode(std::uint8_t header, std::span<c
     const std::size_t whole = 1 + FixedLength + bytes[FixedLength];
     if (bytes.size() < whole) return NeedMore{whole - bytes.size()};
     return VorReply{bytes.subspan(1, whole - 1), whole};
+}
+
+Decoded<VorReply> VorProfileFrameCodec::Decode(std::uint8_t header, std::span<const std::uint8_t> bytes) {
+    auto decoded = VorVariableReplyCodec::Decode(header, bytes);
+    const auto* reply = std::get_if<VorReply>(&decoded);
+    if (reply == nullptr || CheckCRC(reply->Payload)) return decoded;
+    const auto frame = reply->Payload;
+    return Bad{FrameFault::CrcMismatch,
+               fmt::format("Profile frame CRC mismatch (Calculated = {:04X}, Received = {:02X}{:02X})",
+                           VorCrc(frame.subspan(2)), frame[0], frame[1])};
 }
 
 bool VorProfileFrameCodec::CheckCRC(std::span<const std::uint8_t> frame) {

@@ -19,6 +19,7 @@ namespace Varnok::Communication::Teskar::Vor {
 
 using Communication::Frames::Bad;
 using Communication::Frames::Decoded;
+using Communication::Frames::FrameFault;
 using Communication::Frames::NeedMore;
 
 // CRC-16 "Vor" (CRC-16/EN-13757) of the bytes.
@@ -38,17 +39,37 @@ struct VorReply {
     std::size_t Consumed;
 };
 
-// Both reply codecs take the bytes from the start byte on (the session
+// What the Vor sessions report; the start byte is searched for (and the rest
+// awaited) for up to 2000 ms.
+inline constexpr Communication::Frames::SessionTexts VorSessionTexts{
+    "Serial port stream ended before a start byte was recieved",
+    "Unexpected data stream encountered",
+    0,
+    nullptr,
+    "Serial port stream ended while reading a reply",
+};
+
+// The reply codecs take the bytes from the start byte on (the session
 // searches for it); a first byte other than `header` is Bad.
 struct VorFixedReplyCodec {
+    using Frame = VorReply;
     static constexpr std::uint8_t ResponseHeader = 0x78;
+    static constexpr const Communication::Frames::SessionTexts& Texts = VorSessionTexts;
+
+    // What the request fixes: the bytes after the start byte.
+    std::size_t PayloadLength = 0;
 
     static Decoded<VorReply> Decode(std::uint8_t header, std::size_t payloadLength,
                                     std::span<const std::uint8_t> bytes);
+    Decoded<VorReply> Decode(std::uint8_t header, std::span<const std::uint8_t> bytes) const {
+        return Decode(header, PayloadLength, bytes);
+    }
 };
 
 struct VorVariableReplyCodec {
+    using Frame = VorReply;
     static constexpr std::uint8_t ResponseHeader = 0x78;
+    static constexpr const Communication::Frames::SessionTexts& Texts = VorSessionTexts;
     // The two leading bytes and the length byte.
     static constexpr std::size_t FixedLength = 3;
 
@@ -56,12 +77,19 @@ struct VorVariableReplyCodec {
 };
 
 // One frame of the profile download, as the variable reader returns it
-// (without the start byte). Reads count backwards from the newest (1).
+// (without the start byte), and the codec the download reads frames with.
+// Reads count backwards from the newest (1).
 struct VorProfileFrameCodec {
     static constexpr std::size_t FirstReadOffset = 5;
     static constexpr std::size_t RecordOffset = 9;
     static constexpr std::uint32_t Gap = 0xFFFFFF;
 
+    using Frame = VorReply;
+    static constexpr const Communication::Frames::SessionTexts& Texts = VorSessionTexts;
+
+    // A variable-length reply whose payload passes CheckCRC; one that does
+    // not is Bad (CrcMismatch), once all its bytes are in.
+    static Decoded<VorReply> Decode(std::uint8_t header, std::span<const std::uint8_t> bytes);
     // The CRC of bytes 2 on against bytes 0 and 1, high first; false for fewer than 3 bytes.
     static bool CheckCRC(std::span<const std::uint8_t> frame);
     // u16 at bytes 3..4; 0 when the frame ends before them.

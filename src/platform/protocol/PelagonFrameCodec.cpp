@@ -22,19 +22,26 @@ uint16_t PelagonFrameCodec::ReadWord(uint8_t order, uint8_t first, uint8_t secon
 
 Communication::Frames::Decoded<PelagonFrame> PelagonFrameCodec::Decode(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return Communication::Frames::NeedMore{2};
-    if (bytes[0] != Sync) return Communication::Frames::Bad{"Not a Pelagon frame: no sync byte."};
+    if (bytes[0] != Sync)
+        return Communication::Frames::Bad{Communication::Frames::FrameFault::WrongStartByte,
+                                          "Not a Pelagon frame: no sync byte."};
     if (bytes.size() < 2) return Communication::Frames::NeedMore{1};
     const uint8_t order = bytes[1];
     const auto factory = StreamFactoryFor(order);
-    if (!factory) return Communication::Frames::Bad{fmt::format("Not a Pelagon frame: order byte {:02X}.", order)};
+    if (!factory)
+        return Communication::Frames::Bad{Communication::Frames::FrameFault::UnknownFormat,
+                                          fmt::format("Not a Pelagon frame: order byte {:02X}.", order)};
     if (bytes.size() < HeaderLength) return Communication::Frames::NeedMore{HeaderLength - bytes.size()};
 
     const auto word = LengthWord::Parse(ReadWord(order, bytes[2], bytes[3]));
     auto integrity = IntegrityStrategies::Find(word.IntegrityKind);
-    if (!integrity) return Communication::Frames::Bad{IntegrityStrategies::InvalidKindMessage(word.IntegrityKind)};
+    if (!integrity)
+        return Communication::Frames::Bad{Communication::Frames::FrameFault::UnknownFormat,
+                                          IntegrityStrategies::InvalidKindMessage(word.IntegrityKind)};
     const auto size = static_cast<std::size_t>(integrity->Size());
     if (word.Length < size)
         return Communication::Frames::Bad{
+            Communication::Frames::FrameFault::ImpossibleLength,
             fmt::format("Pelagon frame length {} leaves no room for its integrity value.", word.Length)};
     const std::size_t total = HeaderLength + word.Length;
     if (bytes.size() < total) return Communication::Frames::NeedMore{total - bytes.size()};

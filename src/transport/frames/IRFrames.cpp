@@ -50,22 +50,28 @@ std::vector<uint8_t> EncodeFrame(const Layout& layout, uint8_t header, std::init
 Decoded<Bytes> DecodePayload(const Layout& layout, uint8_t header, Bytes bytes) {
     const std::size_t headerLength = 1 + layout.lengthBytes;
     if (bytes.empty()) return NeedMore{headerLength};
-    if (bytes[0] != header)
-        return Bad{
-            "Unexpected data stream encountered. Please ensure the correct com port is selected for the IR head"};
+    if (bytes[0] != header) return Bad{FrameFault::WrongStartByte, ShortIRCodec::Texts.OtherBytes};
     if (bytes.size() < headerLength) return NeedMore{headerLength - bytes.size()};
 
     std::size_t length = 0;
     for (std::size_t i = 0; i < layout.lengthBytes; ++i) length |= std::size_t{bytes[1 + i]} << (8 * i);
-    if (length < layout.minLength) return Bad{layout.tooShort + std::to_string(length)};
+    if (length < layout.minLength) return Bad{FrameFault::ImpossibleLength, layout.tooShort + std::to_string(length)};
     const std::size_t total = headerLength + length;
     if (bytes.size() < total) return NeedMore{total - bytes.size()};
 
     const uint32_t sum = Sum(bytes.first(total - 1));
     const uint8_t received = bytes[total - 1];
     if (static_cast<uint8_t>(sum) != received)
-        return Bad{fmt::format("Checksum Mismatch (Calculated = {}, Received = {})", sum, received)};
+        return Bad{FrameFault::ChecksumMismatch,
+                   fmt::format("Checksum Mismatch (Calculated = {}, Received = {})", sum, received)};
     return bytes.subspan(headerLength, length);
+}
+
+// (Flags and) type first, checksum last when there is room for it.
+std::optional<Bytes> BodyOfPayload(const Layout& layout, Bytes payload) {
+    const std::size_t fixed = layout.minLength - 1;
+    if (payload.size() < fixed) return std::nullopt;
+    return payload.subspan(fixed, payload.size() > fixed ? payload.size() - fixed - 1 : 0);
 }
 
 template <class Frame, class MakeFrame>
@@ -87,6 +93,12 @@ Decoded<ShortIRFrame> ShortIRCodec::Decode(uint8_t header, std::span<const uint8
     });
 }
 
+std::optional<ShortIRFrame> ShortIRCodec::FromPayload(std::span<const uint8_t> payload) {
+    const auto body = BodyOfPayload(kShort, payload);
+    if (!body) return std::nullopt;
+    return ShortIRFrame{payload[0], *body, payload.size()};
+}
+
 std::vector<uint8_t> ExtendedIRCodec::Encode(uint8_t header, uint8_t flags, uint8_t type,
                                              std::span<const uint8_t> body) {
     return EncodeFrame(kExtended, header, {flags, type}, body);
@@ -97,6 +109,12 @@ Decoded<ExtendedIRFrame> ExtendedIRCodec::Decode(uint8_t header, std::span<const
         return ExtendedIRFrame{payload[0], payload[1], payload.subspan(2, payload.size() - 3),
                                HeaderLength + payload.size()};
     });
+}
+
+std::optional<ExtendedIRFrame> ExtendedIRCodec::FromPayload(std::span<const uint8_t> payload) {
+    const auto body = BodyOfPayload(kExtended, payload);
+    if (!body) return std::nullopt;
+    return ExtendedIRFrame{payload[0], payload[1], *body, payload.size()};
 }
 
 }  // namespace Varnok::Communication::Frames
