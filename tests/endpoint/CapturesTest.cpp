@@ -143,8 +143,8 @@ Answer DecodeHistory(Span capture) {
     const std::uint8_t mode = capture[0] & 0x3;
     const std::vector<std::uint8_t> statusBytes(capture.begin() + 1, capture.begin() + 11);
     const std::int32_t interval = capture[4];
-    auto stream = std::make_shared<IO::MemoryStream>(std::vector<std::uint8_t>(capture.begin() + 11, capture.end()),
-                                                     false);
+    auto stream =
+        std::make_shared<IO::MemoryStream>(std::vector<std::uint8_t>(capture.begin() + 11, capture.end()), false);
     auto clock = std::make_shared<Services::FixedTimeProvider>(Testing::Utc(2024, 3, 10, 5));
     const auto status = Status::Parse(statusBytes);
 
@@ -422,8 +422,8 @@ Answer DecodeVorProfileFrame(Span capture) {
     const std::int32_t indexOffset = capture[5];
     const auto frame = capture.subspan(6);
     Json reads = Json::array();
-    for (const auto& read : VorProfileFrameCodec::Parse(frame, interval, DateTime(2026, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc),
-                                                        rollOver, indexOffset))
+    for (const auto& read : VorProfileFrameCodec::Parse(
+             frame, interval, DateTime(2026, 1, 1, 0, 0, 0, 0, DateTimeKind::Utc), rollOver, indexOffset))
         reads.push_back(Read(read, true));
     return Json{{"CrcValid", VorProfileFrameCodec::CheckCRC(frame)},
                 {"StartingRead", VorProfileFrameCodec::StartingRead(frame)},

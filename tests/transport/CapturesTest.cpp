@@ -64,9 +64,7 @@ Answer DecodeIRReplies(std::span<const std::uint8_t> capture) {
     const Answer frames =
         extended ? DecodeAll<ExtendedIRCodec>(capture[1], device) : DecodeAll<ShortIRCodec>(capture[1], device);
     if (std::holds_alternative<Refusal>(frames)) return frames;
-    return Json{{"Extended", extended},
-                {"StartByte", Hex(capture.subspan(1, 1))},
-                {"Answers", std::get<Json>(frames)}};
+    return Json{{"Extended", extended}, {"StartByte", Hex(capture.subspan(1, 1))}, {"Answers", std::get<Json>(frames)}};
 }
 
 const std::vector<Family>& Families() {

@@ -180,11 +180,10 @@ void Check(const Case& c) {
         EXPECT_EQ(refusal->Text, WithoutTrailingNewlines(ReadText(error)));
     }
     if (seeds) {
-        ASSERT_TRUE(fs::exists(seedPath)) << seedPath.string()
-                                          << ": the capture is missing from its corpus; OSTREL_CAPTURE_WRITE=1 adds it";
+        ASSERT_TRUE(fs::exists(seedPath))
+            << seedPath.string() << ": the capture is missing from its corpus; OSTREL_CAPTURE_WRITE=1 adds it";
         const std::string seed = ReadText(seedPath);
-        EXPECT_EQ(Bytes(seed.begin(), seed.end()), bytes)
-            << seedPath.string() << " differs from its capture";
+        EXPECT_EQ(Bytes(seed.begin(), seed.end()), bytes) << seedPath.string() << " differs from its capture";
     }
 }
 
@@ -204,7 +203,8 @@ void CheckFolders(const std::string& subsystem, const std::vector<Family>& famil
             if (extension == ".hex") {
                 any = true;
             } else if (extension == ".json" || extension == ".error") {
-                EXPECT_TRUE(fs::exists(Expected(path, ".hex"))) << path.string() << ": an expected file without its capture";
+                EXPECT_TRUE(fs::exists(Expected(path, ".hex")))
+                    << path.string() << ": an expected file without its capture";
             } else {
                 ADD_FAILURE() << path.string() << ": neither a capture nor an expected file";
             }

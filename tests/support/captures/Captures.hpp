@@ -84,11 +84,11 @@ void CheckFolders(const std::string& subsystem, const std::vector<Family>& famil
 
 }  // namespace Varnok::Testing::Captures
 
-#define OSTREL_CAPTURE_SUITE(Suite, subsystem, families)                                                          \
-    class Suite : public ::testing::TestWithParam<::Varnok::Testing::Captures::Case> {};                          \
-    TEST_P(Suite, DecodesAsExpected) { ::Varnok::Testing::Captures::Check(GetParam()); }                          \
+#define OSTREL_CAPTURE_SUITE(Suite, subsystem, families)                                                         \
+    class Suite : public ::testing::TestWithParam<::Varnok::Testing::Captures::Case> {};                         \
+    TEST_P(Suite, DecodesAsExpected) { ::Varnok::Testing::Captures::Check(GetParam()); }                         \
     INSTANTIATE_TEST_SUITE_P(Captures, Suite, ::testing::ValuesIn(::Varnok::Testing::Captures::Cases(families)), \
-                             ::Varnok::Testing::Captures::CaseName);                                              \
-    TEST(Suite##Folders, EveryFolderIsAFamilyAndEveryExpectedFileHasItsCapture) {                                 \
-        ::Varnok::Testing::Captures::CheckFolders(subsystem, families);                                           \
+                             ::Varnok::Testing::Captures::CaseName);                                             \
+    TEST(Suite##Folders, EveryFolderIsAFamilyAndEveryExpectedFileHasItsCapture) {                                \
+        ::Varnok::Testing::Captures::CheckFolders(subsystem, families);                                          \
     }
