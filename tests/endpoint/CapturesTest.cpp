@@ -57,11 +57,6 @@ std::string Name(E value) {
     return ToString(value);
 }
 
-template <class T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 Json Indicators(const std::vector<StatusIndicator>& indicators) {
     Json names = Json::array();
     for (auto indicator : indicators) names.push_back(Name(indicator));

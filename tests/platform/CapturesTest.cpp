@@ -22,11 +22,6 @@ using namespace Varnok::Testing::Captures;
 using Varnok::Communication::Frames::Bad;
 using Varnok::Communication::Frames::NeedMore;
 
-template <class T>
-Json OrNull(const std::optional<T>& value) {
-    return value ? Json(*value) : Json(nullptr);
-}
-
 // A frame from its sync byte on: what the codec makes of it, then the
 // parameters the received packet hands out.
 Answer DecodePacket(std::span<const std::uint8_t> bytes) {

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -75,5 +77,25 @@ const std::vector<Family>& Families() {
 }
 
 OSTREL_CAPTURE_SUITE(TransportCaptures, "transport", Families())
+
+TEST(CaptureFiles, HexTextsTakeCommentsAndWhitespaceAndRefuseAnythingElse) {
+    EXPECT_EQ(ParseHex("# a reply\n4b 02\t06 53  # start, length, type, sum\n\n4B0206\n"),
+              (Bytes{0x4B, 0x02, 0x06, 0x53, 0x4B, 0x02, 0x06}));
+    EXPECT_TRUE(ParseHex("# nothing\n").empty());
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"4b 0x02\n", "line 1: 'x' is no hex digit"},
+        {"4b\n4 b\n", "line 2: a lone hex digit"},
+        {"4b 02 0\n", "line 1: a lone hex digit"},
+        {"4b-02\n", "line 1: '-' is no hex digit"},
+    };
+    for (const auto& [text, message] : refused) {
+        try {
+            ParseHex(text);
+            ADD_FAILURE() << text << ": no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), message) << text;
+        }
+    }
+}
 
 }  // namespace

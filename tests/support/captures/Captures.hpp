@@ -72,6 +72,11 @@ Bytes ParseHex(const std::string& text);
 // A capture's bytes by its path under tests/ (e.g. "endpoint/captures/history/daily_capture.hex").
 Bytes ReadCapture(const std::string& path);
 
+template <class T>
+Json OrNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
 // Lower case hex of the bytes, no separators: how the decodes show byte fields.
 std::string Hex(std::span<const std::uint8_t> bytes);
 
