@@ -236,6 +236,15 @@ TEST_F(VorReaders, AResponseStreamOutlivesTheResponse) {
     EXPECT_EQ(stream->ReadByte(), 0x05);
     EXPECT_EQ(stream->ReadByte(), 0x06);
     EXPECT_EQ(stream->ReadByte(), -1);
+
+    // A reader of another kind gives only a payload; the response is made over it.
+    struct Scripted final : Communication::Requests::IResponseReader {
+        std::vector<uint8_t> ReadResponse() override { return {0xA1, 0xA2, 0x07}; }
+    };
+    TeskarVorIRRequest scripted(host, std::make_unique<Scripted>(), clock);
+    const auto response = scripted.GetResponse();
+    EXPECT_EQ(response->GetResponseStream()->Length(), 1);
+    EXPECT_EQ(response->GetResponseStream()->ReadByte(), 0x07);
 }
 
 }  // namespace

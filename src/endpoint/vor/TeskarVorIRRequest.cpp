@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "core/Exceptions.hpp"
@@ -27,13 +28,24 @@ TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer, int32_t res
                          std::make_unique<TeskarVorIRResponseReader>(comLayer, ResponseHeader, responseLength, clock),
                          clock) {}
 
-TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer, std::unique_ptr<VorReplyReader> responseReader,
+TeskarVorIRRequest::TeskarVorIRRequest(IRawCommunications& comLayer,
+                                       std::unique_ptr<Requests::IResponseReader> responseReader,
                                        Services::IClock& clock)
     : comLayer_(comLayer),
       requestStream_(std::make_shared<IO::MemoryStream>()),
       responseReader_(std::move(responseReader)),
       clock_(&clock) {
     if (!responseReader_) throw ArgumentNullException("responseReader");
+    vorReader_ = dynamic_cast<VorReplyReader*>(responseReader_.get());
+}
+
+VorReplyReader::Frame TeskarVorIRRequest::ReadReply() {
+    if (vorReader_ != nullptr) return vorReader_->ReadFrame();
+    auto frame = Communication::Frames::ReceiveWhole<VorReply>(
+        responseReader_->ReadResponse(), [](std::span<const uint8_t> payload) {
+            return std::optional(VorReply{payload, payload.size() + 1});
+        });
+    return std::move(*frame);
 }
 
 std::vector<uint8_t> TeskarVorIRRequest::BuildPacket() const {
@@ -68,7 +80,7 @@ std::unique_ptr<Requests::IResponse> TeskarVorIRRequest::GetResponse() {
         try {
             comLayer_.DiscardInput();
             comLayer_.Write(frame, secret_);
-            return std::make_unique<TeskarVorIRResponse>(responseReader_->ReadFrame(), messageType_);
+            return std::make_unique<TeskarVorIRResponse>(ReadReply(), messageType_);
         } catch (const TimeoutException&) {
             // the next attempt writes again
         } catch (const ReplyException&) {

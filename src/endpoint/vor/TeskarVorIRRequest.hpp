@@ -43,7 +43,8 @@ public:
     // A fixed-length reply of responseLength bytes. The channel must outlive the request.
     TeskarVorIRRequest(IRawCommunications& comLayer, int32_t responseLength,
                        Services::IClock& clock = Services::SystemClock::Instance());
-    TeskarVorIRRequest(IRawCommunications& comLayer, std::unique_ptr<VorReplyReader> responseReader,
+    // A Vor reader's frame becomes the response as read; any other reader's payload is taken whole.
+    TeskarVorIRRequest(IRawCommunications& comLayer, std::unique_ptr<Requests::IResponseReader> responseReader,
                        Services::IClock& clock = Services::SystemClock::Instance());
 
     uint8_t MessageType() const override { return messageType_; }
@@ -61,9 +62,13 @@ public:
     void MarkBodySecret(std::size_t offset, std::size_t count);
 
 private:
+    VorReplyReader::Frame ReadReply();
+
     IRawCommunications& comLayer_;
     std::shared_ptr<IO::MemoryStream> requestStream_;
-    std::unique_ptr<VorReplyReader> responseReader_;
+    std::unique_ptr<Requests::IResponseReader> responseReader_;
+    // responseReader_ when it is a Vor reader.
+    VorReplyReader* vorReader_ = nullptr;
     uint8_t messageType_ = 0;
     Services::IClock* clock_;
     std::vector<RedactedRange> secret_;
