@@ -46,24 +46,35 @@ std::vector<uint8_t> EncodeFrame(const Layout& layout, uint8_t header, std::init
     return frame;
 }
 
+// The faults, out of line: a reply is decoded once per read, and the texts
+// would otherwise keep the common path from being inlined.
+[[gnu::noinline]] Bad WrongStartByte() { return Bad{FrameFault::WrongStartByte, ShortIRCodec::Texts.OtherBytes}; }
+
+[[gnu::noinline]] Bad ImpossibleLength(const Layout& layout, std::size_t length) {
+    return Bad{FrameFault::ImpossibleLength, layout.tooShort + std::to_string(length)};
+}
+
+[[gnu::noinline]] Bad ChecksumMismatch(uint32_t sum, uint8_t received) {
+    return Bad{FrameFault::ChecksumMismatch,
+               fmt::format("Checksum Mismatch (Calculated = {}, Received = {})", sum, received)};
+}
+
 // The checked payload (everything after the length field), in place of a frame.
 Decoded<Bytes> DecodePayload(const Layout& layout, uint8_t header, Bytes bytes) {
     const std::size_t headerLength = 1 + layout.lengthBytes;
     if (bytes.empty()) return NeedMore{headerLength};
-    if (bytes[0] != header) return Bad{FrameFault::WrongStartByte, ShortIRCodec::Texts.OtherBytes};
+    if (bytes[0] != header) return WrongStartByte();
     if (bytes.size() < headerLength) return NeedMore{headerLength - bytes.size()};
 
     std::size_t length = 0;
     for (std::size_t i = 0; i < layout.lengthBytes; ++i) length |= std::size_t{bytes[1 + i]} << (8 * i);
-    if (length < layout.minLength) return Bad{FrameFault::ImpossibleLength, layout.tooShort + std::to_string(length)};
+    if (length < layout.minLength) return ImpossibleLength(layout, length);
     const std::size_t total = headerLength + length;
     if (bytes.size() < total) return NeedMore{total - bytes.size()};
 
     const uint32_t sum = Sum(bytes.first(total - 1));
     const uint8_t received = bytes[total - 1];
-    if (static_cast<uint8_t>(sum) != received)
-        return Bad{FrameFault::ChecksumMismatch,
-                   fmt::format("Checksum Mismatch (Calculated = {}, Received = {})", sum, received)};
+    if (static_cast<uint8_t>(sum) != received) return ChecksumMismatch(sum, received);
     return bytes.subspan(headerLength, length);
 }
 
