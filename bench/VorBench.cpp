@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 #include "core/DateTime.hpp"
 #include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "endpoint/vor/VorFrames.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
+#include "transport/IRReplyReading.hpp"
 
 namespace {
 
@@ -65,18 +67,20 @@ void BM_VorFixedReplyRead(benchmark::State& state) {
 }
 BENCHMARK(BM_VorFixedReplyRead);
 
-// One profile frame of a download, its start byte first.
+// One profile frame of a download, its start byte first, read and checked
+// as the download reads it.
 void BM_VorProfileFrameRead(benchmark::State& state) {
     Communication::CrossOverRawCommunications host;
     std::vector<uint8_t> reply{0x78};
     const auto frame = ProfileFrame(static_cast<int>(state.range(0)));
     reply.insert(reply.end(), frame.begin(), frame.end());
-    TeskarVorVariableIRResponseReader reader(host, 0x78);
+    auto& clock = Services::SystemClock::Instance();
     for (auto _ : state) {
         host.CrossCommunications().Write(reply);
-        auto payload = reader.ReadResponse();
-        if (!VorProfileFrameCodec::CheckCRC(payload)) state.SkipWithError("bad CRC");
-        benchmark::DoNotOptimize(payload);
+        auto received =
+            Communication::Requests::detail::ReadReceived<VorProfileFrameCodec>(host, 0x78, clock, StartByteSearch);
+        if (!std::holds_alternative<VorReplyReader::Frame>(received)) state.SkipWithError("bad CRC");
+        benchmark::DoNotOptimize(received);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
