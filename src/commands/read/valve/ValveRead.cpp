@@ -1,6 +1,3 @@
-// First: the domain view headers name Model relative to their namespace.
-#include "viewmodel/view/Parameters.hpp"
-
 #include "commands/read/valve/ValveRead.hpp"
 
 #include <fmt/format.h>
@@ -10,6 +7,7 @@
 #include "core/io/LittleEndianStream.hpp"
 #include "domain/models/Valve.hpp"
 #include "viewmodel/view/Actions.hpp"
+#include "viewmodel/view/Parameters.hpp"
 
 namespace Varnok::Ostrel::Commands {
 

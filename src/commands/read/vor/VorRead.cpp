@@ -1,6 +1,3 @@
-// First: the domain view headers name Model relative to their namespace.
-#include "viewmodel/view/Parameters.hpp"
-
 #include "commands/read/vor/VorRead.hpp"
 
 #include <string_view>
@@ -10,6 +7,7 @@
 #include "domain/endpoint/Endpoint.hpp"
 #include "endpoint/vor/VorStatus.hpp"
 #include "viewmodel/view/Actions.hpp"
+#include "viewmodel/view/Parameters.hpp"
 
 namespace Varnok::Ostrel::Commands {
 

@@ -1,6 +1,3 @@
-// First: the domain view headers name Model relative to their namespace.
-#include "viewmodel/view/Parameters.hpp"
-
 #include "commands/read/zel/ZelRead.hpp"
 
 #include <algorithm>
@@ -22,6 +19,7 @@
 #include "endpoint/zel/status/XLCDExtendedStatus.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "viewmodel/view/Actions.hpp"
+#include "viewmodel/view/Parameters.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
