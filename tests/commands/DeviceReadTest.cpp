@@ -375,6 +375,7 @@ constexpr uint16_t ForceMeterRead = 0x0201;
 class PacedRead : public DeviceRead {
 protected:
     void PaceLine(int64_t milliseconds) {
+        pending_.reset();
         DeviceEnd().AddDataReceived([this, milliseconds](Communication::IRawCommunications&, const auto&) {
             if (pending_) return;
             pending_ = clock.StartTimer(Services::Milliseconds{1}, Services::Milliseconds{0}, [this, milliseconds] {
