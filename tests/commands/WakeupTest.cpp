@@ -189,7 +189,10 @@ TEST_F(Wakeup, EachFamilysWrapperLeavesItsRowsDelayOnTheChannel) {
     const std::vector<Case> cases{
         {DeviceFamily::Pelagon, [&] { pelagon.AttachTo(DeviceEnd()); }},
         {DeviceFamily::Zel, [&] { zel.AttachTo(DeviceEnd()); }},
-        {DeviceFamily::ExtendedZel, [&] { AnswerBurstWith({0x4B, 0x04, 0x00, 0x00, 0x02, 0x04, 0x55}); }},
+        {DeviceFamily::ExtendedZel,
+         [&] {
+             AnswerBurstWith({0x4B, 0x04, 0x00, 0x00, 0x02, 0x04, 0x55});
+         }},
         {DeviceFamily::Vor, [&] { vor.AttachTo(DeviceEnd()); }},
         {DeviceFamily::DrisselLcd, [&] { lcd.AttachTo(DeviceEnd()); }},
     };
