@@ -90,13 +90,15 @@ constexpr std::array<FamilyRow, 5> FamilyRows{{
 
 // ---- detection ----
 
+// Below "auto": type 0 a Zel endpoint; type 2 with body 05 the newer
+// platform, with body 04 an extended Zel endpoint.
 constexpr std::array<FamilyDecision, 3> AutoDecisionRows{{
     {0, std::nullopt, DeviceFamily::Zel},
     {2, 5, DeviceFamily::Pelagon},
     {2, 4, DeviceFamily::ExtendedZel},
 }};
 
-// Never false in practice: a silent line is a time-out (see AutoSensingWakeupSender).
+// Keeps the reply, which the decisions below "auto" read.
 bool WakeAuto(Detection& detection) {
     AutoSensingWakeupSender sender(detection.Environment.GetClock());
     if (!sender.Wakeup(*detection.Channel)) return false;
@@ -134,8 +136,6 @@ const DetectionRow* FamilyTable::FindDetection(std::string_view key) {
         if (row.Key == key) return &row;
     return nullptr;
 }
-
-std::span<const FamilyDecision> FamilyTable::AutoDecisions() { return AutoDecisionRows; }
 
 DeviceFamily FamilyTable::Decide(const Varnok::Communication::Requests::IResponse& reply) {
     std::optional<int32_t> first;

@@ -65,10 +65,8 @@ public:
     // None for a key of no entry.
     static const DetectionRow* FindDetection(std::string_view key);
 
-    // Below "auto": type 0 a Zel endpoint; type 2 with body 05 the newer
-    // platform, with body 04 an extended Zel endpoint.
-    static std::span<const FamilyDecision> AutoDecisions();
-    // The family of an auto-sensing reply; "DI-107" for any other.
+    // The family of an auto-sensing reply by the decisions below "auto";
+    // "DI-107" for a reply of none.
     static DeviceFamily Decide(const Varnok::Communication::Requests::IResponse& reply);
 
     static std::span<const FamilyRow> Families();
