@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "FuzzClock.hpp"
 #include "commands/wakeup/AutoSensingReplyCodec.hpp"
 #include "commands/wakeup/AutoSensingWakeupSender.hpp"
 #include "core/Exceptions.hpp"
@@ -25,24 +26,7 @@ using Varnok::Communication::Frames::NeedMore;
 using Varnok::Ostrel::Commands::AutoSensingReply;
 using Varnok::Ostrel::Commands::AutoSensingReplyCodec;
 
-// Pauses and waits cost nothing; every reading of the clock moves it on a little.
-class FuzzClock final : public Services::IClock {
-public:
-    Services::Milliseconds Now() const override { return now_ += Services::Milliseconds(7); }
-    void Sleep(Services::Milliseconds duration) override { now_ += duration; }
-    bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, Services::Milliseconds timeout,
-                 const std::function<bool()>& pred) override {
-        if (timeout.count() > 0) now_ += timeout;
-        return pred();
-    }
-    std::unique_ptr<Services::ITimer> StartTimer(Services::Milliseconds, Services::Milliseconds,
-                                                 std::function<void()>) override {
-        return nullptr;
-    }
-
-private:
-    mutable Services::Milliseconds now_{0};
-};
+using Varnok::Fuzzing::FuzzClock;
 
 void CheckCodec(std::span<const uint8_t> input) {
     const auto whole = AutoSensingReplyCodec::Decode(input);
