@@ -10,6 +10,7 @@ namespace Varnok::Ostrel::Commands {
 namespace {
 
 using Varnok::Communication::Frames::Bad;
+using Varnok::Communication::Frames::FrameFault;
 using Varnok::Communication::Frames::NeedMore;
 
 uint8_t Sum(uint8_t length, std::span<const uint8_t> content) {
@@ -17,7 +18,7 @@ uint8_t Sum(uint8_t length, std::span<const uint8_t> content) {
                            [](uint8_t sum, uint8_t b) { return static_cast<uint8_t>(sum + b); });
 }
 
-Bad Because(std::string_view reason) { return Bad{.Reason = std::string(reason)}; }
+Bad Because(FrameFault kind, std::string_view reason) { return Bad{kind, std::string(reason)}; }
 
 }  // namespace
 
@@ -34,15 +35,16 @@ std::vector<uint8_t> AutoSensingReplyCodec::Encode(std::span<const uint8_t> cont
 
 Varnok::Communication::Frames::Decoded<AutoSensingReply> AutoSensingReplyCodec::Decode(std::span<const uint8_t> bytes) {
     if (bytes.empty()) return NeedMore{1};
-    if (bytes[0] != Header) return Because(UnexpectedData);
+    if (bytes[0] != Header) return Because(FrameFault::WrongStartByte, UnexpectedData);
     if (bytes.size() < 2) return NeedMore{1};
     const uint8_t length = bytes[1];
-    if (length == 0) return Because(NoChecksumByte);
+    if (length == 0) return Because(FrameFault::ImpossibleLength, NoChecksumByte);
     const std::size_t header = length == ExtendedLength ? 3 : 2;
     const std::size_t total = header + length;
     if (bytes.size() < total) return NeedMore{total - bytes.size()};
     const auto data = bytes.subspan(header, length);
-    if (Sum(length, data.first(length - 1u)) != data.back()) return Because(ChecksumMismatch);
+    if (Sum(length, data.first(length - 1u)) != data.back())
+        return Because(FrameFault::ChecksumMismatch, ChecksumMismatch);
     std::optional<uint8_t> high;
     if (header == 3) high = bytes[2];
     return AutoSensingReply{length, high, data, total};
