@@ -53,6 +53,13 @@ int32_t ArrivingBytes::ReadByte() {
     return *value;
 }
 
+int32_t ArrivingBytes::ReadByteWithin(std::chrono::milliseconds wait) {
+    // The window binds as a port's read time-out would.
+    if (wait > window_) return ReadByte();
+    const auto value = Next(wait);
+    return value ? *value : -1;
+}
+
 int32_t ArrivingBytes::Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) {
     if (offset > buffer.size() || count > buffer.size() - offset)
         throw ArgumentException(

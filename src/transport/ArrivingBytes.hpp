@@ -38,6 +38,9 @@ public:
     Varnok::Locker& Locker() override { return channel_.Locker(); }
     // A byte; TimeoutException when none came within the window.
     int32_t ReadByte() override;
+    // A byte, or -1 when none came within `wait`; a wait longer than the window
+    // is ReadByte's.
+    int32_t ReadByteWithin(std::chrono::milliseconds wait) override;
     // What has arrived, up to count (waiting for the first byte as ReadByte).
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
     void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {}) override {

@@ -9,7 +9,8 @@ StartByteSearch SearchStartByte(IRawCommunications& channel, uint8_t startByte, 
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     bool heard = false;
     for (;;) {
-        const int32_t value = channel.ReadByte();
+        const auto left = search - stopwatch.Elapsed();
+        const int32_t value = channel.ReadByteWithin(std::max(left, Services::Milliseconds{0}));
         if (value == startByte) return StartByteSearch::Found;
         heard = heard || value >= 0;
         if (stopwatch.Elapsed() >= search) break;

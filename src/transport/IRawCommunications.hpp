@@ -1,6 +1,7 @@
 #pragma once
 // The byte channel every device protocol talks through, whatever carries the
 // bytes (serial port, socket, in-memory pair).
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,11 @@ public:
     // The next byte 0-255, or -1 at the end of the stream. Carriers that wait
     // raise TimeoutException when nothing arrives in time.
     virtual int32_t ReadByte() = 0;
+
+    // As ReadByte, on a carrier that can bound its wait: -1 when nothing came
+    // within `wait`. Others wait as ReadByte does. Lets a search for a start
+    // byte end at its window even when stray bytes came first.
+    virtual int32_t ReadByteWithin(std::chrono::milliseconds /*wait*/) { return ReadByte(); }
 
     // Reads up to `count` bytes into buffer[offset...]; returns how many were
     // read. offset + count beyond the buffer is an ArgumentException.

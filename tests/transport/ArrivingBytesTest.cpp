@@ -15,6 +15,7 @@
 #include "support/core/ManualClock.hpp"
 #include "transport/ArrivingBytes.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
+#include "transport/IRReplyReading.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
 
 namespace Varnok::Testing {
@@ -50,6 +51,24 @@ TEST_F(ArrivingBytesOnThePair, ReadsWaitAtMostTheirWindowOnTheClock) {
     EXPECT_EQ(arriving.Read(buffer, 0, 0), 0);
     EXPECT_THROW(arriving.Read(buffer, 3, 2), ArgumentException);
     EXPECT_EQ(Elapsed(), 2 * Window.count() + 500);
+}
+
+// Each read after stray bytes waits only what is left of the search, so the
+// search ends at its window with what it heard (not a window after them).
+TEST_F(ArrivingBytesOnThePair, AStartByteSearchEndsAtItsWindowAfterStrayBytes) {
+    namespace Search = Communication::Requests::detail;
+    ArrivingBytes arriving(channel, clock, Window);
+    device.Write(Bytes{0x11, 0x22});
+    clock.Advance(500);
+    EXPECT_EQ(Search::SearchStartByte(arriving, 0x78, clock, Window), Search::StartByteSearch::OtherBytes);
+    EXPECT_EQ(Elapsed(), 500 + Window.count());
+
+    // Silence alone ends at the window too, and a wait beyond the window
+    // is the window's time-out, as a port's read would be.
+    EXPECT_EQ(Search::SearchStartByte(arriving, 0x78, clock, Window - Services::Milliseconds(1)),
+              Search::StartByteSearch::Silence);
+    EXPECT_EQ(Elapsed(), 500 + 2 * Window.count() - 1);
+    EXPECT_THROW(arriving.ReadByteWithin(Window + Services::Milliseconds(1)), TimeoutException);
 }
 
 TEST_F(ArrivingBytesOnThePair, PresentsWhatArrivesAndPassesTheRestToTheChannel) {
