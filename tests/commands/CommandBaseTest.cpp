@@ -3,11 +3,9 @@
 #include <string>
 #include <vector>
 
-// First: the view model headers name LCDRegister relative to their namespace.
+#include "commands/CommandFixture.hpp"
 #include "commands/read/IrForceReadCommand.hpp"
 #include "commands/read/IrReadCommand.hpp"
-
-#include "commands/CommandFixture.hpp"
 #include "core/Exceptions.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"

@@ -7,18 +7,15 @@
 #include <string_view>
 #include <vector>
 
-// The serial channel's header first: the register data's header must not
-// depend on coming before it.
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
-#include "viewmodel/response/DrissellcdData.hpp"
-
 #include "commands/CommandFixture.hpp"
 #include "commands/read/IrReadCommand.hpp"
 #include "sim/core/Pty.hpp"
-#include "support/core/Utc.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "support/core/Utc.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/MeterReading.hpp"
+#include "viewmodel/response/DrissellcdData.hpp"
 
 namespace Varnok::Testing {
 namespace {

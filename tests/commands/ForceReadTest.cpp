@@ -2,11 +2,9 @@
 #include <memory>
 #include <vector>
 
-// First: the view model headers name LCDRegister relative to their namespace.
+#include "commands/CommandFixture.hpp"
 #include "commands/read/IrForceReadCommand.hpp"
 #include "commands/read/IrReadCommand.hpp"
-
-#include "commands/CommandFixture.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"

@@ -1,6 +1,3 @@
-// First: the domain view headers name Model relative to their namespace.
-#include "viewmodel/view/Parameters.hpp"
-
 #include "commands/read/IrReadCommand.hpp"
 
 #include <algorithm>
@@ -27,6 +24,7 @@
 #include "endpoint/zel/status/XLCDExtendedStatus.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "viewmodel/view/Actions.hpp"
+#include "viewmodel/view/Parameters.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
