@@ -1,13 +1,9 @@
-// First: the response kinds name Communication:: members that another
-// Communication namespace declared before them would hide.
-#include "commands/read/IrForceReadCommand.hpp"
-#include "commands/read/IrReadCommand.hpp"
-
 #include "app/ReactPackageProvider.hpp"
 
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
+#include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel {
 
@@ -18,25 +14,18 @@ ReactPackageProvider::ReactPackageProvider(Modules::ModuleServices& services, Op
         options_.DeviceCommands = BuiltDeviceCommands(services_.Clock, options_.LibrarySettings);
 }
 
-namespace {
-
-// Creates the command with the factory, runs it to its end and answers with its response.
-template <class Command>
-Modules::ReactConnector::CommandRunner Runner(Varnok::Services::IClock& clock,
-                                              std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
-    return [&clock, settings](const Modules::ReactConnector::ChannelFactory& factory, Modules::ReactPromise& promise) {
-        Command command(factory, Commands::CommandEnvironment{&clock, settings, nullptr});
-        auto response = command.Execute();
-        Modules::ReactConnectorExtensions::HandleResponse(promise, response);
-    };
-}
-
-}  // namespace
-
 std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvider::BuiltDeviceCommands(
     Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
-    return {{"Read", Runner<Commands::IrReadCommand>(clock, settings)},
-            {"ForceRead", Runner<Commands::IrForceReadCommand>(clock, settings)}};
+    std::map<std::string, Modules::ReactConnector::CommandRunner> runners;
+    for (const auto& row : Commands::DeviceCommandTable()) {
+        runners.emplace(std::string(row.Operation),
+                        [&clock, settings, run = row.Run](const Modules::ReactConnector::ChannelFactory& factory,
+                                                          Modules::ReactPromise& promise) {
+                            const auto response = run(factory, Commands::CommandEnvironment{&clock, settings, nullptr});
+                            Modules::ReactConnectorExtensions::HandleResponse(promise, *response);
+                        });
+    }
+    return runners;
 }
 
 void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {

@@ -29,8 +29,8 @@ public:
 
     void CreatePackage(Host::PackageBuilder& builder);
 
-    // The device commands of this build, by the connector's method names,
-    // on `clock` and reading `settings`.
+    // A runner for every row of the device command table, by its operation
+    // name, on `clock` and reading `settings`.
     static std::map<std::string, Modules::ReactConnector::CommandRunner> BuiltDeviceCommands(
         Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
 

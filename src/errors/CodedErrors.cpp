@@ -72,6 +72,13 @@ CodedError CodedErrors::CommunicationTimeout(const std::exception& ex, OptionalT
                              ex, std::move(action));
 }
 
+CodedError CodedErrors::VorSignOnRefused(const std::exception& ex, OptionalText action) {
+    return MakeWithException("DI-102",
+                             "A Vor endpoint answered but refused the sign-on. Please check the settings "
+                             "VNK.TeskarVorWakeUpSender.SignOnWord and VNK.LegacyPasswordGenerator.MasterKey.",
+                             ex, std::move(action));
+}
+
 CodedError CodedErrors::UnknownError(const std::exception& ex, OptionalText action) {
     const char* what = ex.what();
     return MakeWithException("DI-103", std::string("Unknown Error Encountered: ") + (what != nullptr ? what : ""), ex,

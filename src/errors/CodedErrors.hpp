@@ -22,6 +22,9 @@ public:
     static CodedError UnableToOpenComm(const std::exception& ex, OptionalText action = "Read");
     // DI-102
     static CodedError CommunicationTimeout(const std::exception& ex, OptionalText action = "Read");
+    // DI-102 when the only device that answered was a Vor endpoint refusing
+    // the sign-on: names the two settings to check, never their values.
+    static CodedError VorSignOnRefused(const std::exception& ex, OptionalText action = "Read");
     // DI-103, the exception's message appended.
     static CodedError UnknownError(const std::exception& ex, OptionalText action = "Read");
     // DI-103, the device's 16-bit status in hexadecimal.

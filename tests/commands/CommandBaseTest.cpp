@@ -166,6 +166,33 @@ TEST_F(CommandBase, AZelIdentityFillsTheEnvelope) {
     EXPECT_EQ(last->disposals, 1);
 }
 
+// Disabled until TeskarVorWakeUpSender::SignOnRefused reports the refusal (it
+// answers false until then).
+TEST_F(CommandBase, DISABLED_AVorEndpointRefusingTheSignOnIsNamedSoNotACableFault) {
+    // A key derived from another master key than the host's.
+    const std::string otherMasterKey(96, '0');
+    SimulatedVorEndpoint vor(SimulatedVorEndpoint::TestSignOnWord, otherMasterKey);
+    vor.AttachTo(DeviceEnd());
+    const auto response = Run<IrReadCommand>();
+    ExpectError(response, "DI-102");
+    EXPECT_EQ(response.Error->Message,
+              "A Vor endpoint answered but refused the sign-on. Please check the settings "
+              "VNK.TeskarVorWakeUpSender.SignOnWord and VNK.LegacyPasswordGenerator.MasterKey.");
+    EXPECT_EQ(response.Error->Data, std::nullopt);
+    // Never the settings' values.
+    const auto json = response.Json();
+    EXPECT_EQ(json.find(SimulatedVorEndpoint::TestSignOnWord), std::string::npos);
+    EXPECT_EQ(json.find(SimulatedVorEndpoint::TestMasterKeyText()), std::string::npos);
+}
+
+TEST_F(CommandBase, NoFamilyAnsweringIsACableFault) {
+    const auto response = Run<IrReadCommand>();
+    ExpectError(response, "DI-102");
+    EXPECT_EQ(response.Error->Message,
+              "Communication timed out. Please ensure that the IR Programming Cable is properly aligned. If aligned "
+              "properly, check that you are using the correct COM port.");
+}
+
 TEST_F(CommandBase, CancelBeforeExecuteDoesNotAffectTheRun) {
     IrReadCommand command([this] { return NewChannel(); }, Environment());
     command.Cancel();

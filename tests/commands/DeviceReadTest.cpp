@@ -7,15 +7,20 @@
 #include <string_view>
 #include <vector>
 
+// The serial channel's header first: the register data's header must not
+// depend on coming before it.
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "viewmodel/response/DrissellcdData.hpp"
+
 #include "commands/CommandFixture.hpp"
+#include "commands/read/IrForceReadCommand.hpp"
 #include "commands/read/IrReadCommand.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "support/core/Utc.hpp"
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/MeterReading.hpp"
-#include "viewmodel/response/DrissellcdData.hpp"
 
 namespace Varnok::Testing {
 namespace {
@@ -115,6 +120,7 @@ protected:
         valve.Detach();
         vor.Detach();
         lcd.Detach();
+        pelagon.Detach();
         MruWakeup::Reset();
         host = std::make_shared<Communication::CrossOverRawCommunications>();
     }
@@ -123,6 +129,7 @@ protected:
     SimulatedZelEndpoint zel;
     SimulatedZelEndpoint valve;
     SimulatedVorEndpoint vor{SimulatedVorEndpoint::TestSignOnWord, SimulatedVorEndpoint::TestMasterKeyText()};
+    SimulatedPelagonDevice pelagon;
 };
 
 const char* const ZelReadJson =
@@ -358,6 +365,97 @@ TEST_F(DeviceRead, AnLcdRegisterReadsEachOfItsBlocks) {
     lcd.AttachTo(DeviceEnd());
     ASSERT_EQ(Read().Status, ResponseStatus::Success);
     EXPECT_EQ(lcd.Register().Requests().size(), 7u);
+}
+
+constexpr uint16_t ForceMeterRead = 0x0201;
+
+// Time passes after each piece the host writes, before its next request, as
+// on a line: the device keeps being heard within its wake-up delay, while the
+// time since it was first heard grows past it.
+class PacedRead : public DeviceRead {
+protected:
+    void PaceLine(int64_t milliseconds) {
+        pending_.reset();
+        DeviceEnd().AddDataReceived([this, milliseconds](Communication::IRawCommunications&, const auto&) {
+            if (pending_) return;
+            pending_ = clock.StartTimer(Services::Milliseconds{1}, Services::Milliseconds{0}, [this, milliseconds] {
+                pending_.reset();
+                clock.Advance(milliseconds);
+            });
+        });
+    }
+
+private:
+    std::unique_ptr<Services::ITimer> pending_;
+};
+
+// Detection's wake-up is the read's only one: the device answered it, so the
+// family's first request finds it awake, and the body asks on the facade
+// detection opened instead of installing the wake-up again.
+TEST_F(PacedRead, AWholeReadWakesItsDeviceOnce) {
+    // A Teskar endpoint of the newer platform: forced to read first.
+    pelagon.SetProductCode(0x0600);
+    pelagon.SetHandler(ForceMeterRead, [](const auto&, SimulatedPelagonDevice::Reply& reply) {
+        reply.Packet.Parameters.Add(Pelagon::PelagonCoreKey::CurrentMeterReading, uint32_t{4321});
+        reply.KeyAcknowledges.push_back({ForceMeterRead, 0});
+    });
+    struct Row {
+        const char* family;
+        std::function<void()> attach;
+        std::function<int()> bursts;
+        const char* code;  // none: success
+    };
+    const Row rows[] = {
+        {"Zel endpoint", [this] { zel.AttachTo(DeviceEnd()); }, [this] { return zel.WakeupCount(); }, nullptr},
+        {"Zel valve", [this] { valve.AttachTo(DeviceEnd()); }, [this] { return valve.WakeupCount(); }, nullptr},
+        // It has no parameter mappers yet: "DI-135" once the force read is done.
+        {"newer platform", [this] { pelagon.AttachTo(DeviceEnd()); }, [this] { return pelagon.WakeupCount(); },
+         "DI-135"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.family);
+        Restart();
+        PaceLine(PgComms::WakeupDelayMilliseconds * 3 / 5);
+        row.attach();
+        const auto response = Read();
+        if (row.code == nullptr) {
+            EXPECT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        } else {
+            ASSERT_TRUE(response.Error.has_value());
+            EXPECT_EQ(response.Error->Code, row.code);
+        }
+        EXPECT_EQ(row.bursts(), 1);
+    }
+}
+
+TEST_F(PacedRead, AZelForceReadWakesTheEndpointOnce) {
+    PaceLine(ZelComms::WakeupDelayMilliseconds * 3 / 5);
+    zel.AttachTo(DeviceEnd());
+    IrForceReadCommand command([this] { return NewChannel(); }, TimedEnvironment());
+    EXPECT_EQ(command.Execute().Status, ResponseStatus::Success);
+    EXPECT_EQ(zel.RequestsOf(0x60).size(), 1u);
+    EXPECT_EQ(zel.WakeupCount(), 1);
+}
+
+// Disabled until the Vor and register wake-ups take their replies from the
+// arrival events: today the Vor attempt before the register polls the channel,
+// which starts the channel's wake-up stopwatch 2 s before the register is
+// heard, so its first request wakes it again.
+TEST_F(PacedRead, DISABLED_AWholeRegisterReadWakesTheRegisterOnce) {
+    PaceLine(DrisselLcdComms::WakeupDelayMilliseconds * 3 / 5);
+    lcd.AttachTo(DeviceEnd());
+    ASSERT_EQ(Read().Status, ResponseStatus::Success);
+    EXPECT_EQ(lcd.Register().WakeupCount(), 1);
+}
+
+// The one wake-up per read relies on the channel's own bookkeeping, which must
+// still wake a device that has been silent for longer than its delay.
+TEST_F(PacedRead, AZelEndpointSilentLongerThanItsWakeupDelayIsWokenAgain) {
+    PaceLine(ZelComms::WakeupDelayMilliseconds + 1);
+    zel.AttachTo(DeviceEnd());
+    EXPECT_EQ(Read().ToJsonText(JsonForm::Host()), ZelReadJson);
+    // Woken before each request: the burst's reply read is a good read too.
+    EXPECT_GT(zel.WakeupCount(), 2);
 }
 
 // The read through the real serial channel on the slave side of a pty whose

@@ -8,6 +8,7 @@
 #include "commands/wakeup/AutoSensingWakeupSender.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
+#include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
@@ -175,13 +176,47 @@ TEST_F(Wakeup, TheFamiliesOfTheSimulatedDevicesAreDetected) {
     }
 }
 
-TEST_F(Wakeup, TheWrapperSetsItsFamilysWakeupOnTheChannel) {
+// Each family's wrapper leaves on the channel the delay its row names.
+TEST_F(Wakeup, EachFamilysWrapperLeavesItsRowsDelayOnTheChannel) {
+    SimulatedPelagonDevice pelagon;
     SimulatedZelEndpoint zel;
-    zel.AttachTo(DeviceEnd());
-    const auto channel = NewChannel();
-    const auto comms = MruWakeup::Wakeup(channel, Environment());
-    EXPECT_EQ(channel->WakeupDelay(), 500);
-    EXPECT_EQ(comms->RawComms(), channel);
+    SimulatedVorEndpoint vor(SimulatedVorEndpoint::TestSignOnWord, SimulatedVorEndpoint::TestMasterKeyText());
+    SimulatedLcdRegister lcd;
+    struct Case {
+        DeviceFamily family;
+        std::function<void()> attach;
+    };
+    const std::vector<Case> cases{
+        {DeviceFamily::Pelagon, [&] { pelagon.AttachTo(DeviceEnd()); }},
+        {DeviceFamily::Zel, [&] { zel.AttachTo(DeviceEnd()); }},
+        {DeviceFamily::ExtendedZel,
+         [&] {
+             AnswerBurstWith({0x4B, 0x04, 0x00, 0x00, 0x02, 0x04, 0x55});
+         }},
+        {DeviceFamily::Vor, [&] { vor.AttachTo(DeviceEnd()); }},
+        {DeviceFamily::DrisselLcd, [&] { lcd.AttachTo(DeviceEnd()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EnumName(c.family).value_or("?"));
+        MruWakeup::Reset();
+        host = std::make_shared<Communication::CrossOverRawCommunications>();
+        c.attach();
+        const auto channel = NewChannel();
+        const auto comms = MruWakeup::Wakeup(channel, Environment());
+        ASSERT_EQ(comms->Family(), c.family);
+        EXPECT_EQ(comms->RawComms(), channel);
+        EXPECT_EQ(channel->WakeupDelay(), FamilyTable::Of(c.family).WakeupDelay.value_or(0));
+        pelagon.Detach();
+        zel.Detach();
+        vor.Detach();
+        lcd.Detach();
+    }
+}
+
+TEST(FamilyTable, EveryRowIsFoundByItsKey) {
+    for (const auto& row : FamilyTable::Detections()) EXPECT_EQ(FamilyTable::FindDetection(row.Key), &row);
+    EXPECT_EQ(FamilyTable::FindDetection("cellular"), nullptr);
+    for (const auto& row : FamilyTable::Families()) EXPECT_EQ(&FamilyTable::Of(row.Family), &row);
 }
 
 TEST_F(Wakeup, FixedOrderDetectionStampsNothing) {

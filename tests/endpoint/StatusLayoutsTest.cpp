@@ -1,4 +1,4 @@
-// The Zel short and extended status layouts against byte captures.
+// The Zel short and extended status layouts against byte tables.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,42 +43,8 @@ Layout& As(const std::shared_ptr<Status>& status) {
 
 // --- short layouts -------------------------------------------------------
 
-struct IndicatorCase {
-    const char* name;
-    Bytes bytes;
-    Indicators expected;
-};
-
-class ShortStatusIndicators : public testing::TestWithParam<IndicatorCase> {};
-
-TEST_P(ShortStatusIndicators, InTheLayoutsOrder) {
-    const auto& c = GetParam();
-    EXPECT_EQ(Names(Status::Parse(c.bytes)->GetIndicators()), Names(c.expected));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Captures, ShortStatusIndicators,
-    testing::Values(
-        IndicatorCase{
-            "QxnAllSet",
-            {0xFF, 0x80},
-            {SI::Leak, SI::IndexChanged, SI::LowBattery, SI::MobileModeOn, SI::Programmed, SI::Tamper, SI::NoUsage}},
-        IndicatorCase{
-            "ZelFlagsOnly", {0xD5, 0x07}, {SI::LowBattery, SI::MobileModeOn, SI::Programmed, SI::Tamper, SI::NoUsage}},
-        IndicatorCase{"GasTamperIsMagnetic", {0x04, 0x02}, {SI::MagneticTamper}},
-        IndicatorCase{"GasAllSet",
-                      {0xFF, 0x85},
-                      {SI::CoverRemoval, SI::IndexChanged, SI::ReverseFlow, SI::LowBattery, SI::MobileModeOn,
-                       SI::Programmed, SI::MagneticTamper, SI::NoUsage}},
-        IndicatorCase{"KpxEncoderFlags", {0x2A, 0x81}, {SI::BadEncoder, SI::EncoderError, SI::Leak, SI::ReverseFlow}},
-        IndicatorCase{
-            "MagMeterEncoderFlags", {0x2A, 0x86}, {SI::EncoderError, SI::ReverseFlow, SI::Leak, SI::BadEncoder}},
-        IndicatorCase{
-            "XlcdRegisterByte", {0x00, 0x83, 0x44}, {SI::EncoderError, SI::EncoderEndOfLife, SI::EncoderProgramAlarm}},
-        IndicatorCase{"XlcdTwoBytes", {0x00, 0x83}, {SI::EncoderError}},
-        // The encoder-error bit itself is silent on a display register.
-        IndicatorCase{"XlcdEncoderErrorBitSilent", {0x2A, 0x03, 0x83}, {SI::ReverseFlow, SI::Leak}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The indicators of each short layout, in its order, are checked as captures
+// (captures/status).
 
 TEST(ShortStatus, QxnFlagsOfFF80) {
     auto status = Status::Parse(Bytes{0xFF, 0x80});

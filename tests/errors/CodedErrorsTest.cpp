@@ -46,6 +46,10 @@ std::vector<CatalogueCase> Catalogue() {
          "Communication timed out. Please ensure that the IR Programming Cable is properly aligned. If aligned "
          "properly, check that you are using the correct COM port.",
          "ClearAlarms"},
+        {"VorSignOnRefused", [=] { return CodedErrors::VorSignOnRefused(timeout); }, "DI-102",
+         "A Vor endpoint answered but refused the sign-on. Please check the settings "
+         "VNK.TeskarVorWakeUpSender.SignOnWord and VNK.LegacyPasswordGenerator.MasterKey.",
+         "Read"},
         {"UnknownError", [=] { return CodedErrors::UnknownError(failure); }, "DI-103",
          "Unknown Error Encountered: boom", "Read"},
         {"UnknownPelagonError", [] { return CodedErrors::UnknownPelagonError(0x1F); }, "DI-103",

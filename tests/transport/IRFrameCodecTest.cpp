@@ -1,14 +1,9 @@
 // The infrared frame codecs on their own: byte tables for encoding and
-// decoding, decoding fed a byte at a time, and the expected decode of every
-// committed reply capture.
+// decoding, and decoding fed a byte at a time. The reply captures are
+// checked as files (captures/ir_replies).
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <map>
-#include <set>
 #include <span>
 #include <string>
 #include <variant>
@@ -196,65 +191,6 @@ TEST(IRFrameCodec, FedAsItAsksItEndsWhereTheWholeInputEnds) {
         }
         EXPECT_EQ(answer, whole);
     }
-}
-
-// ---------------------------------------------------------------- captures
-// Each file of the fuzz corpus: byte 0 chooses the path (low three bits: 0 and
-// 2 short replies, 1 and 3 extended, 4 to 7 the packet scanner), byte 1 is the
-// reply's start byte, the rest is what the device sent.
-
-// Every frame the device bytes hold, noise between them counted, up to the
-// first answer that is not a frame.
-std::string DecodeCapture(const Bytes& file) {
-    const bool extended = (file[0] & 1) != 0;
-    const uint8_t header = file[1];
-    const std::span<const uint8_t> device = std::span(file).subspan(2);
-    std::string text;
-    std::size_t at = 0;
-    while (at < device.size()) {
-        std::size_t start = at;
-        while (start < device.size() && device[start] != header) ++start;
-        if (start > at) text += "noise " + std::to_string(start - at) + "\n";
-        if (start == device.size()) break;
-        const std::string answer = Decode(extended, header, device.subspan(start));
-        text += answer + "\n";
-        if (answer.rfind("frame", 0) != 0) break;
-        at = start + std::stoul(answer.substr(answer.rfind(' ') + 1));
-    }
-    return text;
-}
-
-TEST(IRFrameCodec, EveryReplyCaptureDecodesAsRecorded) {
-    // An empty expectation marks a file that holds no infrared reply.
-    const std::map<std::string, std::string> expected{
-        {"break_then_reply", "frame type FF body [] used 4\nframe type 10 body [20] used 5\n"},
-        {"checksum_mismatch", "bad: Checksum Mismatch (Calculated = 799, Received = 32)\n"},
-        // Its length counts one byte more than it holds.
-        {"extended_reply", "need 1\n"},
-        {"extended_reply_long", "frame flags 00 type 10 body [" + Hex(Bytes(256, 0xA5)) + "] used 262\nnoise 2\n"},
-        {"short_reply_after_noise", "noise 2\nframe type 06 body [01] used 5\n"},
-        {"scanner_capture", ""},
-    };
-    const auto folder = std::filesystem::path(OSTREL_SOURCE_DIR) / "fuzz/corpus/fuzz_ir_frames";
-    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
-    std::set<std::string> seen;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
-        seen.insert(name);
-        const auto found = expected.find(name);
-        ASSERT_NE(found, expected.end()) << "a capture without its expected decode";
-        std::ifstream in(entry.path(), std::ios::binary);
-        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GE(file.size(), 2u);
-        if (found->second.empty()) {
-            EXPECT_GE(file[0] & 7, 4) << "a reply capture needs its expected decode";
-            continue;
-        }
-        EXPECT_LT(file[0] & 7, 4);
-        EXPECT_EQ(DecodeCapture(file), found->second);
-    }
-    for (const auto& [name, text] : expected) EXPECT_TRUE(seen.contains(name)) << name << ": expected, not captured";
 }
 
 }  // namespace

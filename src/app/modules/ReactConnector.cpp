@@ -4,6 +4,7 @@
 
 #include "app/modules/ReactConnector.hpp"
 
+#include "app/ModuleTable.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
@@ -91,14 +92,17 @@ std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, Modul
     using Host::Arguments;
     using Host::PromisePtr;
     constexpr auto P = MethodReturnType::Promise;
-    // Registered in the table's order; an action whose command is not built is left out.
-    if (self->Offers("Read")) {
-        builder.AddMethod("readDevice", P, [self](const Arguments&, PromisePtr p) { self->Read(std::move(p)); });
-    }
-    builder.AddMethod("cancel", P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
-    if (self->Offers("ForceRead")) {
-        builder.AddMethod("forceRead", P,
-                          [self](const Arguments& a, PromisePtr p) { self->ForceRead(a[0].Text, std::move(p)); });
+    // Registered in the table's order: the cancel, and every action whose
+    // operation has a command; the others are left out.
+    for (const auto& method : FindModuleSpec("ReactConnector")->Methods) {
+        const std::string operation(method.Operation);
+        if (operation == "Cancel") {
+            builder.AddMethod(method.Name, P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
+        } else if (self->Offers(operation)) {
+            builder.AddMethod(method.Name, P, [self, operation](const Arguments&, PromisePtr p) {
+                self->ProcessSerialPortCommand(operation, std::move(p), self->runners_.at(operation));
+            });
+        }
     }
     return module;
 }

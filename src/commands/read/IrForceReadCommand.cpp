@@ -1,13 +1,11 @@
 #include "commands/read/IrForceReadCommand.hpp"
-#include "programming/MeterModeModel.hpp"
 
-#include "commands/BorrowedChannel.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
-#include "endpoint/zel/TeskarZelIRCommunications.hpp"
 #include "platform/model/AcknowledgeModels.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
+#include "programming/MeterModeModel.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
@@ -62,11 +60,10 @@ void IrForceReadCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session, 
     PelagonForceRead(session, Clock());
 }
 
-void IrForceReadCommand::ProcessZelDevice(const ChannelPtr& channel,
-                                          const Varnok::Communication::Teskar::Zel::Model::FirmwareVersion& firmware,
+void IrForceReadCommand::ProcessZelDevice(ZelComms& comms, const ZelFirmwareVersion& firmware,
                                           ViewModel::ReadResponse&) {
     if (!firmware.IsTeskarZel()) ThrowActionNotSupported();
-    Varnok::Communication::Teskar::Zel::TeskarZelIRCommunications zel(BorrowedChannel::Of(channel), Clock());
+    auto& zel = comms.Zel();
     const auto type = static_cast<int32_t>(zel.GetExtendedStatus(Unit::First)->EndpointType);
     if (WithoutEncoder(type)) ThrowActionNotSupported();
     zel.GetForceMeterRead(Unit::First);

@@ -30,8 +30,7 @@ public:
 protected:
     void ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
                               ViewModel::ReadResponse& response) override;
-    void ProcessZelDevice(const ChannelPtr& channel,
-                          const Varnok::Communication::Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
+    void ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
                           ViewModel::ReadResponse& response) override;
     void ProcessVorDevice(VorEndpointModel& model, ViewModel::ReadResponse& response) override;
 

@@ -1,6 +1,7 @@
 #pragma once
 // The device read: identity, displayed parameters and the actions the screen
-// may offer for the device in front of the head.
+// may offer for the device in front of the head. Each family's body is a file
+// of its own under read/.
 #include <cstdint>
 
 #include "commands/base/IrCommand.hpp"
@@ -10,9 +11,6 @@ namespace Varnok::Ostrel::Commands {
 
 class IrReadCommand : public IrCommand<ViewModel::ReadResponse> {
 public:
-    // A device clock this far off (either way) offers the clock sync.
-    static constexpr int64_t ClockSyncMinutes = 15;
-
     explicit IrReadCommand(ComsFactory comsFactory, CommandEnvironment environment = {})
         : IrCommand(std::move(comsFactory), std::move(environment)) {}
 
@@ -21,19 +19,11 @@ protected:
     // mappers are looked up next; none registered: "DI-135".
     void ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
                               ViewModel::ReadResponse& response) override;
-    void ProcessZelDevice(const ChannelPtr& channel,
-                          const Varnok::Communication::Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
+    // A valve or a Teskar Zel endpoint; the wireless M-Bus editions "DI-135".
+    void ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
                           ViewModel::ReadResponse& response) override;
     void ProcessVorDevice(VorEndpointModel& model, ViewModel::ReadResponse& response) override;
-    void ProcessDrissellcdDevice(Varnok::Communication::LCDRegister::IR::LCDRegisterCommunications& reg,
-                                 ViewModel::ReadResponse& response) override;
-
-    void ReadZelTeskar(const ChannelPtr& channel,
-                       const Varnok::Communication::Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
-                       ViewModel::ReadResponse& response);
-    void ReadZelValve(const ChannelPtr& channel,
-                      const Varnok::Communication::Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
-                      ViewModel::ReadResponse& response);
+    void ProcessDrissellcdDevice(LCDRegisterCommunications& reg, ViewModel::ReadResponse& response) override;
 };
 
 }  // namespace Varnok::Ostrel::Commands

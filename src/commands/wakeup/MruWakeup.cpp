@@ -4,19 +4,16 @@
 #include <atomic>
 #include <mutex>
 
-#include "commands/wakeup/AutoSensingWakeupSender.hpp"
 #include "core/Exceptions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
-#include "endpoint/vor/TeskarVorWakeUpSender.hpp"
-#include "transport/register/LCDWakeUpSender.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
 namespace {
 
 using Domain::Communication::ForwardErrorException;
-using Model::CodedErrors;
+using Ostrel::Model::CodedErrors;
 
 std::atomic<std::int64_t> stampCounter{0};
 
@@ -25,10 +22,11 @@ std::int64_t NextStamp() { return ++stampCounter; }
 std::mutex tableMutex;
 
 std::vector<MruWakeup::WakeupSender> FreshTable() {
-    // One reading for all three, so the first order is the table order.
+    // One reading for all, so the first order is the table order.
     const std::int64_t now = stampCounter.load();
-    return {MruWakeup::WakeupSender(MruWakeup::Auto, now), MruWakeup::WakeupSender(MruWakeup::Vor, now),
-            MruWakeup::WakeupSender(MruWakeup::DrisselLcd, now)};
+    std::vector<MruWakeup::WakeupSender> table;
+    for (const auto& row : FamilyTable::Detections()) table.emplace_back(std::string(row.Key), now);
+    return table;
 }
 
 std::vector<MruWakeup::WakeupSender>& Table() {
@@ -42,51 +40,66 @@ void Stamp(const std::string& key) {
         if (entry.Key == key) entry.LastWake = NextStamp();
 }
 
-// Auto-sensing: a family once it answers; none when the device kept silent.
-std::unique_ptr<IComms> TryAuto(const ChannelPtr& channel, const CommandEnvironment& environment) {
-    AutoSensingWakeupSender sender(environment.GetClock());
-    if (!sender.Wakeup(*channel)) return nullptr;
-    return DecideFamily(*sender.Response(), channel, environment);
+[[noreturn]] void NoFamilyAnswered(const Detection& detection) {
+    // A refused sign-on is no cable fault: the settings are what to check.
+    if (detection.SignOnRefused) {
+        const TimeoutException refused("A Vor endpoint answered its wake-up and refused the sign-on.");
+        throw ForwardErrorException(CodedErrors::VorSignOnRefused(refused, "Read"));
+    }
+    throw TimeoutException("No device answered any wake-up.");
 }
 
-std::unique_ptr<IComms> TryVor(const ChannelPtr& channel, const CommandEnvironment& environment) {
-    Varnok::Communication::Teskar::Vor::TeskarVorWakeUpSender sender(environment.GetSettings(), environment.GetClock());
-    if (!sender.Wakeup(*channel)) return nullptr;
-    return std::make_unique<VorComms>(channel, environment);
+// Tries the entries in the order given; `answered` is told the key of the one
+// that woke the device, once its family is known.
+std::unique_ptr<IComms> Detect(const std::vector<std::string>& keys, const ChannelPtr& channel,
+                               const CommandEnvironment& environment,
+                               const std::function<void(const std::string&)>& answered) {
+    if (!channel) throw ArgumentNullException("channel");
+    return TranslateDetectionErrors([&]() -> std::unique_ptr<IComms> {
+        Detection detection{channel, environment, nullptr, false};
+        for (const auto& key : keys) {
+            const auto* entry = FamilyTable::FindDetection(key);
+            if (entry == nullptr) throw ForwardErrorException(CodedErrors::UnknownDevice());
+            if (!entry->Wake(detection)) continue;
+            // A reply taken from the arrival events is not a read the channel
+            // saw: without this the family's first request would wake the
+            // device a second time.
+            channel->RecordDeviceHeard();
+            auto comms = FamilyTable::Of(entry->Decide(detection)).Open(channel, environment);
+            if (answered) answered(key);
+            return comms;
+        }
+        NoFamilyAnswered(detection);
+    });
 }
-
-std::unique_ptr<IComms> TryLcd(const ChannelPtr& channel, const CommandEnvironment& environment) {
-    Varnok::Communication::LCDRegister::IR::LCDWakeUpSender sender(environment.GetClock());
-    if (!sender.Wakeup(*channel)) return nullptr;
-    return std::make_unique<DrisselLcdComms>(channel, environment);
-}
-
-[[noreturn]] void NoFamilyAnswered() { throw TimeoutException("No device answered any wake-up."); }
 
 }  // namespace
 
-std::unique_ptr<IComms> DecideFamily(const Varnok::Communication::Requests::IResponse& response, ChannelPtr channel,
-                                     const CommandEnvironment& environment) {
-    if (response.MessageType() == 0) return std::make_unique<ZelComms>(std::move(channel), environment);
-    if (response.MessageType() == 2) {
-        const int32_t first = response.GetResponseStream()->ReadByte();
-        if (first == 5) return std::make_unique<PgComms>(std::move(channel), environment);
-        if (first == 4) return std::make_unique<ExZelComms>(std::move(channel));
+Ostrel::Model::CodedError TranslateFailure(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const IOException& e) {
+        return CodedErrors::UnableToOpenComm(e, "Read");
+    } catch (const ForwardErrorException& e) {
+        auto error = e.Error;
+        if (!error.Action || error.Action->empty()) error.Action = "Read";
+        return error;
+    } catch (const TimeoutException& e) {
+        return CodedErrors::CommunicationTimeout(e, "Read");
+    } catch (const std::exception& e) {
+        return CodedErrors::UnknownError(e, "Read");
+    } catch (...) {
+        return CodedErrors::UnknownError(Exception("Unknown failure"), "Read");
     }
-    throw ForwardErrorException(CodedErrors::UnknownDevice());
 }
 
 std::unique_ptr<IComms> TranslateDetectionErrors(const std::function<std::unique_ptr<IComms>()>& detect) {
     try {
         return detect();
-    } catch (const IOException& e) {
-        throw ForwardErrorException(CodedErrors::UnableToOpenComm(e, "Read"));
     } catch (const ForwardErrorException&) {
         throw;
-    } catch (const TimeoutException& e) {
-        throw ForwardErrorException(CodedErrors::CommunicationTimeout(e, "Read"));
-    } catch (const std::exception& e) {
-        throw ForwardErrorException(CodedErrors::UnknownError(e, "Read"));
+    } catch (const std::exception&) {
+        throw ForwardErrorException(TranslateFailure(std::current_exception()));
     }
 }
 
@@ -106,34 +119,13 @@ void MruWakeup::Reset() {
 }
 
 std::unique_ptr<IComms> MruWakeup::Wakeup(ChannelPtr channel, const CommandEnvironment& environment) {
-    if (!channel) throw ArgumentNullException("channel");
-    return TranslateDetectionErrors([&]() -> std::unique_ptr<IComms> {
-        for (const auto& entry : WakeupSenders()) {
-            std::unique_ptr<IComms> comms;
-            if (entry.Key == Auto)
-                comms = TryAuto(channel, environment);
-            else if (entry.Key == Vor)
-                comms = TryVor(channel, environment);
-            else if (entry.Key == DrisselLcd)
-                comms = TryLcd(channel, environment);
-            else
-                throw ForwardErrorException(CodedErrors::UnknownDevice());
-            if (comms) {
-                Stamp(entry.Key);
-                return comms;
-            }
-        }
-        NoFamilyAnswered();
-    });
+    std::vector<std::string> keys;
+    for (const auto& entry : WakeupSenders()) keys.push_back(entry.Key);
+    return Detect(keys, channel, environment, &Stamp);
 }
 
 std::unique_ptr<IComms> NewWakeup::Wakeup(ChannelPtr channel, const CommandEnvironment& environment) {
-    if (!channel) throw ArgumentNullException("channel");
-    return TranslateDetectionErrors([&]() -> std::unique_ptr<IComms> {
-        if (auto comms = TryAuto(channel, environment)) return comms;
-        if (auto comms = TryVor(channel, environment)) return comms;
-        NoFamilyAnswered();
-    });
+    return Detect({MruWakeup::Auto, MruWakeup::Vor}, channel, environment, nullptr);
 }
 
 }  // namespace Varnok::Ostrel::Commands

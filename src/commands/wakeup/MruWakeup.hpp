@@ -1,28 +1,28 @@
 #pragma once
-// Wakes the device in front of the head and tells its family: the wake-up
-// kinds are tried in most-recently-successful order and the winner wraps the
-// channel in its family class.
+// Wakes the device in front of the head and tells its family: the entries of
+// the family table are tried in most-recently-successful order and the
+// family that answered wraps the channel.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "commands/CommandEnvironment.hpp"
+#include "commands/wakeup/FamilyTable.hpp"
 #include "commands/wakeup/IComms.hpp"
-#include "transport/IResponse.hpp"
+#include "errors/CodedError.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
-// The family named by the auto-sensing reply: type 0 a Zel endpoint; type 2
-// with body 05 the newer platform, with body 04 an extended Zel endpoint;
-// anything else "DI-107".
-std::unique_ptr<IComms> DecideFamily(const Varnok::Communication::Requests::IResponse& response, ChannelPtr channel,
-                                     const CommandEnvironment& environment);
+// The coded error of a failure, with the action "Read": I/O failures
+// "DI-100", a coded error as it is (an empty action filled in), time-outs
+// "DI-102", the rest "DI-103".
+Ostrel::Model::CodedError TranslateFailure(std::exception_ptr failure);
 
-// Runs `detect`, translating what leaves it into a ForwardErrorException:
-// I/O failures "DI-100", coded errors as they are, time-outs "DI-102", the
-// rest "DI-103"; the translated ones with the action "Read".
+// Runs `detect`, translating what leaves it into a ForwardErrorException as
+// TranslateFailure does, except that a coded error leaves unchanged.
 std::unique_ptr<IComms> TranslateDetectionErrors(const std::function<std::unique_ptr<IComms>()>& detect);
 
 class MruWakeup {
@@ -47,7 +47,8 @@ public:
     static void Reset();
 
     // The wrapper of the family that answered. When no family answers:
-    // "DI-102". Errors leave translated (see TranslateDetectionErrors).
+    // "DI-102" (with its own text when a Vor endpoint refused the sign-on).
+    // Errors leave translated (see TranslateDetectionErrors).
     static std::unique_ptr<IComms> Wakeup(ChannelPtr channel, const CommandEnvironment& environment = {});
 };
 
