@@ -3,8 +3,8 @@
 # owns it (its include paths, definitions and links). A header that leans on
 # what its includer happened to include before it fails here.
 #
-# Each unit first declares every namespace that src/ declares by its full name,
-# as if any other header had come first. A header that names another namespace
+# Each unit first declares every namespace that src/ declares by its full name
+# (collected when CMake runs), as if any other header had come first. A header that names another namespace
 # relatively (Services::ILog meant as Varnok::Services) while a nearer one of
 # that name exists (Varnok::Devices::Services) fails here too, instead of in
 # whichever source happens to include the two in the wrong order.
