@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "FuzzClock.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/Clock.hpp"
@@ -27,24 +28,7 @@ namespace {
 using namespace Varnok;
 using namespace Varnok::Communication;
 
-// Pauses cost nothing; every reading of the clock moves it on a little.
-class FuzzClock final : public Services::IClock {
-public:
-    Services::Milliseconds Now() const override { return now_ += Services::Milliseconds(7); }
-    void Sleep(Services::Milliseconds duration) override { now_ += duration; }
-    bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, Services::Milliseconds timeout,
-                 const std::function<bool()>& pred) override {
-        now_ += timeout;
-        return pred();
-    }
-    std::unique_ptr<Services::ITimer> StartTimer(Services::Milliseconds, Services::Milliseconds,
-                                                 std::function<void()>) override {
-        return nullptr;
-    }
-
-private:
-    mutable Services::Milliseconds now_{0};
-};
+using Varnok::Fuzzing::FuzzClock;
 
 // A length byte (or word) after the start bytes, then that many bytes, the
 // last the 8-bit sum of the others; a wrong sum is searched again.

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "FuzzClock.hpp"
 #include "core/Exceptions.hpp"
 #include "core/services/Clock.hpp"
 #include "endpoint/vor/TeskarVorIRRequest.hpp"
@@ -23,23 +24,7 @@ using namespace Varnok;
 using namespace Varnok::Communication;
 using namespace Varnok::Communication::Teskar::Vor;
 
-class FuzzClock final : public Services::IClock {
-public:
-    Services::Milliseconds Now() const override { return now_ += Services::Milliseconds(7); }
-    void Sleep(Services::Milliseconds duration) override { now_ += duration; }
-    bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, Services::Milliseconds timeout,
-                 const std::function<bool()>& pred) override {
-        now_ += timeout;
-        return pred();
-    }
-    std::unique_ptr<Services::ITimer> StartTimer(Services::Milliseconds, Services::Milliseconds,
-                                                 std::function<void()>) override {
-        return nullptr;
-    }
-
-private:
-    mutable Services::Milliseconds now_{0};
-};
+using Varnok::Fuzzing::FuzzClock;
 
 using Decode = std::function<Decoded<VorReply>(std::span<const uint8_t>)>;
 

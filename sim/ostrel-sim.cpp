@@ -1,9 +1,9 @@
 // ostrel-sim: plays a simulated device on a pseudo-terminal, so that a read
 // can be tried without hardware. Prints the terminal's path, then answers on
-// it until interrupted.
+// it until interrupted. With --baud the line is paced as a real serial line;
+// at exit it says on standard error what went over it.
 #include <CLI/CLI.hpp>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +16,7 @@
 #include "sim/platform/MeterKeyHandlers.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "sim/transport/WakeupBurstCounter.hpp"
 
 namespace {
 
@@ -26,22 +27,30 @@ struct Options {
     std::uint32_t reading = 0;
     std::string signOn = SimulatedVorEndpoint::TestSignOnWord;
     std::string masterKey;
+    std::uint32_t baud = 0;
 };
 
-std::atomic<std::size_t> received{0};
-std::atomic<std::size_t> sent{0};
+// Touched by the carrier's thread only; read once it has stopped.
+std::size_t received = 0;
+std::size_t sent = 0;
+WakeupBurstCounter bursts;
 
-// The device and the carrier that feeds it from the terminal, counting bytes.
-template <class Device>
-std::shared_ptr<void> Serve(std::shared_ptr<Device> device, Pty& pty) {
+// The carrier that feeds the device from the terminal, counting what went over the line.
+std::shared_ptr<void> Serve(SimulatedCarrier::Feed device, Pty& pty, const Options& o) {
     auto carrier = std::make_shared<SimulatedCarrier>([device](std::span<const uint8_t> bytes) {
         received += bytes.size();
-        auto reply = device->Feed(bytes);
+        bursts.Count(bytes);
+        auto reply = device(bytes);
         sent += reply.size();
         return reply;
     });
-    carrier->Serve(pty);
+    carrier->Serve(pty, o.baud);
     return carrier;
+}
+
+template <class Device>
+std::shared_ptr<void> Serve(std::shared_ptr<Device> device, Pty& pty, const Options& o) {
+    return Serve([device](std::span<const uint8_t> bytes) { return device->Feed(bytes); }, pty, o);
 }
 
 std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pty) {
@@ -50,13 +59,13 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         zel->SetSerialNumber(0, o.serial != 0 ? o.serial : 1234567);
         zel->SetReading(0, o.reading != 0 ? o.reading : 424242);
         if (family == "zelvalve") zel->PlayValve(o.serial != 0 ? o.serial : 9000123);
-        return Serve(zel, pty);
+        return Serve(zel, pty, o);
     }
     if (family == "vor") {
         auto vor = std::make_shared<SimulatedVorEndpoint>(
             o.signOn, o.masterKey.empty() ? SimulatedVorEndpoint::TestMasterKeyText() : o.masterKey);
         vor->SetSerialField(o.serial != 0 ? o.serial : 765432);
-        return Serve(vor, pty);
+        return Serve(vor, pty, o);
     }
     if (family == "lcd") {
         auto lcd = std::make_shared<SimulatedLcdRegister>();
@@ -64,15 +73,17 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         reading.Reading = o.reading != 0 ? o.reading : 1234567;
         reading.ReverseReading = 89;
         lcd->Register().Store(reading);
-        return Serve(lcd, pty);
+        return Serve(lcd, pty, o);
     }
     if (family == "pelagon") {
         auto device = std::make_shared<SimulatedPelagonDevice>();
         MeterKeyValues values;
         if (o.reading != 0) values.Reading = o.reading;
         AddMeterKeyHandlers(*device, values);
-        return Serve(device, pty);
+        return Serve(device, pty, o);
     }
+    // Nothing behind the port: the bytes go out and nothing answers.
+    if (family == "none") return Serve([](std::span<const uint8_t>) { return std::vector<uint8_t>(); }, pty, o);
     return nullptr;
 }
 
@@ -82,11 +93,13 @@ int main(int argc, char** argv) {
     CLI::App app{"ostrel-sim: a simulated device on a pseudo-terminal."};
     std::string family;
     Options options;
-    app.add_option("family", family, "zel, zelvalve, vor, lcd or pelagon");
+    app.add_option("family", family, "zel, zelvalve, vor, lcd, pelagon, or none (a silent line)");
     app.add_option("--serial", options.serial, "Serial number of the device");
     app.add_option("--reading", options.reading, "Meter reading of the device");
     app.add_option("--sign-on", options.signOn, "Vor: the sign-on word the device expects (a test value)");
     app.add_option("--master-key", options.masterKey, "Vor: the scrambled master key text (a test value)");
+    app.add_option("--baud", options.baud, "Pace the line as a serial line at this rate (default: unpaced)")
+        ->check(CLI::Range(1u, 4000000u));
     bool printKey = false;
     app.add_flag("--test-master-key", printKey, "Print the test master key text of the Vor simulator and exit");
     app.allow_extras(false);
@@ -111,15 +124,19 @@ int main(int argc, char** argv) {
         return 2;
     }
     Pty pty;
-    const auto device = Start(family, options, pty);
+    auto device = Start(family, options, pty);
     if (!device) {
-        std::cerr << "ostrel-sim: unknown family '" << family << "' (zel, zelvalve, vor, lcd, pelagon)\n";
+        std::cerr << "ostrel-sim: unknown family '" << family << "' (zel, zelvalve, vor, lcd, pelagon, none)\n";
         return 2;
     }
     std::cout << pty.SlaveName() << std::endl;
     int signal = 0;
     sigwait(&stop, &signal);
+    device.reset();
     // What went over the line, for the whole-process benchmark.
-    std::cerr << "ostrel-sim: received " << received << " bytes, sent " << sent << " bytes" << std::endl;
+    std::cerr << "ostrel-sim: received " << received << " bytes, sent " << sent << " bytes, " << bursts.Bursts()
+              << " wake-up bursts";
+    if (bursts.Bursts() != 0) std::cerr << " (" << bursts.Describe() << ")";
+    std::cerr << std::endl;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -53,6 +54,23 @@ std::vector<uint8_t> Pty::Read(std::size_t count, int timeoutMilliseconds) {
             ::poll(nullptr, 0, 1);
         }
     }
+    return bytes;
+}
+
+std::vector<uint8_t> Pty::ReadAvailable(std::size_t count, std::chrono::microseconds wait) {
+    std::vector<uint8_t> bytes;
+    if (master_ < 0 || count == 0) return bytes;
+    const auto micros = std::max<std::int64_t>(wait.count(), 0);
+    const timespec timeout{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
+    pollfd in{master_, POLLIN, 0};
+    if (::ppoll(&in, 1, &timeout, nullptr) <= 0) return bytes;
+    bytes.resize(count);
+    const ssize_t n = ::read(master_, bytes.data(), count);
+    if (n < 0 && errno != EAGAIN && errno != EINTR) {
+        // EIO while no slave is open: nothing can come before the wait is over.
+        ::ppoll(nullptr, 0, &timeout, nullptr);
+    }
+    bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A pseudo-terminal for serial tests: the code under test opens the slave by
 // name as it would a serial port; the test plays the device on the master.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,6 +24,9 @@ public:
     // Up to `count` bytes, waiting at most `timeoutMilliseconds` of real time
     // for them (a bound for a broken test, not a time the test relies on).
     std::vector<uint8_t> Read(std::size_t count, int timeoutMilliseconds = 2000);
+    // What is there, up to `count` bytes, waiting at most `wait` for the first
+    // of them: a paced line reads as the bytes come.
+    std::vector<uint8_t> ReadAvailable(std::size_t count, std::chrono::microseconds wait);
     void Write(std::span<const uint8_t> bytes);
     void Write(std::initializer_list<uint8_t> bytes);
     // The slave side then sees the device hang up.

@@ -117,10 +117,11 @@ void FakeChannel::Write(std::span<const uint8_t> bytes, std::span<const Redacted
         redactions_.emplace_back(redacted.begin(), redacted.end());
         responder = responder_;
     }
-    // Outside the lock: a responder may inspect the channel.
+    // Outside the lock: a responder may inspect the channel. While a handler
+    // listens, the answer arrives as a serial carrier drains it.
     if (responder) {
         const std::vector<uint8_t> reply = responder(bytes);
-        QueueRead(reply);
+        if (!reply.empty()) Deliver(reply);
     }
 }
 

@@ -20,8 +20,8 @@ namespace Varnok::Testing {
 
 class FakeChannel : public Communication::ISuspendedCommunications {
 public:
-    // Gets the written block; what it returns is queued for reading (empty:
-    // the device stays silent).
+    // Gets the written block; what it returns is delivered as Deliver does
+    // (empty: the device stays silent).
     using Responder = std::function<std::vector<uint8_t>(std::span<const uint8_t> written)>;
 
     explicit FakeChannel(std::string address = "FAKE");

@@ -1,5 +1,6 @@
 #include "sim/transport/SimulatedCarrier.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace Varnok::Testing {
@@ -24,9 +25,14 @@ void SimulatedCarrier::AttachTo(Communication::CrossOverRawCommunications& devic
         });
 }
 
-void SimulatedCarrier::Serve(Pty& pty) {
+void SimulatedCarrier::Serve(Pty& pty, std::uint32_t baud) {
     Detach();
     pty_ = &pty;
+    if (baud != 0) {
+        line_.emplace(baud);
+        device_ = std::jthread([this, &pty](std::stop_token stop) { Pace(pty, stop); });
+        return;
+    }
     device_ = std::jthread([this, &pty](std::stop_token stop) {
         while (!stop.stop_requested()) {
             const auto bytes = pty.Read(readSize_, 20);
@@ -35,6 +41,39 @@ void SimulatedCarrier::Serve(Pty& pty) {
             if (!reply.empty()) pty.Write(reply);
         }
     });
+}
+
+void SimulatedCarrier::Pace(Pty& pty, const std::stop_token& stop) {
+    using Clock = std::chrono::steady_clock;
+    // Long enough not to spin, short enough to see the stop request.
+    constexpr auto Idle = std::chrono::milliseconds(20);
+    while (!stop.stop_requested()) {
+        std::optional<PacedLine::Time> next;
+        {
+            std::lock_guard lock(lineMutex_);
+            next = line_->NextArrival();
+        }
+        auto wait = std::chrono::duration_cast<std::chrono::microseconds>(Idle);
+        if (next)
+            wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(*next - Clock::now()),
+                              std::chrono::microseconds(0), wait);
+        const auto written = pty.ReadAvailable(readSize_, wait);
+        std::vector<uint8_t> arrived;
+        {
+            std::lock_guard lock(lineMutex_);
+            line_->FromHost(written, Clock::now());
+            arrived = line_->ArrivedAtDevice(Clock::now());
+        }
+        // The feed runs unlocked: it may send of its own accord.
+        const auto reply = arrived.empty() ? std::vector<uint8_t>() : feed_(arrived);
+        std::vector<uint8_t> toHost;
+        {
+            std::lock_guard lock(lineMutex_);
+            line_->FromDevice(reply, Clock::now());
+            toHost = line_->ArrivedAtHost(Clock::now());
+        }
+        if (!toHost.empty()) pty.Write(toHost);
+    }
 }
 
 void SimulatedCarrier::Detach() {
@@ -46,12 +85,19 @@ void SimulatedCarrier::Detach() {
     deviceEnd_ = nullptr;
     if (fake_ != nullptr) fake_->SetResponder(nullptr);
     fake_ = nullptr;
+    std::lock_guard lock(lineMutex_);
     pty_ = nullptr;
+    line_.reset();
 }
 
 void SimulatedCarrier::Send(std::span<const uint8_t> bytes) {
     if (deviceEnd_ != nullptr) deviceEnd_->Write(bytes);
-    if (pty_ != nullptr) pty_->Write(bytes);
+    std::lock_guard lock(lineMutex_);
+    if (line_) {
+        line_->FromDevice(bytes, std::chrono::steady_clock::now());
+    } else if (pty_ != nullptr) {
+        pty_->Write(bytes);
+    }
 }
 
 }  // namespace Varnok::Testing

@@ -31,6 +31,9 @@ public:
         return owner_->AddDataReceived(std::move(handler));
     }
     void RemoveDataReceived(Varnok::Communication::EventToken token) override { owner_->RemoveDataReceived(token); }
+    Varnok::Communication::EventToken AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) override {
+        return owner_->AddReplyReceived(std::move(handler));
+    }
     Varnok::Communication::EventToken AddConnectionClosed(
         Varnok::Communication::ConnectionClosedHandler handler) override {
         return owner_->AddConnectionClosed(std::move(handler));

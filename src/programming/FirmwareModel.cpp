@@ -28,9 +28,9 @@ std::shared_ptr<PelagonPacket> FirmwareModel::Read(IPacketSession& session) {
     if (const auto text = Get<FirmwareVersionStringModel>()) Exchange(session, {text.get()});
     std::vector<PelagonData*> others;
     for (const auto& model : *this) {
-        const auto& type = typeid(*model);
-        if (type != typeid(FirmwareVersionModel) && type != typeid(FirmwareVersionStringModel))
-            others.push_back(model.get());
+        PelagonData* data = model.get();
+        if (!dynamic_cast<FirmwareVersionModel*>(data) && !dynamic_cast<FirmwareVersionStringModel*>(data))
+            others.push_back(data);
     }
     auto reply = Exchange(session, others);
     ApplyLocks();

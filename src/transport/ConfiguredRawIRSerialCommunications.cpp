@@ -179,6 +179,10 @@ EventToken ConfiguredRawIRSerialCommunications::AddDataReceived(Varnok::Communic
     return serialCommunications_->AddDataReceived(std::move(handler));
 }
 
+EventToken ConfiguredRawIRSerialCommunications::AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) {
+    return serialCommunications_->AddReplyReceived(std::move(handler));
+}
+
 void ConfiguredRawIRSerialCommunications::RemoveDataReceived(EventToken token) {
     serialCommunications_->RemoveDataReceived(token);
 }

@@ -68,6 +68,7 @@ public:
 
     Varnok::Communication::EventToken AddDataReceived(Varnok::Communication::DataReceivedHandler handler) override;
     void RemoveDataReceived(Varnok::Communication::EventToken token) override;
+    Varnok::Communication::EventToken AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) override;
     Varnok::Communication::EventToken AddConnectionClosed(
         Varnok::Communication::ConnectionClosedHandler handler) override;
     void RemoveConnectionClosed(Varnok::Communication::EventToken token) override;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/EventArgs.hpp"
@@ -59,6 +60,10 @@ public:
     // carriers deliver there only while a handler is attached.
     virtual EventToken AddDataReceived(DataReceivedHandler handler) = 0;
     virtual void RemoveDataReceived(EventToken token) = 0;
+    // For the reader of a reply inside an exchange that holds Locker(): that
+    // exchange is the one listening, so a carrier whose delivery waits for the
+    // lock delivers to it at once. Removed with RemoveDataReceived.
+    virtual EventToken AddReplyReceived(DataReceivedHandler handler) { return AddDataReceived(std::move(handler)); }
 
     // Raised when the carrier's connection ends (socket channels only).
     virtual EventToken AddConnectionClosed(ConnectionClosedHandler handler) = 0;

@@ -65,16 +65,19 @@ void RawSerialPortCommunications::DiscardInput() {
 
 void RawSerialPortCommunications::OnPortDataReceived() {
     if (disposed_ || dataReceived_.Empty()) return;
-    // Waits for a running exchange to finish. The lock tells nobody when it is
+    // Waits for a running exchange to finish, unless an exchange reads its
+    // reply from these events (asked again on each try, as one may start to
+    // listen while the drain waits). The lock tells nobody when it is
     // released, so it is tried again on the clock; a Dispose() made while the
     // lock is held (which waits for this thread) ends the wait at once.
-    std::unique_lock<Varnok::Locker> lock(locker_, std::try_to_lock);
-    while (!lock.owns_lock()) {
-        {
-            std::unique_lock<std::mutex> wait(disposedMutex_);
-            if (clock_->WaitFor(wait, disposedCv_, LockRetry, [this] { return disposed_.load(); })) return;
-        }
-        lock.try_lock();
+    const auto replyListening = [this] {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return !replyHandlers_.empty();
+    };
+    std::unique_lock<Varnok::Locker> lock(locker_, std::defer_lock);
+    while (!replyListening() && !lock.try_lock()) {
+        std::unique_lock<std::mutex> wait(disposedMutex_);
+        if (clock_->WaitFor(wait, disposedCv_, LockRetry, [this] { return disposed_.load(); })) return;
     }
     std::shared_ptr<ISerialPort> port;
     {
@@ -90,7 +93,7 @@ void RawSerialPortCommunications::OnPortDataReceived() {
     } catch (const TimeoutException&) {
         return;
     }
-    lock.unlock();
+    if (lock.owns_lock()) lock.unlock();
     dataReceived_.Invoke(*this, DataReceivedEventArgs{std::move(bytes)});
 }
 
@@ -103,8 +106,16 @@ EventToken RawSerialPortCommunications::AddDataReceived(Varnok::Communication::D
     return token;
 }
 
+EventToken RawSerialPortCommunications::AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) {
+    const EventToken token = AddDataReceived(std::move(handler));
+    std::lock_guard<std::mutex> guard(mutex_);
+    replyHandlers_.insert(token);
+    return token;
+}
+
 void RawSerialPortCommunications::RemoveDataReceived(EventToken token) {
     std::lock_guard<std::mutex> guard(mutex_);
+    replyHandlers_.erase(token);
     dataReceived_.Remove(token);
     if (dataReceived_.Empty() && portSubscription_ && serialPort_) {
         serialPort_->RemoveDataReceived(*portSubscription_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "core/Event.hpp"
 #include "core/services/Clock.hpp"
@@ -43,6 +44,8 @@ public:
 
     Varnok::Communication::EventToken AddDataReceived(Varnok::Communication::DataReceivedHandler handler) override;
     void RemoveDataReceived(Varnok::Communication::EventToken token) override;
+    // While one is attached, the drain does not wait for the lock.
+    Varnok::Communication::EventToken AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) override;
     Varnok::Communication::EventToken AddConnectionClosed(
         Varnok::Communication::ConnectionClosedHandler handler) override;
     void RemoveConnectionClosed(Varnok::Communication::EventToken token) override;
@@ -66,6 +69,7 @@ private:
     mutable std::mutex mutex_;  // serialPort_ and the port subscription
     std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort_;
     std::optional<Varnok::Communication::Serial::DataReceivedToken> portSubscription_;
+    std::set<Varnok::Communication::EventToken> replyHandlers_;
     Event<Varnok::Communication::IRawCommunications&, const Varnok::Communication::DataReceivedEventArgs&>
         dataReceived_;
     Event<Varnok::Communication::IRawCommunications&> connectionClosed_;

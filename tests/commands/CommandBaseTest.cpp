@@ -166,9 +166,7 @@ TEST_F(CommandBase, AZelIdentityFillsTheEnvelope) {
     EXPECT_EQ(last->disposals, 1);
 }
 
-// Disabled until TeskarVorWakeUpSender::SignOnRefused reports the refusal (it
-// answers false until then).
-TEST_F(CommandBase, DISABLED_AVorEndpointRefusingTheSignOnIsNamedSoNotACableFault) {
+TEST_F(CommandBase, AVorEndpointRefusingTheSignOnIsNamedSoNotACableFault) {
     // A key derived from another master key than the host's.
     const std::string otherMasterKey(96, '0');
     SimulatedVorEndpoint vor(SimulatedVorEndpoint::TestSignOnWord, otherMasterKey);

@@ -434,11 +434,10 @@ TEST_F(PacedRead, AZelForceReadWakesTheEndpointOnce) {
     EXPECT_EQ(zel.WakeupCount(), 1);
 }
 
-// Disabled until the Vor and register wake-ups take their replies from the
-// arrival events: today the Vor attempt before the register polls the channel,
-// which starts the channel's wake-up stopwatch 2 s before the register is
-// heard, so its first request wakes it again.
-TEST_F(PacedRead, DISABLED_AWholeRegisterReadWakesTheRegisterOnce) {
+// The Vor attempt before the register must not start the channel's wake-up
+// stopwatch (it once did by polling the channel 2 s before the register was
+// heard, so the register's first request woke it again).
+TEST_F(PacedRead, AWholeRegisterReadWakesTheRegisterOnce) {
     PaceLine(DrisselLcdComms::WakeupDelayMilliseconds * 3 / 5);
     lcd.AttachTo(DeviceEnd());
     ASSERT_EQ(Read().Status, ResponseStatus::Success);

@@ -131,21 +131,43 @@ TEST(SimulatedVorEndpoint, AnswersOnlyItsOwnBurst) {
     EXPECT_EQ(endpoint.Feed(Varnok::Communication::Teskar::Vor::VorRequestCodec::Encode(0x04, {})).size(), 11u);
 }
 
-TEST_F(VorFacade, AnEndpointThatSignsOnWronglyOrKeepsSilentIsNotAwake) {
+// Answering the burst but not the sign-on is a refusal, kept for the command
+// until the next call; silence is not.
+TEST_F(VorFacade, AnEndpointThatSignsOnWronglyRefusesAndOneThatKeepsSilentIsNotThere) {
+    struct Case {
+        const char* name;
+        std::string word;
+        std::string masterKey;
+        bool answersBurst;
+        bool awake;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"right word and key", "QWERTY", SimulatedVorEndpoint::TestMasterKeyText(), true, true, false},
+        {"another master key", "QWERTY", std::string(96, '0'), true, false, true},
+        {"another sign-on word", "ASDFGH", SimulatedVorEndpoint::TestMasterKeyText(), true, false, true},
+        {"silent", "QWERTY", SimulatedVorEndpoint::TestMasterKeyText(), false, false, false},
+    };
     ManualClock local;
-    CrossOverRawCommunications pair;
-    SimulatedVorEndpoint stranger{"QWERTY", SimulatedVorEndpoint::TestMasterKeyText()};
-    stranger.SetAnswersBurst(false);
-    stranger.AttachTo(pair.CrossCommunications());
-    EXPECT_FALSE(TeskarVorWakeUpSender(settings, local).Wakeup(pair));
+    TeskarVorWakeUpSender sender(settings, local);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CrossOverRawCommunications pair;
+        SimulatedVorEndpoint other{c.word, c.masterKey};
+        other.SetAnswersBurst(c.answersBurst);
+        other.AttachTo(pair.CrossCommunications());
+        const auto start = local.NowMilliseconds();
+        EXPECT_EQ(sender.Wakeup(pair), c.awake);
+        EXPECT_EQ(sender.SignOnRefused(), c.refused);
+        EXPECT_EQ(other.SignOnCount(), c.awake ? 1 : 0);
+        // Silence ends the wait for the answer to the burst, not a read time-out.
+        if (!c.answersBurst) {
+            EXPECT_EQ(local.NowMilliseconds() - start, 2000);
+        }
+    }
     // Without the word, a silent line still just answers false.
-    EXPECT_FALSE(TeskarVorWakeUpSender(Configured(false), local).Wakeup(pair));
-
-    // A key derived from another master key is not accepted.
-    SimulatedVorEndpoint other{"QWERTY", std::string(96, '0')};
-    other.AttachTo(pair.CrossCommunications());
-    EXPECT_FALSE(TeskarVorWakeUpSender(settings, local).Wakeup(pair));
-    EXPECT_EQ(other.SignOnCount(), 0);
+    CrossOverRawCommunications silent;
+    EXPECT_FALSE(TeskarVorWakeUpSender(Configured(false), local).Wakeup(silent));
 }
 
 TEST_F(VorFacade, AnEndpointThatAnswersWithoutAConfiguredWordFailsNamingTheSetting) {

@@ -31,6 +31,8 @@ public:
     std::exception_ptr DrainFailure;
     // Thrown by every read while set (a device that has gone away).
     std::exception_ptr ReadFailure;
+    // Thrown by every write while set.
+    std::exception_ptr WriteFailure;
 
     void QueueInput(std::vector<uint8_t> bytes) {
         std::lock_guard<std::mutex> guard(mutex_);
@@ -97,6 +99,7 @@ public:
     }
     void Write(std::span<const uint8_t> bytes) override {
         Record("Write");
+        if (WriteFailure) std::rethrow_exception(WriteFailure);
         std::lock_guard<std::mutex> guard(mutex_);
         written_.insert(written_.end(), bytes.begin(), bytes.end());
     }

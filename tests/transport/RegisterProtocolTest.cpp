@@ -792,7 +792,9 @@ TEST(RegisterOverAGonePortTest, TheWakeUpReportsThePortsOwnError) {
     const std::vector<Case> cases{
         {"the device hung up",
          [](auto& port, auto&) {
-             port.ReadFailure = std::make_exception_ptr(IOException("The port 'COM3' is no longer available."));
+             const auto gone = std::make_exception_ptr(IOException("The port 'COM3' is no longer available."));
+             port.ReadFailure = gone;
+             port.WriteFailure = gone;
          },
          [](const Exception& e) {
              EXPECT_NE(dynamic_cast<const IOException*>(&e), nullptr);
@@ -826,13 +828,20 @@ TEST(RegisterOverAGonePortTest, TheWakeUpReportsThePortsOwnError) {
 
 class LCDWakeUpSenderTest : public ::testing::Test {
 protected:
+    // The register answers the burst with `reply`.
+    void AnswerWith(Bytes reply) {
+        channel.SetResponder([reply](std::span<const uint8_t>) { return reply; });
+    }
+    std::int64_t Elapsed() const { return clock.NowMilliseconds() - start; }
+
     ManualClock clock;
+    const std::int64_t start = clock.NowMilliseconds();
     FakeChannel channel;
     LCDWakeUpSender sender{clock};
 };
 
 TEST_F(LCDWakeUpSenderTest, SendsAThousandZerosAndTheWakeUpByteInOneWrite) {
-    channel.QueueRead(SimulatedRegister::Frame(0x00, Bytes{6}));
+    AnswerWith(SimulatedRegister::Frame(0x00, Bytes{6}));
     EXPECT_TRUE(sender.Wakeup(channel));
     ASSERT_EQ(channel.Writes().size(), 1u);
     Bytes expected(1000, 0x00);
@@ -850,30 +859,41 @@ TEST_F(LCDWakeUpSenderTest, AwakeExactlyWhenTheFirstBodyByteIsSixWhateverTheType
                           {0x00, {0x15}, false}, {0x06, {}, false},       {0x00, {0x00, 6}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.body) + " under type " + std::to_string(c.type));
-        channel.QueueRead(SimulatedRegister::Frame(c.type, c.body));
+        AnswerWith(SimulatedRegister::Frame(c.type, c.body));
         EXPECT_EQ(sender.Wakeup(channel), c.awake);
     }
 }
 
-TEST_F(LCDWakeUpSenderTest, NoAnswerIsFalseAndAGarbledAnswerPropagates) {
+TEST_F(LCDWakeUpSenderTest, SilenceIsFalseAfterTwoSecondsNotAfterTheReadTimeOuts) {
     EXPECT_FALSE(sender.Wakeup(channel));
+    EXPECT_EQ(Elapsed(), LCDWakeUpSender::SilenceWindow.count());
+    EXPECT_EQ(channel.Writes().size(), 1u);
+}
 
+TEST_F(LCDWakeUpSenderTest, AnAnswerThatBeganKeepsItsReadAttemptsAndTheirTimeOuts) {
     // Stray bytes before the answer are skipped.
-    channel.QueueRead({0x00, 0x13});
-    channel.QueueRead(SimulatedRegister::Frame(0x00, Bytes{6}));
+    Bytes late{0x00, 0x13};
+    const auto frame = SimulatedRegister::Frame(0x00, Bytes{6});
+    late.insert(late.end(), frame.begin(), frame.end());
+    AnswerWith(late);
     EXPECT_TRUE(sender.Wakeup(channel));
 
+    // Cut after its length: three reads, each waiting as long as the port would.
+    AnswerWith({0x28, 0x03});
+    const auto before = Elapsed();
+    EXPECT_FALSE(sender.Wakeup(channel));
+    EXPECT_EQ(Elapsed() - before,
+              LCDWakeUpSender::ReadAttempts *
+                  Ostrel::Communication::ConfiguredRawIRSerialCommunications::ReadTimeoutMilliseconds);
+}
+
+TEST_F(LCDWakeUpSenderTest, AGarbledAnswerPropagatesItsOwnError) {
     auto bad = SimulatedRegister::Frame(0x00, Bytes{6});
     bad.back() ^= 0x01;
-    channel.QueueRead(bad);
-    EXPECT_THROW(sender.Wakeup(channel), Exception);
-    try {
-        channel.QueueRead(bad);
-        sender.Wakeup(channel);
-    } catch (const TimeoutException&) {
-        ADD_FAILURE() << "a checksum error is no time-out";
-    } catch (const Exception&) {
-    }
+    AnswerWith(bad);
+    EXPECT_THROW(sender.Wakeup(channel), ReplyException);
+    // Every byte of the answer was taken from the arrivals: nothing is left to read.
+    EXPECT_EQ(channel.PendingReadCount(), 0u);
 }
 
 TEST_F(LCDWakeUpSenderTest, AnswersTheSimulatedRegisterAsConfigured) {

@@ -16,8 +16,6 @@ class AutoSensingWakeupSender final : public Varnok::Communication::IWakeupSende
 public:
     static constexpr std::size_t ZeroCount = 1000;
     static constexpr uint8_t WakeupByte = 0x95;
-    static constexpr uint8_t ReplyHeader = 0x4B;
-    static constexpr uint8_t ExtendedLength = 4;
     // How long the reply may keep us waiting: for its start byte after the
     // burst, and between its bytes.
     static constexpr Services::Milliseconds ReplyWindow{2000};
@@ -25,9 +23,9 @@ public:
     explicit AutoSensingWakeupSender(Services::IClock& clock = Services::SystemClock::Instance()) : clock_(&clock) {}
 
     // True with Response set. False when nothing at all came back within the
-    // window, so that the next family gets its turn. Bytes without a 0x4B in
-    // the window: "DI-104"; a bad checksum: "DI-106"; a reply that stops
-    // half-way: TimeoutException.
+    // window, so that the next family gets its turn. The reply is read from
+    // the channel's arrivals. Bytes without a 0x4B in the window: "DI-104";
+    // a bad checksum: "DI-106"; a reply that stops half-way: TimeoutException.
     bool Wakeup(Varnok::Communication::IRawCommunications& channel) override;
 
     // The reply of the last call; none before a call and after a failed one.

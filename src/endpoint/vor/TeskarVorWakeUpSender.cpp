@@ -15,6 +15,7 @@
 #include "endpoint/vor/TeskarVorIRRequest.hpp"
 #include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "endpoint/vor/VorCommands.hpp"
+#include "transport/ArrivingBytes.hpp"
 #include "transport/LegacyPasswordGenerator.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
@@ -71,14 +72,21 @@ TeskarVorWakeUpSender::TeskarVorWakeUpSender(std::shared_ptr<Services::ISettings
     : settings_(std::move(settings)), clock_(&clock) {}
 
 bool TeskarVorWakeUpSender::Wakeup(IRawCommunications& channel) {
+    signOnRefused_ = false;
+    // Every byte of the answer and of the sign-on is taken from the arrivals,
+    // so that silence costs the 2000 ms search, not the port's read time-out.
+    ArrivingBytes arriving(channel, *clock_, StartByteSearch);
     const bool answered = Quietly([&] {
         std::vector<uint8_t> burst(ZeroCount, 0x00);
         burst.push_back(WakeupByte);
-        channel.Write(burst);
-        TeskarVorIRResponseReader(channel, TeskarVorIRRequest::ResponseHeader, 0, *clock_).ReadResponse();
+        arriving.Write(burst);
+        TeskarVorIRResponseReader(arriving, TeskarVorIRRequest::ResponseHeader, 0, *clock_).ReadResponse();
         return true;
     });
-    return answered && SignOn(channel);
+    if (!answered) return false;
+    if (SignOn(arriving)) return true;
+    signOnRefused_ = true;
+    return false;
 }
 
 bool TeskarVorWakeUpSender::SignOn(IRawCommunications& channel) {

@@ -27,16 +27,17 @@ public:
     explicit TeskarVorWakeUpSender(std::shared_ptr<Services::ISettingsProvider> settings,
                                    Services::IClock& clock = Services::SystemClock::Instance());
 
-    // False while no endpoint answers the burst, or when a step of the
-    // sign-on times out or is answered wrongly. An endpoint that answered
-    // while the sign-on word or the master key is missing or malformed is an
-    // InvalidOperationException naming the setting; any other error (the
-    // port gone) passes to the caller as it is.
+    // False when no endpoint answers the burst within 2000 ms, or when a step
+    // of the sign-on times out or is answered wrongly; every reply is read
+    // from the channel's arrivals, each start byte searched for 2000 ms. An
+    // endpoint that answered while the sign-on word or the master key is
+    // missing or malformed is an InvalidOperationException naming the
+    // setting; any other error (the port gone) passes to the caller as it is.
     bool Wakeup(IRawCommunications& channel) override;
 
     // True after a call in which an endpoint answered the burst but not the
     // sign-on (a wrong sign-on word or master key): not a cable fault, and
-    // the command says so when no other family answers.
+    // the command says so when no other family answers. Each call resets it.
     bool SignOnRefused() const { return signOnRefused_; }
 
 private:

@@ -4,22 +4,34 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
+#include "transport/ArrivingBytes.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/IRResponse.hpp"
 #include "transport/IRResponseReader.hpp"
 #include "transport/register/LCDRequest.hpp"
 
 namespace Varnok::Communication::LCDRegister::IR {
 
+namespace {
+
+// Between the bytes of an answer that began, as long as the port would wait.
+constexpr Services::Milliseconds ByteTimeout{
+    Ostrel::Communication::ConfiguredRawIRSerialCommunications::ReadTimeoutMilliseconds};
+
+}  // namespace
+
 LCDWakeUpSender::LCDWakeUpSender(Services::IClock& clock) : clock_(&clock) {}
 
 bool LCDWakeUpSender::Wakeup(IRawCommunications& communications) {
+    ArrivingBytes arriving(communications, *clock_, ByteTimeout);
     std::vector<uint8_t> burst(ZeroCount, 0x00);
     burst.push_back(WakeupByte);
-    communications.Write(burst);
+    arriving.Write(burst);
+    if (!arriving.WaitForBytes(SilenceWindow)) return false;
 
     std::vector<uint8_t> payload;
     try {
-        Requests::IRResponseReader reader(communications, LCDRequest::ResponseHeader, ReadAttempts, *clock_);
+        Requests::IRResponseReader reader(arriving, LCDRequest::ResponseHeader, ReadAttempts, *clock_);
         payload = reader.ReadResponse();
     } catch (const TimeoutException&) {
         return false;

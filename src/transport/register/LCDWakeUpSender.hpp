@@ -15,12 +15,17 @@ public:
     static constexpr uint8_t WakeupByte = 0x72;
     static constexpr uint8_t Awake = 6;
     static constexpr int32_t ReadAttempts = 3;
+    // How long a register that does not answer may keep the line silent.
+    static constexpr Services::Milliseconds SilenceWindow{2000};
 
     explicit LCDWakeUpSender(Services::IClock& clock = Services::SystemClock::Instance());
 
-    // False when nothing answers (a time-out). A garbled answer (wrong start,
-    // bad checksum), a failed write and a port that has gone away propagate as
-    // themselves, so that they are not reported as a register asleep.
+    // False when not a byte arrives within SilenceWindow, or when an answer
+    // that began still times out (three reads, each as patient as the port).
+    // The answer is read from the channel's arrivals. A garbled answer (wrong
+    // start, bad checksum), a failed write and a port that has gone away
+    // propagate as themselves, so that they are not reported as a register
+    // asleep.
     bool Wakeup(IRawCommunications& communications) override;
 
 private:
