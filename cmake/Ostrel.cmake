@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/HeaderCheck.cmake)
+
 # One library per subsystem folder; sources are picked up by glob so that
 # adding a class means adding its two files and nothing else.
 #   ostrel_library(name dir [PUBLIC target...] [PRIVATE target...])
@@ -15,6 +17,9 @@ function(ostrel_library name dir)
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
+  endif()
+  if(OSTREL_HEADER_CHECK)
+    ostrel_header_check(${name} ${_hdrs})
   endif()
 endfunction()
 

@@ -1,6 +1,3 @@
-// First: the response kinds must not meet another Communication namespace before them.
-#include "viewmodel/response/ResponseKinds.hpp"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -12,6 +9,7 @@
 #include "app/services/Json.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
+#include "viewmodel/response/ResponseKinds.hpp"
 
 using namespace Varnok::Ostrel;
 using Modules::ApiException;

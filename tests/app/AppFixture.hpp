@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modules/ReactError.hpp"
 #include "app/modules/ReactPromise.hpp"
 #include "app/services/Settings.hpp"
 #include "settings/SettingsStore.hpp"

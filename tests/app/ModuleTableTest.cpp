@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 

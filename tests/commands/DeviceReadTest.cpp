@@ -7,11 +7,6 @@
 #include <string_view>
 #include <vector>
 
-// The serial channel's header first: the register data's header must not
-// depend on coming before it.
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
-#include "viewmodel/response/DrissellcdData.hpp"
-
 #include "commands/CommandFixture.hpp"
 #include "commands/read/IrForceReadCommand.hpp"
 #include "commands/read/IrReadCommand.hpp"
@@ -20,7 +15,9 @@
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "support/core/Utc.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/MeterReading.hpp"
+#include "viewmodel/response/DrissellcdData.hpp"
 
 namespace Varnok::Testing {
 namespace {

@@ -1,6 +1,8 @@
 // The displayed parameters of the operating-mode and calendar-time models.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "domain/models/CalendarTimeParameters.hpp"
 #include "domain/models/NetworkCarrierInformationParameters.hpp"
 #include "domain/models/OperatingModeParameters.hpp"

@@ -9,6 +9,7 @@
 #include "domain/records/ComplexValue.hpp"
 #include "domain/records/DeviceAction.hpp"
 #include "domain/records/DeviceParameter.hpp"
+#include "domain/records/DeviceParameterMultiValue.hpp"
 #include "domain/records/ReadResponseList.hpp"
 #include "domain/services/SignalStrengthHelpers.hpp"
 

@@ -1,6 +1,8 @@
 // Valve status texts of the older endpoints and the valve parameters of the newer platform.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/services/FixedTimeProvider.hpp"
 #include "domain/models/Valve.hpp"
 #include "domain/models/ValveParameters.hpp"

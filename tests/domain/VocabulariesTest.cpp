@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "domain/services/Device.hpp"
 #include "domain/vocabulary/AlarmNames.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"

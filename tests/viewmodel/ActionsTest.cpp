@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "viewmodel/view/Actions.hpp"
 
 using namespace Varnok::Ostrel::ViewModel;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "domain/records/DeviceParameterMultiValue.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "sim/platform/KeyModelPackets.hpp"

@@ -7,6 +7,7 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/json/JsonNaming.hpp"
+#include "domain/records/DeviceParameterMultiValue.hpp"
 #include "platform/model/FlowRateModel.hpp"
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/MeterAttributesModel.hpp"

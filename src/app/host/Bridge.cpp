@@ -3,6 +3,10 @@
 #include <istream>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
+#include "app/modules/ReactError.hpp"
+
 namespace Varnok::Ostrel::Host {
 
 using Modules::JsValue;

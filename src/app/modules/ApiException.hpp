@@ -5,6 +5,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "app/modules/ReactPromise.hpp"
 #include "core/Exceptions.hpp"

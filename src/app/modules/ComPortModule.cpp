@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "transport/UwpSerialComms.hpp"

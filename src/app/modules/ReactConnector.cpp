@@ -1,7 +1,3 @@
-// First: the response kinds name Communication:: members that another
-// Communication namespace declared before them would hide.
-#include "viewmodel/response/ResponseKinds.hpp"
-
 #include "app/modules/ReactConnector.hpp"
 
 #include "app/ModuleTable.hpp"
@@ -10,6 +6,7 @@
 #include "app/services/Settings.hpp"
 #include "core/text/Ascii.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
+#include "viewmodel/response/ResponseKinds.hpp"
 
 namespace Varnok::Ostrel::Modules {
 

@@ -2,10 +2,6 @@
 // "ReactConnector": the device actions over the infrared head. Each action
 // consults the fake-data mode, checks the configured port, then runs its
 // device command on a pool thread and answers with the command's response.
-// First: the command headers name Communication:: members that another
-// Communication namespace declared before them would hide.
-#include "commands/base/IrCommand.hpp"
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +11,7 @@
 
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
+#include "commands/base/IrCommand.hpp"
 #include "transport/CommConfiguration.hpp"
 #include "transport/ISuspendedCommunications.hpp"
 

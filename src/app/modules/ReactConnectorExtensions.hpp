@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "app/modules/ReactError.hpp"
 #include "app/modules/ReactPromise.hpp"
 #include "errors/CodedError.hpp"
 #include "viewmodel/response/ReactResponse.hpp"

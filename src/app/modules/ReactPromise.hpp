@@ -2,26 +2,17 @@
 // The promise a native-module method hands back to the front end. It settles
 // exactly once; a second settle is a bug of the module and is refused loudly.
 #include <atomic>
-#include <exception>
 #include <functional>
-#include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace Varnok::Ostrel::Modules {
 
 using JsValue = nlohmann::ordered_json;
 
-// The host kit's rejection record. A missing code or message is filled in by
-// the host with its defaults.
-struct ReactError {
-    std::optional<std::string> Code;
-    std::optional<std::string> Message;
-    std::exception_ptr Exception;
-    // A JSON object, or none.
-    std::optional<JsValue> UserInfo;
-};
+// The rejection record, in app/modules/ReactError.hpp.
+struct ReactError;
 
 class ReactPromise {
 public:

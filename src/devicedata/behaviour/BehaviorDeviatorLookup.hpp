@@ -20,10 +20,11 @@ class BehaviorDeviatorLookup {
 public:
     using SerialMap = std::map<std::string, std::int32_t, std::less<>>;
 
-    BehaviorDeviatorLookup(std::shared_ptr<IFileStore> fileStore, std::shared_ptr<Services::ILog> log,
-                           std::shared_ptr<Services::ISettingsProvider> settings);
+    BehaviorDeviatorLookup(std::shared_ptr<IFileStore> fileStore, std::shared_ptr<Varnok::Services::ILog> log,
+                           std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
     static constexpr auto IocConstructors = IocContainer::Constructors(
-        IocContainer::Ctor<IFileStore, Services::ILog, Services::ISettingsProvider>{{"fileStore", "log", "settings"}});
+        IocContainer::Ctor<IFileStore, Varnok::Services::ILog, Varnok::Services::ISettingsProvider>{
+            {"fileStore", "log", "settings"}});
 
     bool KavloIgnoreSensorError(const std::optional<std::string>& encoderSerialNumber);
     bool DrisselLCDSupportsAdditionalIndicators(const std::optional<std::string>& encoderSerialNumber);
@@ -47,8 +48,8 @@ private:
     bool Contains(List& list, const std::optional<std::string>& serialNumber);
 
     std::shared_ptr<IFileStore> fileStore_;
-    std::shared_ptr<Services::ILog> log_;
-    std::shared_ptr<Services::ISettingsProvider> settings_;
+    std::shared_ptr<Varnok::Services::ILog> log_;
+    std::shared_ptr<Varnok::Services::ISettingsProvider> settings_;
     List kavlo_{"Kavlo-List.csv", {}, {}};
     List drissel_{"Drissel-LCD-List.csv", {}, {}};
 };

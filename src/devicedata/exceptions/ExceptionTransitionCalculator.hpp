@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/devices/ReadStatus.hpp"
 #include "core/services/ITimeProvider.hpp"
 #include "devicedata/identity/DeviceEntry.hpp"
 #include "devicedata/messages/DeviceMessageBatch.hpp"
-#include "core/devices/ReadStatus.hpp"
 
 namespace Varnok::Devices {
 
@@ -25,7 +25,7 @@ public:
     // "Now" is the system's UTC time, or that of `time`.
     void Populate(Model::DeviceEntry& entry, Messages::DeviceMessageBatch& batch) const;
     void Populate(Model::DeviceEntry& entry, Messages::DeviceMessageBatch& batch,
-                  const Services::ITimeProvider& time) const;
+                  const Varnok::Services::ITimeProvider& time) const;
 
     // The names of a status text split at "|", without "NoStatus" and empty pieces; duplicates kept.
     static std::vector<std::string> ConvertStatusToExceptions(std::string_view exceptions);

@@ -40,14 +40,15 @@ public:
 
     static constexpr std::size_t FlowsPerMessage = 24;
 
-    DeviceFlowCalculator(Services::ILog& log, Services::ISettingsProvider& settings);
+    DeviceFlowCalculator(Varnok::Services::ILog& log, Varnok::Services::ISettingsProvider& settings);
 
     std::int32_t YearsPriorToAccept() const { return yearsPriorToAccept; }
     bool DisableTimeFitting() const { return disableTimeFitting; }
 
     // "Now" is the system's UTC time, or that of `time`.
     void Populate(Model::DeviceEntry& entry, Messages::DeviceMessageBatch& batch);
-    void Populate(Model::DeviceEntry& entry, Messages::DeviceMessageBatch& batch, const Services::ITimeProvider& time);
+    void Populate(Model::DeviceEntry& entry, Messages::DeviceMessageBatch& batch,
+                  const Varnok::Services::ITimeProvider& time);
 
     std::optional<InternalRead> GetPreviousRead(const Model::DeviceEntry& entry) const;
     void UpdateLastRead(const InternalRead& previousRead, Model::DeviceEntry& entry) const;
@@ -68,7 +69,7 @@ public:
                                                   std::optional<std::int32_t> dials);
 
 private:
-    Services::ILog& log;
+    Varnok::Services::ILog& log;
     std::int32_t yearsPriorToAccept = 3;
     bool disableTimeFitting = false;
 };

@@ -19,11 +19,11 @@ public:
     std::string Hash;
 
     explicit DeviceMessageHistoryEntry(std::span<const std::uint8_t> data);
-    DeviceMessageHistoryEntry(std::span<const std::uint8_t> data, const Services::ITimeProvider& time);
+    DeviceMessageHistoryEntry(std::span<const std::uint8_t> data, const Varnok::Services::ITimeProvider& time);
     // The stream from its position to its end; the position is put back afterwards, also on failure.
     explicit DeviceMessageHistoryEntry(IO::Stream& msg);
     DeviceMessageHistoryEntry(std::string_view header, IO::Stream& msg);
-    DeviceMessageHistoryEntry(std::string_view header, IO::Stream& msg, const Services::ITimeProvider& time);
+    DeviceMessageHistoryEntry(std::string_view header, IO::Stream& msg, const Varnok::Services::ITimeProvider& time);
 
     // The date plays no part.
     bool Equals(const DeviceMessageHistoryEntry& other) const { return Hash == other.Hash; }

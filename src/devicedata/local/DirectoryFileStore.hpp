@@ -18,8 +18,8 @@ namespace Varnok::Devices::Local {
 class DirectoryFileStore final : public IFileStore {
 public:
     // `clock` ages the cached copies; it must outlive the store.
-    explicit DirectoryFileStore(std::filesystem::path root,
-                                const Services::IMonotonicClock& clock = Services::SystemClock::Instance());
+    explicit DirectoryFileStore(std::filesystem::path root, const Varnok::Services::IMonotonicClock& clock =
+                                                                Varnok::Services::SystemClock::Instance());
 
     // The names beside an object that are the store's own, never keys.
     static constexpr std::string_view MetadataSuffix = ".ostrel-meta";
@@ -30,8 +30,9 @@ public:
     std::future<bool> ExistsAsync(const Bucket& bucket, const std::string& key) override;
     std::future<void> DeleteFileAsync(const Bucket& bucket, const std::string& key) override;
     std::future<std::vector<std::uint8_t>> GetFileAsync(const Bucket& bucket, const std::string& key) override;
-    std::future<std::vector<std::uint8_t>> GetFileAsync(const Bucket& bucket, const std::string& key,
-                                                        std::optional<Services::Milliseconds> cachingTimeout) override;
+    std::future<std::vector<std::uint8_t>> GetFileAsync(
+        const Bucket& bucket, const std::string& key,
+        std::optional<Varnok::Services::Milliseconds> cachingTimeout) override;
     std::future<void> GetFileAsync(const Bucket& bucket, const std::string& key,
                                    IO::Stream& destinationStream) override;
     std::future<std::map<std::string, std::string>> GetMetaDataAsync(const Bucket& bucket,
@@ -53,7 +54,7 @@ private:
     void Forget(const Bucket& bucket, const std::string& key);
 
     std::filesystem::path root_;
-    const Services::IMonotonicClock& clock_;
+    const Varnok::Services::IMonotonicClock& clock_;
     std::mutex cacheMutex_;
     std::map<std::pair<std::string, std::string>, Cached> cache_;
 };

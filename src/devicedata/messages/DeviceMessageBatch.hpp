@@ -29,10 +29,10 @@ public:
 
     // Version "1.1", received now (UTC), no messages.
     DeviceMessageBatch();
-    explicit DeviceMessageBatch(const Services::ITimeProvider& time);
+    explicit DeviceMessageBatch(const Varnok::Services::ITimeProvider& time);
     // As above, for the entry's device; its "utility_uuid" unless that is "0".
     explicit DeviceMessageBatch(const Model::DeviceEntry& entry);
-    DeviceMessageBatch(const Model::DeviceEntry& entry, const Services::ITimeProvider& time);
+    DeviceMessageBatch(const Model::DeviceEntry& entry, const Varnok::Services::ITimeProvider& time);
     // Rebuilt through the kind table; a kind not in it keeps only "type". Fails as a whole on
     // any message that cannot be read; "utility_uuid" is not read.
     explicit DeviceMessageBatch(const Json& json);

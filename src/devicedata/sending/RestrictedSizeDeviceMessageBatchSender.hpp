@@ -19,15 +19,15 @@ class RestrictedSizeDeviceMessageBatchSender final : public IDeviceMessageBatchS
 public:
     RestrictedSizeDeviceMessageBatchSender(std::shared_ptr<IQueueSender> queueSender,
                                            std::shared_ptr<IMessageLog> messageLog,
-                                           std::shared_ptr<Services::ISettingsProvider> settings);
+                                           std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
     // As above, the log entries' time taken from `time`.
     RestrictedSizeDeviceMessageBatchSender(std::shared_ptr<IQueueSender> queueSender,
                                            std::shared_ptr<IMessageLog> messageLog,
-                                           std::shared_ptr<Services::ISettingsProvider> settings,
-                                           std::shared_ptr<Services::ITimeProvider> time);
+                                           std::shared_ptr<Varnok::Services::ISettingsProvider> settings,
+                                           std::shared_ptr<Varnok::Services::ITimeProvider> time);
 
     static constexpr auto IocConstructors =
-        IocContainer::Constructors(IocContainer::Ctor<IQueueSender, IMessageLog, Services::ISettingsProvider>{
+        IocContainer::Constructors(IocContainer::Ctor<IQueueSender, IMessageLog, Varnok::Services::ISettingsProvider>{
             {"queueSender", "messageLog", "settings"}});
 
     // Works on the caller's thread; the future is complete when it returns.
@@ -47,8 +47,8 @@ public:
 private:
     std::shared_ptr<IQueueSender> queueSender_;
     std::shared_ptr<IMessageLog> messageLog_;
-    std::shared_ptr<Services::ISettingsProvider> settings_;
-    std::shared_ptr<Services::ITimeProvider> time_;
+    std::shared_ptr<Varnok::Services::ISettingsProvider> settings_;
+    std::shared_ptr<Varnok::Services::ITimeProvider> time_;
 };
 
 }  // namespace Varnok::Devices

@@ -25,7 +25,7 @@ public:
     virtual std::future<std::vector<std::uint8_t>> GetFileAsync(const Bucket& bucket, const std::string& key) = 0;
     // May answer from a cached copy not older than `cachingTimeout`.
     virtual std::future<std::vector<std::uint8_t>> GetFileAsync(
-        const Bucket& bucket, const std::string& key, std::optional<Services::Milliseconds> cachingTimeout) = 0;
+        const Bucket& bucket, const std::string& key, std::optional<Varnok::Services::Milliseconds> cachingTimeout) = 0;
     virtual std::future<void> GetFileAsync(const Bucket& bucket, const std::string& key,
                                            IO::Stream& destinationStream) = 0;
     virtual std::future<std::map<std::string, std::string>> GetMetaDataAsync(const Bucket& bucket,

@@ -41,7 +41,7 @@ public:
     DataExtraction();
 
     std::vector<DataExtractionDataPoint> reads;
-    std::vector<Pelagon::Model::DataPoint> Raw;
+    std::vector<Varnok::Pelagon::Model::DataPoint> Raw;
     NameValue SerialNumber{"Serial Number", ""};
     NameValue IntervalSize{"Interval Size", ""};
     NameValue IntervalsExtracted{"Intervals Extracted", "0"};
@@ -60,7 +60,7 @@ public:
     // The header rows, built from the current values.
     std::vector<NameValue> properties() const;
 
-    void Add(const std::vector<Pelagon::Model::DataPoint>& dataPoints);
+    void Add(const std::vector<Varnok::Pelagon::Model::DataPoint>& dataPoints);
     // dials: the register's dial count, whose range its roll-over wraps at (10^9 when not known).
     void CalculateConsumption(std::optional<std::int32_t> interval, std::optional<std::int32_t> dials,
                               const std::string& serialNumberFromRead, const Varnok::DateTime& end);

@@ -20,26 +20,27 @@ class Endpoint {
 public:
     Endpoint() = delete;
 
-    using EndpointType = Communication::Teskar::EndpointType;
-    using StatusIndicator = Communication::Teskar::StatusIndicator;
+    using EndpointType = Varnok::Communication::Teskar::EndpointType;
+    using StatusIndicator = Varnok::Communication::Teskar::StatusIndicator;
 
-    static std::string HumanizeOperatingMode(Communication::Teskar::OperatingMode mode);
+    static std::string HumanizeOperatingMode(Varnok::Communication::Teskar::OperatingMode mode);
     // Up to 146 "REPLACE", up to 292 "LOW", above "GOOD".
     static std::string HumanizeBatteryStatus(std::int32_t batteryLifeValue);
-    static std::string HumanizeUnitOfMeasure(std::optional<Communication::Teskar::UnitOfMeasure> unit);
-    static std::string HumanizeEncoderProtocol(std::optional<Communication::Teskar::EncoderProtocol> protocol);
+    static std::string HumanizeUnitOfMeasure(std::optional<Varnok::Communication::Teskar::UnitOfMeasure> unit);
+    static std::string HumanizeEncoderProtocol(std::optional<Varnok::Communication::Teskar::EncoderProtocol> protocol);
 
     // The international edition's codes. Unlike the domestic protocol, code 0 is "Unknown".
     static std::string HumanizeEncoderProtocol(
-        std::optional<Communication::Teskar::InternationalEncoderProtocol> protocol);
-    static std::string HumanizeEncoderType(std::optional<Communication::Teskar::InternationalEncoderType> type);
-    static std::string HumanizeEncoderMedium(std::optional<Communication::Teskar::InternationalMedium> medium);
+        std::optional<Varnok::Communication::Teskar::InternationalEncoderProtocol> protocol);
+    static std::string HumanizeEncoderType(std::optional<Varnok::Communication::Teskar::InternationalEncoderType> type);
+    static std::string HumanizeEncoderMedium(std::optional<Varnok::Communication::Teskar::InternationalMedium> medium);
     // The M-Bus unit code: one text for every scale of a unit.
-    static std::string HumanizeUnitOfMeasure(std::optional<Communication::Teskar::InternationalUnitOfMeasure> unit);
+    static std::string HumanizeUnitOfMeasure(
+        std::optional<Varnok::Communication::Teskar::InternationalUnitOfMeasure> unit);
     // A bare "no value" is "Not Set" in either edition; these keep it unambiguous.
     static std::string HumanizeUnitOfMeasure(std::nullopt_t);
     static std::string HumanizeEncoderProtocol(std::nullopt_t);
-    static std::string HumanizeMeterSizeAndType(std::optional<Communication::Teskar::MeterSizeAndType> code);
+    static std::string HumanizeMeterSizeAndType(std::optional<Varnok::Communication::Teskar::MeterSizeAndType> code);
     // The type's text, after `prefix` and a blank when a prefix is given.
     static std::string HumanizeEndpointType(std::string_view prefix, EndpointType type);
     static std::optional<std::string> GetRegisterTypeDescription(EndpointType type);

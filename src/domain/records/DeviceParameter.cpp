@@ -1,13 +1,20 @@
 #include "domain/records/DeviceParameter.hpp"
 
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
 #include "domain/extensions/EnumExtensions.hpp"
 #include "domain/json/JsonValues.hpp"
+#include "domain/records/DeviceParameterMultiValue.hpp"
 
 namespace Varnok::Ostrel::Model {
 
 using Domain::JsonName;
 using Domain::JsonNaming;
 using Domain::JsonValues::Nullable;
+
+static_assert(std::is_same_v<UntypedMap, Json::object_t>);
 
 void DeviceParameter::SetGroupAndOrder(GroupAndOrder g) {
     Group = Domain::Extensions::GetDescription(g);

@@ -2,10 +2,13 @@
 // The displayed parameters of a read. A parameter writes the members of its
 // actual kind, in declaration order, nulls included.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "domain/json/JsonNaming.hpp"
 #include "domain/records/GroupAndOrder.hpp"
@@ -13,8 +16,10 @@
 namespace Varnok::Ostrel::Model {
 
 using Json = nlohmann::ordered_json;
-// Names to values of any kind, in the order added.
-using UntypedMap = Json::object_t;
+// Names to values of any kind, in the order added: Json::object_t, spelt so
+// that a declaration of the JSON library is enough to name it.
+using UntypedMap =
+    nlohmann::ordered_map<std::string, Json, std::less<>, std::allocator<std::pair<const std::string, Json>>>;
 
 class DeviceParameter {
 public:
@@ -42,13 +47,6 @@ class SingleDeviceParameter : public DeviceParameter {
 public:
     std::optional<std::string> Value;
     std::optional<std::string> Units;
-
-    Json ToJson(Domain::JsonNaming naming = Domain::JsonNaming::Declared) const override;
-};
-
-class DeviceParameterMultiValue : public DeviceParameter {
-public:
-    std::optional<UntypedMap> Value;
 
     Json ToJson(Domain::JsonNaming naming = Domain::JsonNaming::Declared) const override;
 };

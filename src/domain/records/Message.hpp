@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/EnumNames.hpp"
 
@@ -24,12 +24,7 @@ public:
     std::string MessageText;
 
     // {"severity": member name, "message": text}
-    nlohmann::ordered_json ToJson() const {
-        nlohmann::ordered_json json = nlohmann::ordered_json::object();
-        json["severity"] = ToString(MessageSeverity);
-        json["message"] = MessageText;
-        return json;
-    }
+    nlohmann::ordered_json ToJson() const;
 
     bool operator==(const Message&) const = default;
 };

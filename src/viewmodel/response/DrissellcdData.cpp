@@ -1,5 +1,7 @@
 #include "viewmodel/response/DrissellcdData.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace Varnok::Ostrel::ViewModel {
 
 DrissellcdData::DrissellcdData(Communication::LCDRegister::ILCDRegisterCommunications& comms, bool getOnlyAlarms) {

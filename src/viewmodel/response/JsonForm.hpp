@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "core/EnumNames.hpp"
 #include "domain/json/JsonNaming.hpp"
@@ -37,17 +37,18 @@ struct JsonForm {
 
     std::string Name(std::string_view declared) const { return Domain::JsonName(declared, Naming); }
 
-    template <class E>
-    JsonValue Enum(E value) const {
-        switch (Enums) {
-            case EnumValues::Numbers: return static_cast<std::int64_t>(value);
-            case EnumValues::CamelCaseNames: return Domain::JsonName(ToString(value), Domain::JsonNaming::CamelCase);
-            case EnumValues::Names:
-            default: return ToString(value);
-        }
+    // Value is a parameter only so that the JSON library is needed where Enum
+    // is called, not where it is declared.
+    template <class E, class Value = JsonValue>
+    Value Enum(E value) const {
+        return EnumValue(static_cast<std::int64_t>(value), ToString(value));
     }
 
-    std::string Dump(const JsonValue& json) const { return Indented ? json.dump(2) : json.dump(); }
+    std::string Dump(const JsonValue& json) const;
+
+private:
+    // An enumeration value as this form writes it, given its number and declared name.
+    JsonValue EnumValue(std::int64_t number, std::string_view name) const;
 };
 
 }  // namespace Varnok::Ostrel::ViewModel

@@ -3,6 +3,8 @@
 // run-time kind. Responses are only ever written: reading is refused.
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Exceptions.hpp"
 #include "viewmodel/response/JsonForm.hpp"
 

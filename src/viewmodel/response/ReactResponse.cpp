@@ -1,5 +1,7 @@
 #include "viewmodel/response/ReactResponse.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "viewmodel/response/RecordJson.hpp"
 
 namespace Varnok::Ostrel::ViewModel {
@@ -49,6 +51,8 @@ JsonValue ReactResponse::ToJsonValue(const JsonForm& form) const {
     WriteEnvelopeMembers(json, form);
     return json;
 }
+
+std::string ReactResponse::ToJsonText(const JsonForm& form) const { return form.Dump(ToJsonValue(form)); }
 
 void ReactResponse::WriteKindMembers(JsonValue&, const JsonForm&) const {}
 

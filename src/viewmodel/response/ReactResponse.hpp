@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
-#include "errors/CodedError.hpp"
 #include "domain/records/Message.hpp"
+#include "errors/CodedError.hpp"
 #include "platform/model/PelagonData.hpp"
 #include "platform/protocol/PelagonKey.hpp"
 #include "viewmodel/response/JsonForm.hpp"
@@ -90,7 +90,7 @@ public:
     // The response in `form`: its own kind's members first, then its bases'
     // up to the envelope's.
     JsonValue ToJsonValue(const JsonForm& form) const;
-    std::string ToJsonText(const JsonForm& form) const { return form.Dump(ToJsonValue(form)); }
+    std::string ToJsonText(const JsonForm& form) const;
 
 protected:
     ReactResponse() = default;

@@ -8,6 +8,7 @@
 
 #include "core/text/Ascii.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
+#include "domain/records/DeviceParameterMultiValue.hpp"
 #include "domain/services/SignalStrengthHelpers.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
