@@ -27,12 +27,12 @@ bool ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::
     std::size_t received = 0;
     while (received < count) {
         const int32_t n = channel.Read(bytes, at + received, count - received);
-        if (n > 0) {
-            received += std::min(static_cast<std::size_t>(n), count - received);
-            continue;
-        }
+        if (n > 0) received += std::min(static_cast<std::size_t>(n), count - received);
+        if (received == count) return true;
+        // A carrier whose reads wait may trickle a byte per wait: the deadline
+        // holds after every read, not only after an empty one.
         if (stopwatch.Elapsed() >= timeout) return false;
-        clock.Sleep(PollPause);
+        if (n <= 0) clock.Sleep(PollPause);
     }
     return true;
 }

@@ -30,8 +30,8 @@ StartByteSearch SearchStartByte(IRawCommunications& channel, uint8_t startByte, 
                                 Services::Milliseconds search);
 
 // Appends exactly count bytes, however the channel splits them; a read that
-// returns nothing is repeated (polling through the clock) until `timeout`.
-// False when the time passed first.
+// returns nothing is repeated (polling through the clock). False when
+// `timeout` passed before the last byte, however many reads brought some.
 bool ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
                  Services::Milliseconds timeout);
 
