@@ -1,6 +1,7 @@
 #include "transport/PacketScanner.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,12 @@ void PacketScanner::AddFramingStrategy(std::vector<uint8_t> header, FramingPacke
     if (!pendingHeader || pendingHeader->BufferLength() < length) pendingHeader.emplace(length);
 }
 
+void PacketScanner::GiveUpPendingFrameAfter(Services::IClock& clock, Services::Milliseconds gap) {
+    clock_ = &clock;
+    byteGap_ = gap;
+    lastArrival_ = clock.Now();
+}
+
 void PacketScanner::Process(std::span<const uint8_t> buffer) {
     Process(buffer, 0, static_cast<int32_t>(buffer.size()));
 }
@@ -30,6 +37,21 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
     if (static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) > buffer.size())
         throw ArgumentException("Offset and count exceed the buffer.", "count");
     if (possibleHeaders.empty()) return;
+
+    // Bytes before a pause cannot belong to a frame with bytes after it; an
+    // error of a frame given up so still lets the new block in.
+    std::exception_ptr cutError;
+    if (clock_ != nullptr) {
+        const auto now = clock_->Now();
+        if (now - lastArrival_ > byteGap_) {
+            try {
+                GiveUpCutFrames();
+            } catch (...) {
+                cutError = std::current_exception();
+            }
+        }
+        lastArrival_ = now;
+    }
 
     const int64_t readPosition = rawData.Position();
     rawData.Seek(0, IO::SeekOrigin::End);
@@ -45,6 +67,7 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
         Scan();
     }
     DropConsumed();
+    if (cutError) std::rethrow_exception(cutError);
 }
 
 void PacketScanner::Scan() {
@@ -95,6 +118,16 @@ void PacketScanner::SearchAgainInsidePendingFrame() {
     pendingPacket.reset();
     pendingHeader->Flush();
     rawData.SetPosition(resumeAt_);
+}
+
+void PacketScanner::GiveUpCutFrames() {
+    // Each frame given up resumes after its own start, so this ends.
+    while (pendingPacket) {
+        SearchAgainInsidePendingFrame();
+        Scan();
+    }
+    // Nor does a start sequence span the pause.
+    pendingHeader->Flush();
 }
 
 void PacketScanner::DropConsumed() {

@@ -11,6 +11,7 @@
 
 #include "core/collections/SlidingBuffer.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "core/services/Clock.hpp"
 #include "transport/FramingPacket.hpp"
 
 namespace Varnok::Communication::Scanning {
@@ -50,6 +51,13 @@ public:
     // bytes searched again from the byte after its first start byte.
     void Process(std::span<const uint8_t> buffer, int32_t offset, int32_t count);
 
+    // For a link whose frames arrive each in one burst: a block that comes
+    // more than `gap` after the previous one ends any frame still being
+    // assembled (it was cut), and the bytes after its start are searched
+    // again before the block is added. Without it a frame waits for its bytes
+    // however long they take.
+    void GiveUpPendingFrameAfter(Services::IClock& clock, Services::Milliseconds gap);
+
     // Bytes ever handed to Process while a strategy was registered.
     uint64_t DataProcessed() const { return dataProcessed_; }
 
@@ -58,6 +66,7 @@ private:
     bool ProcessFramingPacket();
     void StartSearchAt(uint8_t value);
     void SearchAgainInsidePendingFrame();
+    void GiveUpCutFrames();
     void DropConsumed();
 
     PacketHandler packetHandler;
@@ -68,6 +77,9 @@ private:
     // Where the search resumes when the pending frame proves to be noise.
     int64_t resumeAt_ = 0;
     uint64_t dataProcessed_ = 0;
+    Services::IClock* clock_ = nullptr;
+    Services::Milliseconds byteGap_{0};
+    Services::Milliseconds lastArrival_{0};
 };
 
 }  // namespace Varnok::Communication::Scanning

@@ -19,8 +19,9 @@ using Varnok::Testing::SimulatedTransceiver;
 
 namespace {
 
-// Cuts bytes with the link's own strategies and turns every valid frame into packets.
-std::vector<PacketPtr> Parse(const std::vector<uint8_t>& bytes) {
+// Cuts bytes with the link's own strategies and turns every valid frame into
+// packets; each block is fed apart.
+std::vector<PacketPtr> ParseBlocks(const std::vector<std::vector<uint8_t>>& blocks) {
     std::vector<PacketPtr> packets;
     auto deliver = [&](const PacketPtr& p) { packets.push_back(p); };
     Communication::Scanning::PacketScanner scanner(
@@ -35,9 +36,11 @@ std::vector<PacketPtr> Parse(const std::vector<uint8_t>& bytes) {
     scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
     scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
     scanner.AddFramingStrategy({0x54, 0x3D}, vor);
-    scanner.Process(bytes);
+    for (const auto& block : blocks) scanner.Process(block);
     return packets;
 }
+
+std::vector<PacketPtr> Parse(const std::vector<uint8_t>& bytes) { return ParseBlocks({bytes}); }
 
 std::vector<uint8_t> Hex(std::initializer_list<int> v) { return std::vector<uint8_t>(v.begin(), v.end()); }
 
@@ -215,4 +218,37 @@ TEST(ReceivedPackets, ZelFrameChecksumCoversRssiButNotChannel) {
     EXPECT_EQ(Parse(frame).size(), 1u);
     frame[frame.size() - 3] ^= 1;  // the RSSI byte
     EXPECT_TRUE(Parse(frame).empty());
+}
+
+TEST(ZelRadioFrame, AFrameShortOfItsBytesYieldsToAWholeValidFrameBehindIt) {
+    const uint8_t ack[] = {0x00};
+    const auto reply = ZelFramingPacket::Encode(0, 1000, 0x35, ack);
+    const auto broadcast = SimulatedTransceiver::VorFrame(1234567, 0x01, 42, false, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> before;
+        std::vector<uint8_t> behind;
+    };
+    const std::vector<Case> cases{
+        {"a cut header", {0xEC, 0x62, 0xEC, 0x62, 0xFF}, reply},
+        {"a cut frame", std::vector<uint8_t>(reply.begin(), reply.begin() + 12), reply},
+        {"a noise length running into a Vor broadcast", {0xEC, 0x62, 0xEC, 0x62, 0x80, 0x11}, broadcast},
+        {"the sync of the frame behind inside the cut one", {0xEC, 0x62, 0xEC, 0x62, 0xEC, 0x62}, reply},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto packets = ParseBlocks({c.before, c.behind});
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_EQ(packets[0]->Source, Parse(c.behind).at(0)->Source);
+    }
+
+    // A valid frame that arrives in pieces is not given up on for start bytes
+    // in it that open no whole frame.
+    std::vector<uint8_t> payload(40, 0x4B);
+    payload[3] = 0xEC;
+    const auto big = ZelFramingPacket::Encode(0, 2000, 0x4C, payload);
+    const auto packets = ParseBlocks({std::vector<uint8_t>(big.begin(), big.begin() + 30),
+                                      std::vector<uint8_t>(big.begin() + 30, big.end()), reply});
+    ASSERT_EQ(packets.size(), 2u);
+    EXPECT_EQ(packets[0]->Source, 2000u);
 }

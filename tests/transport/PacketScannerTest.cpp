@@ -11,6 +11,7 @@
 
 #include "core/Exceptions.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "support/core/ManualClock.hpp"
 #include "transport/PacketScanner.hpp"
 
 namespace {
@@ -294,6 +295,41 @@ TEST(PacketScannerTest, AFrameThatNeverCompletesIsGivenUpAndItsBytesSearchedAgai
     h.scanner.Process(Bytes{0x4B, 0x00, 0x00, 0x00});
     EXPECT_EQ(h.seen.size(), 2u);
     EXPECT_EQ(h.scanner.DataProcessed(), 8u + 30u * 333u + 4u);
+}
+
+TEST(PacketScannerTest, APauseLongerThanTheByteGapEndsTheFrameBeingAssembled) {
+    // A length of 0xFF from a cut frame, then a good frame within the gap
+    // (taken as the cut frame's bytes), then one after a pause.
+    const Bytes cut{0x4B, 0xFF};
+    const Bytes good{0x4B, 0x01, 0x07, 0x07};
+    const Bytes later{0x4B, 0x00, 0x00};
+    for (const bool withGap : {false, true}) {
+        SCOPED_TRACE(withGap ? "with a byte gap" : "without");
+        Varnok::Testing::ManualClock clock;
+        Harness h;
+        h.Register(kShort);
+        if (withGap) h.scanner.GiveUpPendingFrameAfter(clock, std::chrono::milliseconds(200));
+        h.scanner.Process(cut);
+        clock.Advance(200);
+        h.scanner.Process(good);
+        EXPECT_TRUE(h.seen.empty());
+        clock.Advance(201);
+        h.scanner.Process(later);
+        if (!withGap) {
+            EXPECT_TRUE(h.seen.empty()) << "a scanner without a gap waits for the frame's bytes";
+            continue;
+        }
+        EXPECT_EQ(h.seen, (std::vector<Seen>{{good, true}, {later, true}}));
+
+        // A start sequence does not span a pause either.
+        Harness two;
+        two.Register(kLong);
+        two.scanner.GiveUpPendingFrameAfter(clock, std::chrono::milliseconds(200));
+        two.scanner.Process(Bytes{0xEC, 0x62});
+        clock.Advance(300);
+        two.scanner.Process(Bytes{0xEC, 0x62, 0x01, 0x05, 0x05});
+        EXPECT_TRUE(two.seen.empty());
+    }
 }
 
 TEST(PacketScannerTest, TheBufferIsEmptiedUpToAFrameBeingAssembled) {

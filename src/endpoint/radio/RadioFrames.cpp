@@ -65,12 +65,62 @@ bool ZelFramingPacket::ReadLength(IO::Stream& stream) {
     return !requiresLengthReading_;
 }
 
+namespace {
+
+bool IsZelSync(std::span<const uint8_t> bytes) {
+    static constexpr std::array<uint8_t, 4> First{0xEC, 0x62, 0xEC, 0x62};
+    static constexpr std::array<uint8_t, 4> Second{0xD3, 0x91, 0xD3, 0x91};
+    return std::ranges::equal(bytes, First) || std::ranges::equal(bytes, Second);
+}
+
+// Whether bytes[at...] opens a whole Zel frame whose checksum holds.
+bool ValidZelFrameAt(std::span<const uint8_t> bytes, std::size_t at) {
+    if (bytes.size() - at < 5 || !IsZelSync(bytes.subspan(at, 4))) return false;
+    const std::size_t length = bytes[at + 4];
+    // Sync, length, L + 1 bytes, checksum, channel.
+    if (length < ZelFramingPacket::HeaderLength || bytes.size() - at < length + 8) return false;
+    uint32_t sum = 0;
+    for (std::size_t i = at; i < at + length + 6; ++i) sum += bytes[i];
+    return bytes[at + length + 6] == static_cast<uint8_t>(sum);
+}
+
+// Whether bytes[at...] opens a whole Vor frame whose CRC holds (the signal
+// bytes of the 80 54 3D form do not count towards it).
+bool ValidVorFrameAt(std::span<const uint8_t> bytes, std::size_t at) {
+    constexpr std::size_t Start = 2;
+    if (bytes.size() - at < Start + Vor::RF::VorFramingPacket::CodedLength) return false;
+    if (bytes[at] != 0x54 || bytes[at + 1] != 0x3D) return false;
+    Vor::RF::VorFramingPacket frame(bytes.subspan(at, Start));
+    IO::MemoryStream coded(bytes.subspan(at + Start, Vor::RF::VorFramingPacket::CodedLength), false);
+    frame.LoadFrom(coded);
+    return frame.IsValid;
+}
+
+// Looks behind the start of the frame being read, which has taken `consumed`
+// bytes of the stream so far, for another frame already whole and valid.
+bool ValidFrameBehind(IO::Stream& stream, int64_t consumed) {
+    const int64_t position = stream.Position();
+    const int64_t from = std::max<int64_t>(0, position - consumed + 1);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(stream.Length() - from));
+    stream.SetPosition(from);
+    stream.Read(bytes);
+    stream.SetPosition(position);
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        if (ValidZelFrameAt(bytes, at) || ValidVorFrameAt(bytes, at)) return true;
+    return false;
+}
+
+}  // namespace
+
 bool ZelFramingPacket::CheckSize(IO::Stream& stream) {
-    return !requiresLengthReading_ && Remaining(stream) >= Length + 3;
+    if (requiresLengthReading_) return false;
+    if (Remaining(stream) >= Length + 3) return true;
+    cut_ = ValidFrameBehind(stream, rawData_->Length());
+    return cut_;
 }
 
 bool ZelFramingPacket::LoadFrom(IO::Stream& stream) {
-    IsValid = Length >= HeaderLength;
+    IsValid = !cut_ && Length >= HeaderLength;
     if (!IsValid) return true;
     PacketReceived = DateTime::UtcNow();
     std::vector<uint8_t> body(static_cast<std::size_t>(Length) + 1);  // identifiers, type, payload, RSSI

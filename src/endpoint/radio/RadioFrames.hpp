@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "core/io/MemoryStream.hpp"
+#include "core/services/Clock.hpp"
 #include "transport/FramingPacket.hpp"
 
 namespace Varnok::Communication::Teskar {
+
+// The transceiver sends each frame in one burst at line speed: a pause this
+// long between two blocks means the frame being assembled was cut.
+inline constexpr Services::Milliseconds RadioByteGap{200};
 
 // Start byte 4B, length n, n data bytes kept as they are. Never valid: the
 // link does not judge keep-alives.
@@ -40,7 +45,10 @@ private:
 namespace Zel::RF {
 
 // Sync (4), L, Destination u32, Source u32, MessageType, L - 9 payload bytes,
-// raw RSSI, Checksum (sum of every byte before it), ReceiveChannel.
+// raw RSSI, Checksum (sum of every byte before it), ReceiveChannel. A frame
+// still short of its bytes is given up (completes corrupt, its bytes searched
+// again) once a whole valid Zel or Vor frame stands behind its start: a cut or
+// noise header must not hold back the frames its length runs into.
 class ZelFramingPacket : public Scanning::FramingPacket {
 public:
     static constexpr int32_t HeaderLength = 9;
@@ -68,6 +76,7 @@ public:
 private:
     std::shared_ptr<IO::MemoryStream> rawData_ = std::make_shared<IO::MemoryStream>();
     bool requiresLengthReading_ = true;
+    bool cut_ = false;
 };
 
 }  // namespace Zel::RF
