@@ -70,6 +70,7 @@ TEST(PelagonJsonPacketBuilder, EachValueTypeWritesItsBytes) {
         {R"({"0x0204_raw": "0xA5"})", {0x0204, {0xA5}}},
         {R"({"0x0204_date": "2000-01-01T00:01:40Z"})", {0x0204, {0x64, 0x00, 0x00, 0x00}}},
         {R"({"0x0204_datetime": "2000-01-02T00:00:00Z"})", {0x0204, {0x80, 0x51, 0x01, 0x00}}},
+        {R"({"0x0204_date": "2136-02-07T06:28:15Z"})", {0x0204, {0xFF, 0xFF, 0xFF, 0xFF}}},
         {R"({"0x0204_empty": "ignored"})", {0x0204, {}}},
         {R"({"0x0204_read": ""})", {0x0204, {}}},
         {R"({"0x0204_colour": "ab"})", {0x0204, {0x61, 0x62, 0x00}}},
@@ -197,6 +198,9 @@ TEST(PelagonJsonPacketBuilder, ValuesThatDoNotParseAreRefusedNamingTheMember) {
         {R"({"0x0204_uint8": "0x123"})", "\"0x0204_uint8\""},
         {R"({"0x0204_uint8": ""})", "\"0x0204_uint8\""},
         {R"({"0x0204_date": "yesterday"})", "\"0x0204_date\""},
+        // One second past what 32 bits of seconds hold.
+        {R"({"0x0204_date": "2136-02-07T06:28:16Z"})", "\"0x0204_date\""},
+        {R"({"0x0204_datetime": "2200-01-01T00:00:00Z"})", "\"0x0204_datetime\""},
         {R"({"0x0204_hex": "0G"})", "\"0x0204_hex\""},
         {R"({"0x0204_hex": "012"})", "\"0x0204_hex\""},
         {R"({"0x0204_subkey": "not json"})", "\"0x0204_subkey\""},

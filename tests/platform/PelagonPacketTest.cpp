@@ -152,6 +152,10 @@ TEST(PelagonBuilder, EdgeRules) {
     EXPECT_EQ(largest.Build().size(), 4u + 4095u);
     largest.Parameters.Add(PelagonCoreKey::Null);
     EXPECT_THROW(largest.Build(), InvalidOperationException);
+    // A length of exactly 4096 does not fit 12 bits either.
+    PelagonPacketBuilder oneOver;
+    oneOver.Parameters.Add(PelagonCoreKey::DebugOutput, Bytes(4088));
+    EXPECT_THROW(oneOver.Build(), InvalidOperationException);
 
     PelagonPacketBuilder light;
     light.IsLight = true;
@@ -216,6 +220,36 @@ TEST(PelagonTables, BlocksHashesAndWrites) {
     IO::LittleEndianStream out(memory);
     PelagonTable(6, LE).WriteTableDataToStream(out, {int16_t{-1}, int16_t{2}});
     EXPECT_EQ(memory->ToArray(), (Bytes{0, 0, 0, 0, 0, 6, 0xFF, 0xFF, 0x02, 0x00}));
+}
+
+TEST(PelagonTables, EachCellTypeHasItsWidth) {
+    struct Case {
+        uint8_t Type;
+        std::size_t Width;
+        TableValue Value;
+    };
+    const Case cases[] = {
+        {3, 4, uint32_t{0x04030201}}, {4, 8, uint64_t{0x0807060504030201}}, {5, 1, uint8_t{0x01}},
+        {6, 2, int16_t{0x0201}},      {7, 4, int32_t{0x04030201}},          {8, 8, int64_t{0x0807060504030201}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Type));
+        // One row of two cells: the second starts one width in.
+        Bytes block{1, 0, 0, 0, 1, c.Type};
+        for (std::size_t i = 0; i < 2 * c.Width; ++i) block.push_back(static_cast<uint8_t>(i + 1));
+        IO::LittleEndianStream in(std::make_shared<IO::MemoryStream>(block));
+        const PelagonTable table(in, LE);
+        ASSERT_EQ(table.Entries.size(), 2u);
+        EXPECT_EQ(table.Entries[1]->Data()->ReadByte(), c.Width + 1);
+        EXPECT_EQ(table.Entries[0]->Data()->BaseStream().Length(), static_cast<int64_t>(c.Width));
+
+        auto memory = std::make_shared<IO::MemoryStream>();
+        IO::LittleEndianStream out(memory);
+        PelagonTable(c.Type, LE).WriteTableDataToStream(out, {c.Value});
+        Bytes written{0, 0, 0, 0, 0, c.Type};
+        written.insert(written.end(), block.begin() + 6, block.begin() + 6 + static_cast<std::ptrdiff_t>(c.Width));
+        EXPECT_EQ(memory->ToArray(), written);
+    }
 }
 
 }  // namespace

@@ -172,6 +172,67 @@ TEST_F(SerialSession, PushModeRaisesOnlyValidPackets) {
     EXPECT_EQ(seen.size(), 1u);
 }
 
+// Keeps a copy of every handler, as a carrier does that copied its list just
+// before a removal and is still delivering.
+struct KeptHandlerChannel final : Communication::IRawCommunications {
+    std::string Address() const override { return "kept"; }
+    Varnok::Locker& Locker() override { return locker; }
+    int32_t ReadByte() override { return -1; }
+    int32_t Read(std::span<uint8_t>, std::size_t, std::size_t) override { return 0; }
+    void Write(std::span<const uint8_t>, std::span<const Communication::RedactedRange>) override {}
+    Communication::EventToken AddDataReceived(Communication::DataReceivedHandler handler) override {
+        kept.push_back(std::move(handler));
+        return kept.size();
+    }
+    void RemoveDataReceived(Communication::EventToken) override {}
+    Communication::EventToken AddConnectionClosed(Communication::ConnectionClosedHandler) override { return 0; }
+    void RemoveConnectionClosed(Communication::EventToken) override {}
+    void Dispose() override {}
+
+    Varnok::Locker locker;
+    std::vector<Communication::DataReceivedHandler> kept;
+};
+
+// Four bytes from a peer that start like a frame but name no integrity kind.
+const Bytes NoIntegrityKind{0xA5, 0x0F, 0x05, 0x30};
+const Bytes ValidFrame = Testing::WithCrc32({0xA5, 0x0F, 0x08, 0xA0, 0x04, 0x00, 0x00, 0x00});
+
+TEST_F(SerialSession, PushModeDropsAFrameThatRaisesAndFindsTheNextOne) {
+    Bytes together = NoIntegrityKind;
+    together.insert(together.end(), ValidFrame.begin(), ValidFrame.end());
+    for (const auto& blocks : std::vector<std::vector<Bytes>>{{together}, {NoIntegrityKind, ValidFrame}}) {
+        SerialPacketSession listener(host, log, clock);
+        std::size_t seen = 0;
+        listener.AddPacketReceived([&](IPacketSession&, const PacketReceivedEventArgs&) { ++seen; });
+        for (const auto& block : blocks) EXPECT_NO_THROW(host->CrossCommunications().Write(block));
+        EXPECT_EQ(seen, 1u) << blocks.size() << " block(s)";
+    }
+}
+
+TEST_F(SerialSession, AHandlerStillRunningAfterRemovalTouchesNothingFreed) {
+    // The last handler removed while its block is being scanned.
+    Bytes twoFrames = ValidFrame;
+    twoFrames.insert(twoFrames.end(), ValidFrame.begin(), ValidFrame.end());
+    std::size_t seen = 0;
+    PacketToken token = 0;
+    token = session->AddPacketReceived([&](IPacketSession& sender, const PacketReceivedEventArgs&) {
+        ++seen;
+        sender.RemovePacketReceived(token);
+    });
+    host->CrossCommunications().Write(twoFrames);
+    EXPECT_EQ(seen, 1u);
+
+    // A carrier that copied the channel handler before it was removed runs it
+    // after the session is gone.
+    auto channel = std::make_shared<KeptHandlerChannel>();
+    auto listener = std::make_unique<SerialPacketSession>(channel, log, clock);
+    listener->AddPacketReceived([&](IPacketSession&, const PacketReceivedEventArgs&) { ++seen; });
+    listener.reset();
+    ASSERT_EQ(channel->kept.size(), 1u);
+    channel->kept[0](*channel, Communication::DataReceivedEventArgs{ValidFrame});
+    EXPECT_EQ(seen, 1u);
+}
+
 TEST(SerialSessionOverPty, ReadsTheIdentityThroughTheSerialPort) {
     Testing::Pty pty;
     Testing::ManualClock clock;

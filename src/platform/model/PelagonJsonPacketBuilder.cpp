@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -128,6 +129,11 @@ const std::map<std::string, Converter, std::less<>>& TypeConverters() {
         };
         const Converter toDate = [](const PelagonJsonKeyParser& m) -> ValueWriter {
             const DateTime time = Require(Text::ParseDate(m.Value), m, "a date and time");
+            // The conversion wraps past 2136 as the device's counter does; a
+            // command asking for such a date would program another one.
+            const DateTime utc = time.Kind() == DateTimeKind::Utc ? time : time.ToUniversalTime();
+            if ((utc - DateTimeExtensions::StartDateTime()).Ticks / TimeSpan::TicksPerSecond > UINT32_MAX)
+                Refuse(m, "a date and time before 2136-02-07T06:28:16Z");
             const uint32_t seconds =
                 DateTimeExtensions::CalculateSecondsDifference(time, DateTimeExtensions::StartDateTime());
             return [seconds](IO::StreamBase& s) { s.WriteUInt32(seconds); };

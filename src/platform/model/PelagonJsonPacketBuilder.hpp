@@ -44,7 +44,8 @@ public:
 };
 
 // Writes the member's value for its key. A number or a date that does not
-// parse is refused with a FormatException naming the member, never written as 0.
+// parse, or does not fit its field (a date past 2136), is refused with a
+// FormatException naming the member, never written as 0 or cut.
 class SetParameterKeyBuilder final : public IKeyBuilder {
 public:
     explicit SetParameterKeyBuilder(PelagonJsonKeyParser keyParser) : keyParser_(std::move(keyParser)) {}

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <exception>
+
 #include "core/Exceptions.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/NoLog.hpp"
@@ -16,6 +18,40 @@ namespace {
 
 // How long a poll of a channel that has nothing yet waits before asking again.
 constexpr Services::Milliseconds PollPause{1};
+
+// A frame whose length word or content raises an error is only noise that
+// began like a frame: it completes corrupt, so the scanner drops it and
+// searches again from the byte after its start byte.
+class ScannedFrame final : public PelagonFramingPacket {
+public:
+    using PelagonFramingPacket::PelagonFramingPacket;
+
+    bool ReadLength(IO::Stream& stream) override {
+        if (failed_) return true;
+        try {
+            return PelagonFramingPacket::ReadLength(stream);
+        } catch (const std::exception&) {
+            failed_ = true;
+            return true;
+        }
+    }
+    bool CheckSize(IO::Stream& stream) override { return failed_ || PelagonFramingPacket::CheckSize(stream); }
+    bool LoadFrom(IO::Stream& stream) override {
+        if (!failed_) {
+            try {
+                return PelagonFramingPacket::LoadFrom(stream);
+            } catch (const std::exception&) {
+                failed_ = true;
+            }
+        }
+        IsValid = false;
+        return false;
+    }
+    bool IsCorrupt() const override { return failed_ || PelagonFramingPacket::IsCorrupt(); }
+
+private:
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -76,8 +112,20 @@ SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawComm
 
 SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawCommunications> coms,
                                          std::shared_ptr<Services::ILog> log, Services::IClock& clock)
-    : coms_(std::move(coms)), log_(log ? std::move(log) : std::make_shared<Services::NoLog>()), clock_(&clock) {
+    : coms_(std::move(coms)),
+      shared_(std::make_shared<Shared>(log ? std::move(log) : std::make_shared<Services::NoLog>(), *this)),
+      clock_(&clock) {
     if (!coms_) throw ArgumentNullException("coms");
+}
+
+SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared)
+    : shared(std::move(shared)),
+      scanner([this](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) { OnFrame(*this, f); }) {
+    for (const uint8_t order : {PelagonFrameCodec::LittleEndianOrder, PelagonFrameCodec::BigEndianOrder}) {
+        scanner.AddFramingStrategy({PelagonFrameCodec::Sync, order}, [order](std::span<const uint8_t> h) {
+            return std::make_shared<ScannedFrame>(h, *PelagonFrameCodec::StreamFactoryFor(order));
+        });
+    }
 }
 
 SerialPacketSession::~SerialPacketSession() {
@@ -91,7 +139,7 @@ SerialPacketSession::~SerialPacketSession() {
 void SerialPacketSession::Send(const PelagonPacketBuilder& packet) {
     if (disposed_) throw ObjectDisposedException("SerialPacketSession");
     const auto frame = packet.BuildFrame();
-    log_->Debug(fmt::format("Serial Request (Raw): {}", RawFrameText(frame, ' ')));
+    shared_->log->Debug(fmt::format("Serial Request (Raw): {}", RawFrameText(frame, ' ')));
     coms_->Write(frame.Bytes, frame.Redacted);
 }
 
@@ -112,46 +160,55 @@ std::shared_ptr<PelagonPacket> SerialPacketSession::Receive() {
 }
 
 PacketToken SerialPacketSession::AddPacketReceived(PacketReceivedHandler handler) {
-    const auto token = packetReceived_.Add(std::move(handler));
+    const auto token = shared_->packetReceived.Add(std::move(handler));
     if (subscribers_++ == 0 && coms_) {
-        packetScanner_ = std::make_unique<Communication::Scanning::PacketScanner>(
-            [this](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) { OnFrame(f); });
-        for (const uint8_t order : {PelagonFrameCodec::LittleEndianOrder, PelagonFrameCodec::BigEndianOrder}) {
-            packetScanner_->AddFramingStrategy({PelagonFrameCodec::Sync, order}, [order](std::span<const uint8_t> h) {
-                return std::make_shared<PelagonFramingPacket>(h, *PelagonFrameCodec::StreamFactoryFor(order));
-            });
-        }
-        dataToken_ = coms_->AddDataReceived(
-            [this](Communication::IRawCommunications&, const Communication::DataReceivedEventArgs& e) {
-                if (packetScanner_) packetScanner_->Process(e.Value);
-            });
+        listening_ = std::make_shared<Listening>(shared_);
+        dataToken_ = coms_->AddDataReceived([listening = listening_](Communication::IRawCommunications&,
+                                                                     const Communication::DataReceivedEventArgs& e) {
+            if (!listening->active) return;
+            try {
+                listening->scanner.Process(e.Value);
+            } catch (const std::exception& error) {
+                // Only a packet handler's error gets here; the channel's thread goes on.
+                listening->shared->log->Error("A packet handler failed.", error);
+            } catch (...) {
+                listening->shared->log->Error("A packet handler failed.");
+            }
+        });
     }
     return token;
 }
 
 void SerialPacketSession::RemovePacketReceived(PacketToken token) {
-    packetReceived_.Remove(token);
+    shared_->packetReceived.Remove(token);
     if (subscribers_ > 0 && --subscribers_ == 0) StopListening();
 }
 
-void SerialPacketSession::OnFrame(const std::shared_ptr<Communication::Scanning::FramingPacket>& frame) {
+void SerialPacketSession::OnFrame(Listening& listening,
+                                  const std::shared_ptr<Communication::Scanning::FramingPacket>& frame) {
+    auto& shared = *listening.shared;
     const auto raw = std::static_pointer_cast<IO::MemoryStream>(frame->RawData())->ToArray();
-    log_->Debug(fmt::format("Serial Response (Raw) : {}", RawFrameText(BuiltFrame{raw, {}}, ' ')));
-    if (!frame->IsValid) return;
+    shared.log->Debug(fmt::format("Serial Response (Raw) : {}", RawFrameText(BuiltFrame{raw, {}}, ' ')));
+    if (!frame->IsValid || !listening.active) return;
     auto pelagon = std::dynamic_pointer_cast<PelagonFramingPacket>(frame);
     if (!pelagon) return;
-    packetReceived_.Invoke(*this, PacketReceivedEventArgs{std::make_shared<PelagonPacket>(std::move(pelagon))});
+    shared.packetReceived.Invoke(*shared.sender,
+                                 PacketReceivedEventArgs{std::make_shared<PelagonPacket>(std::move(pelagon))});
 }
 
 void SerialPacketSession::StopListening() {
     if (dataToken_ && coms_) coms_->RemoveDataReceived(*dataToken_);
     dataToken_.reset();
-    packetScanner_.reset();
+    // A handler still running keeps the scanner; it raises nothing more.
+    if (listening_) listening_->active = false;
+    listening_.reset();
 }
 
 void SerialPacketSession::Dispose() {
     if (disposed_.exchange(true)) return;
     StopListening();
+    // A channel handler still running after the session is gone delivers to no one.
+    shared_->packetReceived.Clear();
     if (coms_) {
         try {
             coms_->Dispose();

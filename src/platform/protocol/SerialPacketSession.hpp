@@ -56,15 +56,30 @@ public:
     void Dispose() override;
 
 private:
-    void OnFrame(const std::shared_ptr<Communication::Scanning::FramingPacket>& frame);
+    // Shared with the channel's handler, which a carrier's thread may still be
+    // running after it was removed, or after this session is gone.
+    struct Shared {
+        Shared(std::shared_ptr<Services::ILog> log, IPacketSession& sender) : log(std::move(log)), sender(&sender) {}
+        std::shared_ptr<Services::ILog> log;
+        IPacketSession* sender;
+        Event<IPacketSession&, const PacketReceivedEventArgs&> packetReceived;
+    };
+    // One listening spell: its scanner outlives a handler still inside it.
+    struct Listening {
+        explicit Listening(std::shared_ptr<Shared> shared);
+        std::shared_ptr<Shared> shared;
+        std::atomic<bool> active{true};
+        Communication::Scanning::PacketScanner scanner;
+    };
+
+    static void OnFrame(Listening& listening, const std::shared_ptr<Communication::Scanning::FramingPacket>& frame);
     void StopListening();
 
     std::shared_ptr<Communication::IRawCommunications> coms_;
-    std::shared_ptr<Services::ILog> log_;
+    std::shared_ptr<Shared> shared_;
     Services::IClock* clock_;
-    std::unique_ptr<Communication::Scanning::PacketScanner> packetScanner_;
+    std::shared_ptr<Listening> listening_;
     std::optional<Communication::EventToken> dataToken_;
-    Event<IPacketSession&, const PacketReceivedEventArgs&> packetReceived_;
     std::size_t subscribers_ = 0;
     std::atomic<bool> disposed_{false};
 };
