@@ -349,6 +349,25 @@ TEST_F(VorProfile, ACorruptedOrDroppedFrameIsFetchedAgainInARepairRound) {
     }
 }
 
+TEST_F(VorProfile, ARepeatedFrameCountsOnceAndTheStreamEndsAtTheReadsAsked) {
+    endpoint.SetProfile(Profile(100));
+    // The second frame (reads 60 to 21) again and again, and never the third.
+    endpoint.FailProfileFrame(1, Fault::Repeat);
+    Services::EmptyProgressReporter reporter;
+    const auto before = clock.Now();
+    const auto result = facade->GetProfileReads(-1, 60, 1'000'000, reporter);
+    // It stops reading at the 100th frame, not when the repeats run out and a frame wait expires.
+    EXPECT_LT((clock.Now() - before).count(), 2000);
+    EXPECT_EQ(result.Status, VorProfileReadStatus::Complete);
+    ASSERT_EQ(result.Reads.size(), 100u);
+    for (std::size_t i = 0; i < result.Reads.size(); ++i)
+        ASSERT_EQ(result.Reads[i].FullReading, 500'000u - 3u * static_cast<uint32_t>(99 - i)) << i;
+    EXPECT_EQ(reporter.Progress(), 100);
+    // After 100 frames the rest is fetched in a repair round.
+    EXPECT_EQ(Payloads(0x0C).back(), (Bytes{20, 0, 20, 0}));
+    EXPECT_EQ(Payloads(0x0C).size(), 3u) << "the count, the download and one repair";
+}
+
 TEST_F(VorProfile, FramesThatStayBrokenGivePartialReadsSaySo) {
     endpoint.SetProfile(Profile(100));
     // The second frame (ordinal 1), and each of the five repairs of it (3 to 7).
