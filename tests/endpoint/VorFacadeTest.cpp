@@ -446,6 +446,19 @@ TEST_F(VorWrappedProfile, ReadsBothPartsWithTheWrapBitClearedForTheFirst) {
     EXPECT_EQ(endpoint.Memory(0x0213, 1), Bytes{0x40});
 }
 
+TEST_F(VorWrappedProfile, ThePositionByteMovesTheWrapByAThirdOfItself) {
+    // Position byte 7: two reads more in the first part, two fewer in the second.
+    endpoint.SetMemory(0x0213, {0x40, 0, 0, 0, 0, 7});
+    const auto result = facade->GetProfileReads(-1, 15, 1'000'000);
+    EXPECT_EQ(result.Status, VorProfileReadStatus::Complete);
+    ASSERT_EQ(result.Reads.size(), 10'800u);
+    const auto downloads = Payloads(0x0C);
+    EXPECT_NE(std::find(downloads.begin(), downloads.end(), (Bytes{0xED, 0x29, 0xED, 0x29})), downloads.end());
+    EXPECT_EQ(downloads.back(), (Bytes{69, 0, 67, 0}));
+    // The second part's last read is read 3, 10733 + 3 - 1 intervals back.
+    EXPECT_EQ(result.Reads.back().ReadingDate, base.AddMinutes(-15.0 * 10'735));
+}
+
 TEST_F(VorWrappedProfile, TheStatusRestoreIsReadBackAndRetriedOnce) {
     endpoint.IgnoreWrites(0x0213, 1, 1);
     EXPECT_EQ(facade->GetProfileReads(-1, 15, 1'000'000).Status, VorProfileReadStatus::Complete);
