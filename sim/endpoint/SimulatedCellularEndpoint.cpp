@@ -125,21 +125,26 @@ std::optional<std::vector<uint8_t>> SimulatedCellularEndpoint::Handle(uint8_t ty
             const auto end = std::find(body.begin() + 4, body.end(), uint8_t{0});
             announcedVersion_.assign(body.begin() + 4, end);
             imageSize_ = U32(body, static_cast<std::size_t>(end - body.begin()) + 1);
-            image_.clear();
+            image_ = held_;
             inBootloader_ = true;
             std::vector<uint8_t> out{0x00, 0x01};
-            PutU32(out, 0);
+            PutU32(out, static_cast<uint32_t>(image_.size()));
             return out;
         }
         case 0x93: {
             const uint32_t index = U32(body, 0);
             std::vector<uint8_t> out;
+            if (answerAt_) {
+                out = {0x00, 0x01};
+                PutU32(out, *answerAt_);
+                return out;
+            }
             const bool rewind = rewind_ && rewind_->Index == index;
             if (!inBootloader_ || refuse_ > 0 || rewind || index != image_.size()) {
                 if (refuse_ > 0) --refuse_;
                 if (rewind) {
                     image_.resize(std::min<std::size_t>(rewind_->AskFor, image_.size()));
-                    rewind_.reset();
+                    if (!rewind_->Always) rewind_.reset();
                 }
                 out = {0xFF, 0x01};
                 PutU32(out, static_cast<uint32_t>(image_.size()));
@@ -184,9 +189,17 @@ void SimulatedCellularEndpoint::RefuseBlocks(int count) {
     std::lock_guard<std::mutex> guard(mutex_);
     refuse_ = count;
 }
-void SimulatedCellularEndpoint::RefuseBlockAt(uint32_t index, uint32_t askFor) {
+void SimulatedCellularEndpoint::RefuseBlockAt(uint32_t index, uint32_t askFor, bool always) {
     std::lock_guard<std::mutex> guard(mutex_);
-    rewind_ = Rewind{index, askFor};
+    rewind_ = Rewind{index, askFor, always};
+}
+void SimulatedCellularEndpoint::AnswerBlocksAt(uint32_t index) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    answerAt_ = index;
+}
+void SimulatedCellularEndpoint::ResumeWith(std::vector<uint8_t> held) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    held_ = std::move(held);
 }
 void SimulatedCellularEndpoint::SetVersionAfterUpdate(std::string version) {
     std::lock_guard<std::mutex> guard(mutex_);

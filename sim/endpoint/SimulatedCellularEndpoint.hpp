@@ -49,10 +49,15 @@ public:
     void SetSilent(uint8_t type, bool silent);
     // The next `count` program blocks are answered CommandFailed.
     void RefuseBlocks(int count);
-    // The first block sent at `index` is answered CommandFailed, and the
-    // endpoint asks for the image from `askFor` (at most what it holds; it
-    // drops what it held from there).
-    void RefuseBlockAt(uint32_t index, uint32_t askFor);
+    // The first block sent at `index` (every one when `always`) is answered
+    // CommandFailed, and the endpoint asks for the image from `askFor` (at
+    // most what it holds; it drops what it held from there).
+    void RefuseBlockAt(uint32_t index, uint32_t askFor, bool always = false);
+    // Every program block is answered Ok with this index and its bytes dropped.
+    void AnswerBlocksAt(uint32_t index);
+    // The endpoint already holds these first bytes of the image from an
+    // interrupted update: entering answers their length as the index.
+    void ResumeWith(std::vector<uint8_t> held);
     // After a complete image the endpoint reports this version (the announced one when empty).
     void SetVersionAfterUpdate(std::string version);
     // Answer the wake-up burst at all.
@@ -87,8 +92,11 @@ private:
     struct Rewind {
         uint32_t Index;
         uint32_t AskFor;
+        bool Always;
     };
     std::optional<Rewind> rewind_;
+    std::optional<uint32_t> answerAt_;
+    std::vector<uint8_t> held_;
     bool wakeupAnswer_ = true;
     int wakeups_ = 0;
     bool inBootloader_ = false;

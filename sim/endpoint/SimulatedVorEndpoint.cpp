@@ -238,6 +238,13 @@ std::vector<uint8_t> SimulatedVorEndpoint::Download(uint16_t start, uint16_t cou
         const auto fault = profileFaults_.find(ordinal);
         if (fault != profileFaults_.end()) {
             if (fault->second == ProfileFault::Drop) continue;
+            if (fault->second == ProfileFault::Repeat) {
+                for (std::size_t i = 0; i < RepeatsOfAFrame; ++i) {
+                    out.push_back(ReplyStart);
+                    out.insert(out.end(), frame.begin(), frame.end());
+                }
+                return out;
+            }
             frame.back() ^= 0x01;
         }
         out.push_back(ReplyStart);

@@ -36,7 +36,9 @@ public:
     enum class ProfileFault {
         Corrupt,  // the frame with one byte off, so its CRC fails
         Drop,     // the frame not sent
+        Repeat,   // the frame sent RepeatsOfAFrame times in place of the rest of the download
     };
+    static constexpr std::size_t RepeatsOfAFrame = 300;
 
     struct Request {
         uint8_t Type;

@@ -3,6 +3,7 @@
 // configured serial channel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -375,6 +376,60 @@ TEST_F(CellularFacade, ABlockRefusedThreeTimesEndsTheUpdate) {
     EXPECT_EQ(errors.back().Message(), "Failed to update endpoint at index 0");
     EXPECT_EQ(endpoint.RequestsOf(0x93).size(), 3u);
     EXPECT_TRUE(endpoint.RequestsOf(0x01).empty());
+}
+
+TEST_F(CellularFacade, ResumesAtTheIndexEnteringAnswersAndCountsBlocksOfTheSizeGiven) {
+    const auto bytes = Image(2049);
+    IO::MemoryStream image(bytes);
+    endpoint.ResumeWith(Bytes(bytes.begin(), bytes.begin() + 1024));
+    Services::EmptyProgressReporter reporter;
+    std::vector<Error> errors;
+    facade->Bootload(0x301, "V2.0", 1, Bytes(16), image, reporter, errors, 512);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(reporter.MaxProgress(), 5);
+    std::vector<Bytes> offsets;
+    for (const auto& block : endpoint.RequestsOf(0x93))
+        offsets.emplace_back(block.Body.begin(), block.Body.begin() + 4);
+    EXPECT_EQ(offsets, (std::vector<Bytes>{{0x00, 0x04, 0, 0}, {0x00, 0x06, 0, 0}, {0x00, 0x08, 0, 0}}));
+    EXPECT_EQ(endpoint.ReceivedImage(), bytes);
+}
+
+// An endpoint that steers the offsets wrongly ends the update with an error, never a loop.
+TEST_F(CellularFacade, AnIndexThatDoesNotAdvanceOrPassesTheImageEndsTheUpdate) {
+    struct Case {
+        const char* Name;
+        std::function<void(SimulatedCellularEndpoint&)> Misbehave;
+        std::size_t Blocks;
+        std::string Error;
+    };
+    const std::vector<Case> cases{
+        {"Ok without advancing", [](auto& e) { e.AnswerBlocksAt(0); }, 3, "Failed to update endpoint at index 0"},
+        {"asking for a block again and again", [](auto& e) { e.RefuseBlockAt(2048, 1024, true); }, 9,
+         "Failed to update endpoint at index 1024"},
+        {"Ok past the image", [](auto& e) { e.AnswerBlocksAt(5000); }, 1,
+         "Failed to update endpoint: it asked for index 5000 of an image of 3000 bytes"},
+        {"entering past the image", [](auto& e) { e.ResumeWith(Image(3001)); }, 0,
+         "Failed to update endpoint: it asked for index 3001 of an image of 3000 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimulatedCellularEndpoint misbehaving{Salt};
+        auto crossed = std::make_shared<CrossOverRawCommunications>();
+        misbehaving.AttachTo(crossed->CrossCommunications());
+        TeskarCellularIRCommunications onIt(
+            std::make_shared<ConfiguredRawIRSerialCommunications>(crossed, nullptr, clock), WithSalt(), clock);
+        c.Misbehave(misbehaving);
+        IO::MemoryStream image(Image(3000));
+        Services::EmptyProgressReporter reporter;
+        std::vector<Error> errors;
+        onIt.Bootload(0x301, "V2.0", 1, Bytes(16), image, reporter, errors, 1024);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back().Type(), ErrorType::GenericError);
+        EXPECT_EQ(errors.back().Message(), c.Error);
+        EXPECT_EQ(misbehaving.RequestsOf(0x93).size(), c.Blocks);
+        EXPECT_TRUE(misbehaving.RequestsOf(0x01).empty());
+        misbehaving.Detach();
+    }
 }
 
 TEST_F(CellularFacade, ReportsAValidationFailureAndANeverEnteredBootLoader) {

@@ -89,6 +89,21 @@ TEST_F(FirmwarePackage, ChoosesTheHighestMinorAndTheHighestRevision) {
     EXPECT_EQ(fw->Data->ToArray(), (Bytes{1, 2, 3}));
 }
 
+TEST_F(FirmwarePackage, OnATieTheLastImageInThePackageIsChosen) {
+    Write({{"a.gwbin", Gwbin("Encoder", 3, 7, 4, 4)},
+           {"b.gwbin", Gwbin("Encoder", 3, 7, 6, 6)},
+           {"c.fwbin", Fwbin(0x301, "V1.2.10")},
+           {"d.fwbin", Fwbin(0x301, "V2.0.10")}});
+    BootloaderFileLoader loader(nullptr, folder, log);
+    loader.LoadPackage();
+    const auto legacy = loader.FindLegacyFile(3, HardwareType::Encoder);
+    ASSERT_NE(legacy, nullptr);
+    EXPECT_EQ(legacy->Data->Length(), 6);
+    const auto fw = loader.DetermineUpdate(0x301);
+    ASSERT_NE(fw, nullptr);
+    EXPECT_EQ(fw->Get<std::string>("FirmwareVersion"), "V2.0.10");
+}
+
 TEST_F(FirmwarePackage, RadioFirmwareOtherThan212GetsTheWMBusImage) {
     Write({{"c.gwbin", Gwbin("WMBus", 2, 1, 4, 4)}, {"k.gwbin", Gwbin("Encoder", 2, 3, 4, 4)}});
     BootloaderFileLoader loader(nullptr, folder, log);

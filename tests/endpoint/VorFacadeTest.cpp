@@ -349,6 +349,25 @@ TEST_F(VorProfile, ACorruptedOrDroppedFrameIsFetchedAgainInARepairRound) {
     }
 }
 
+TEST_F(VorProfile, ARepeatedFrameCountsOnceAndTheStreamEndsAtTheReadsAsked) {
+    endpoint.SetProfile(Profile(100));
+    // The second frame (reads 60 to 21) again and again, and never the third.
+    endpoint.FailProfileFrame(1, Fault::Repeat);
+    Services::EmptyProgressReporter reporter;
+    const auto before = clock.Now();
+    const auto result = facade->GetProfileReads(-1, 60, 1'000'000, reporter);
+    // It stops reading at the 100th frame, not when the repeats run out and a frame wait expires.
+    EXPECT_LT((clock.Now() - before).count(), 2000);
+    EXPECT_EQ(result.Status, VorProfileReadStatus::Complete);
+    ASSERT_EQ(result.Reads.size(), 100u);
+    for (std::size_t i = 0; i < result.Reads.size(); ++i)
+        ASSERT_EQ(result.Reads[i].FullReading, 500'000u - 3u * static_cast<uint32_t>(99 - i)) << i;
+    EXPECT_EQ(reporter.Progress(), 100);
+    // After 100 frames the rest is fetched in a repair round.
+    EXPECT_EQ(Payloads(0x0C).back(), (Bytes{20, 0, 20, 0}));
+    EXPECT_EQ(Payloads(0x0C).size(), 3u) << "the count, the download and one repair";
+}
+
 TEST_F(VorProfile, FramesThatStayBrokenGivePartialReadsSaySo) {
     endpoint.SetProfile(Profile(100));
     // The second frame (ordinal 1), and each of the five repairs of it (3 to 7).
@@ -412,19 +431,32 @@ protected:
 };
 
 TEST_F(VorWrappedProfile, ReadsBothPartsWithTheWrapBitClearedForTheFirst) {
-    const auto result = facade->GetProfileReads(-1, 15, 1'000'000);
-    EXPECT_EQ(result.Status, VorProfileReadStatus::Complete);
-    ASSERT_EQ(result.Reads.size(), 10'800u);
-    const auto downloads = Payloads(0x0C);
-    EXPECT_NE(std::find(downloads.begin(), downloads.end(), (Bytes{0xEB, 0x29, 0xEB, 0x29})), downloads.end());
-    EXPECT_EQ(downloads.back(), (Bytes{69, 0, 69, 0}));
-    // The second part's reads sit 10731 intervals further back.
-    EXPECT_EQ(result.Reads.back().ReadingDate, base.AddMinutes(-15.0 * 10'731));
-    std::vector<Bytes> statusWrites;
-    for (const auto& p : Payloads(0x09))
-        if (p[0] == 0x13 && p[1] == 0x02) statusWrites.push_back(Bytes(p.begin() + 4, p.end()));
-    EXPECT_EQ(statusWrites, (std::vector<Bytes>{{0x00}, {0x40}}));
-    EXPECT_EQ(endpoint.Memory(0x0213, 1), Bytes{0x40});
+    // The position byte moves the wrap by a third of itself: 7 gives two reads
+    // more in the first part and two fewer in the second.
+    struct Case {
+        uint8_t Position;
+        Bytes FirstPart;
+        Bytes SecondPart;
+        double IntervalsBack;  // of the second part's last read
+    };
+    for (const auto& c : {Case{0, {0xEB, 0x29, 0xEB, 0x29}, {69, 0, 69, 0}, 10'731},
+                          Case{7, {0xED, 0x29, 0xED, 0x29}, {69, 0, 67, 0}, 10'733 + 3 - 1}}) {
+        SCOPED_TRACE(c.Position);
+        endpoint.SetMemory(0x0213, {0x40, 0, 0, 0, 0, c.Position});
+        endpoint.ClearRequests();
+        const auto result = facade->GetProfileReads(-1, 15, 1'000'000);
+        EXPECT_EQ(result.Status, VorProfileReadStatus::Complete);
+        ASSERT_EQ(result.Reads.size(), 10'800u);
+        const auto downloads = Payloads(0x0C);
+        EXPECT_NE(std::find(downloads.begin(), downloads.end(), c.FirstPart), downloads.end());
+        EXPECT_EQ(downloads.back(), c.SecondPart);
+        EXPECT_EQ(result.Reads.back().ReadingDate, base.AddMinutes(-15.0 * c.IntervalsBack));
+        std::vector<Bytes> statusWrites;
+        for (const auto& p : Payloads(0x09))
+            if (p[0] == 0x13 && p[1] == 0x02) statusWrites.push_back(Bytes(p.begin() + 4, p.end()));
+        EXPECT_EQ(statusWrites, (std::vector<Bytes>{{0x00}, {0x40}}));
+        EXPECT_EQ(endpoint.Memory(0x0213, 1), Bytes{0x40});
+    }
 }
 
 TEST_F(VorWrappedProfile, TheStatusRestoreIsReadBackAndRetriedOnce) {

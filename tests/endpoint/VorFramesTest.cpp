@@ -123,6 +123,15 @@ TEST(VorFrames, ProfileReadingsWrapAtTheRollOverBothWays) {
     const auto down = VorProfileFrameCodec::Parse(ProfileFrame(2, 1, {0x0FFFFE}), 60, base, 1'000'000, 0);
     EXPECT_EQ(down[1].FullReading, 999'999u);
     EXPECT_THROW(VorProfileFrameCodec::Parse(ProfileFrame(2, 1, {1}), 60, base, 0, 0), ArgumentOutOfRangeException);
+
+    // Bit 19 alone is the sign: the largest rise, then the largest fall.
+    const auto extremes =
+        VorProfileFrameCodec::Parse(ProfileFrame(3, 600'000, {0x07FFFF, 0x080000}), 60, base, 2'000'000, 0);
+    ASSERT_EQ(extremes.size(), 3u);
+    EXPECT_EQ(extremes[1].Consumption, 524'287);
+    EXPECT_EQ(extremes[1].FullReading, 1'124'287u);
+    EXPECT_EQ(extremes[2].Consumption, -524'288);
+    EXPECT_EQ(extremes[2].FullReading, 599'999u);
 }
 
 TEST(VorFrames, ShortOrTruncatedFramesGiveWhatTheyHold) {

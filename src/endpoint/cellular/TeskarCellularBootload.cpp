@@ -67,34 +67,49 @@ void TeskarCellularIRCommunications::Bootload(uint32_t productCode, std::string_
     const int64_t length = image.Length();
     BootloadEndpointCommand command(Coms(), Clock());
 
-    reporter.SetMaxProgress(static_cast<int32_t>((length + blockSize - 1) / blockSize));
+    const int64_t blocks = (length + blockSize - 1) / blockSize;
+    reporter.SetMaxProgress(static_cast<int32_t>(blocks));
     reporter.SetProgress(0);
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetProgressText("Starting Update");
-    SuppressTimeout(errors, "Retrying to start update",
-                    "Unable to start update Align IR head with endpoint LED and retry", [&] {
-                        const auto entered =
-                            command.Enter(productCode, firmwareVersion, static_cast<uint32_t>(length), fileCrc, hash);
-                        image.SetPosition(entered.FileIndex);
-                    });
-    if (HasGenericError(errors) || reporter.Canceled()) return;
+    const auto pastTheImage = [&](int64_t index) {
+        if (index <= length) return false;
+        errors.emplace_back(
+            ErrorType::GenericError,
+            fmt::format("Failed to update endpoint: it asked for index {} of an image of {} bytes", index, length));
+        return true;
+    };
+    int64_t entered = 0;
+    SuppressTimeout(
+        errors, "Retrying to start update", "Unable to start update Align IR head with endpoint LED and retry", [&] {
+            entered =
+                command.Enter(productCode, firmwareVersion, static_cast<uint32_t>(length), fileCrc, hash).FileIndex;
+        });
+    if (HasGenericError(errors) || reporter.Canceled() || pastTheImage(entered)) return;
+    image.SetPosition(entered);
 
     reporter.SetProgressText("Loading Firmware");
     std::vector<uint8_t> buffer(static_cast<std::size_t>(blockSize));
-    int64_t lastIndex = image.Position();
+    int64_t lastIndex = entered;
+    // The endpoint steers the offsets: however it moves them, the image gets
+    // no more frames than every block of it retried to the last attempt.
+    int64_t framesLeft = BlockAttempts * std::max<int64_t>(blocks, 1);
     bool refused = false;
     while (!refused && !reporter.Canceled() && image.Position() < length) {
         int64_t offset = image.Position();
         bool sent = false;
-        for (int32_t attempt = 0; attempt < BlockAttempts && !sent; ++attempt) {
+        for (int32_t attempt = 0; attempt < BlockAttempts && !sent && framesLeft > 0; ++attempt) {
             if (attempt > 0) errors.emplace_back(ErrorType::Warning, fmt::format("Retrying at index {}", offset));
             // Every send reads the image afresh at the offset the endpoint asked for.
             ReadAt(image, offset, buffer);
+            --framesLeft;
             try {
                 const auto answer = command.Program(static_cast<uint32_t>(offset), buffer);
+                if (pastTheImage(answer.FileIndex)) return;
                 lastIndex = answer.FileIndex;
+                // An Ok that does not move the index on took nothing: it counts as a refusal.
+                sent = answer.Response == SetResponse::Ok && answer.FileIndex > offset;
                 offset = answer.FileIndex;
-                sent = answer.Response == SetResponse::Ok;
             } catch (const TimeoutException&) {
             }
         }

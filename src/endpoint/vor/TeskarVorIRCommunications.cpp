@@ -279,14 +279,19 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
     const int32_t end = static_cast<int32_t>(start) - number;
     int32_t next = start;
     std::optional<std::size_t> missing;
+    // Every frame holds at least one read: a download has no more frames than reads asked.
+    int32_t framesLeft = number;
     do {
         const auto received = ReadFrame();
         if (!received) break;
+        --framesLeft;
         if (const auto* checked = std::get_if<VorReplyReader::Frame>(&*received)) {
             const auto bytes = checked->Value.Payload;
             VorProfileFrame frame;
             frame.IsValid = true;
             frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(bytes);
+            // A frame starting above the next read holds reads already had (a repeat): it counts once.
+            if (frame.StartReadingnumber > next) continue;
             if (missing) {
                 frames[*missing].EstimatedLength = frames[*missing].StartReadingnumber - frame.StartReadingnumber;
                 missing.reset();
@@ -305,7 +310,7 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
             missing = frames.size();
             frames.push_back(Placeholder(next, next - end));
         }
-    } while (next > end && !reporter.Canceled());
+    } while (next > end && framesLeft > 0 && !reporter.Canceled());
     // The last frames never came.
     if (!missing && next > end && !frames.empty() && !reporter.Canceled())
         frames.push_back(Placeholder(next, next - end));
