@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "settings/SettingsStore.hpp"
 #include "core/Exceptions.hpp"
+#include "settings/SettingsStore.hpp"
 
 extern char** environ;
 
@@ -365,6 +365,12 @@ void SettingsModel::Save(const std::string& settingsFileName) {
     fromDefaults = false;
     Env.reset();
     SettingsStore::Write(settingsFileName, Json());
+}
+
+void SettingsModel::SaveAndWait(const std::string& settingsFileName) {
+    fromDefaults = false;
+    Env.reset();
+    SettingsStore::WriteAndWait(settingsFileName, Json());
 }
 
 std::map<std::string, SettingsProperty> SettingsModel::Properties() const {

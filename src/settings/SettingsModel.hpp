@@ -125,6 +125,9 @@ public:
     // Sets fromDefaults to false, clears Env, and queues the JSON form as it
     // is now for the one writer of the file; returns at once.
     void Save(const std::string& settingsFileName);
+    // As Save, but returns once the file is written; fails with IOException
+    // when it cannot be.
+    void SaveAndWait(const std::string& settingsFileName);
     // The process's environment variables.
     static TextMap ProcessEnvironment();
 

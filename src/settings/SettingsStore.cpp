@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -46,9 +49,10 @@ public:
         if (thread_.joinable()) thread_.join();
     }
 
-    void Enqueue(fs::path path, std::string text) {
+    // With `done`, the write's outcome goes there instead of the report.
+    void Enqueue(fs::path path, std::string text, std::optional<std::promise<void>> done = std::nullopt) {
         std::lock_guard lock(mutex_);
-        queue_.emplace_back(std::move(path), std::move(text));
+        queue_.push_back({std::move(path), std::move(text), std::move(done)});
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
         wake_.notify_all();
     }
@@ -64,14 +68,19 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            auto [path, text] = std::move(queue_.front());
+            Item item = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
             try {
-                SettingsStore::WriteAtomically(path, text);
+                SettingsStore::WriteAtomically(item.path, item.text);
+                if (item.done) item.done->set_value();
             } catch (const std::exception& e) {
-                SettingsStore::Report(e.what());
+                if (item.done) {
+                    item.done->set_exception(std::current_exception());
+                } else {
+                    SettingsStore::Report(e.what());
+                }
             }
             lock.lock();
             busy_ = false;
@@ -82,7 +91,12 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable idle_;
-    std::deque<std::pair<fs::path, std::string>> queue_;
+    struct Item {
+        fs::path path;
+        std::string text;
+        std::optional<std::promise<void>> done;
+    };
+    std::deque<Item> queue_;
     bool busy_ = false;
     bool stopping_ = false;
     std::thread thread_;
@@ -97,11 +111,47 @@ Writer& TheWriter() {
     throw IOException(fmt::format("Unable to {} '{}': {}", what, path.string(), std::strerror(error)));
 }
 
+constexpr std::string_view TemporarySuffix = ".XXXXXX";
+
+// ".<name>.<six letters or digits>", the temporary file of a save of <name>.
+bool IsTemporaryName(std::string_view name) {
+    const std::size_t suffix = TemporarySuffix.size();
+    if (name.size() < suffix + 2 || name.front() != '.' || name[name.size() - suffix] != '.') return false;
+    for (const char c : name.substr(name.size() - suffix + 1)) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return name.substr(1, name.size() - suffix - 1).ends_with(".json");
+}
+
+// A save killed between creating its temporary file and renaming it leaves
+// the file behind; nothing else would ever remove it.
+void RemoveStaleTemporaries(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+        if (IsTemporaryName(it->path().filename().string())) {
+            std::error_code removeError;
+            fs::remove(it->path(), removeError);
+        }
+    }
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail("open the folder of", folder, errno);
+    const int result = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result != 0) Fail("flush the folder of", folder, error);
+}
+
 }  // namespace
 
 void SettingsStore::Configure(fs::path localFolder, Diagnostics diagnostics) {
     std::error_code ec;
     fs::create_directories(localFolder, ec);
+    if (!localFolder.empty()) RemoveStaleTemporaries(localFolder);
     std::lock_guard lock(Config().mutex);
     Config().folder = std::move(localFolder);
     Config().diagnostics = std::move(diagnostics);
@@ -129,10 +179,27 @@ void SettingsStore::Write(const std::string& fileName, std::string text) {
     TheWriter().Enqueue(LocalFolder() / fileName, std::move(text));
 }
 
+void SettingsStore::WriteAndWait(const std::string& fileName, std::string text) {
+    std::promise<void> done;
+    auto written = done.get_future();
+    TheWriter().Enqueue(LocalFolder() / fileName, std::move(text), std::move(done));
+    written.get();
+}
+
 void SettingsStore::Flush() { TheWriter().Flush(); }
 
 void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text) {
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    // A file the user made read-only is theirs to keep; the rename would
+    // replace it all the same.
+    mode_t mode = 0644;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        if ((existing.st_mode & 0222) == 0) {
+            throw IOException(fmt::format("Unable to replace '{}': the file is read-only.", path.string()));
+        }
+        mode = existing.st_mode & 07777;
+    }
+    std::string temp = (path.parent_path() / ("." + path.filename().string() + std::string(TemporarySuffix))).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) Fail("create a file beside", path, errno);
     const auto abandon = [&](std::string_view what, int error) {
@@ -149,7 +216,7 @@ void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text)
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) abandon("flush", errno);
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) abandon("flush", errno);
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());
         Fail("close", path, errno);
@@ -159,6 +226,8 @@ void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text)
         ::unlink(temp.c_str());
         Fail("replace", path, error);
     }
+    // The rename itself is durable only once the folder is.
+    SyncFolder(path.parent_path());
 }
 
 fs::path SettingsStore::KeepAside(const fs::path& path) {

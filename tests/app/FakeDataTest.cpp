@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "AppFixture.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/FakeData.hpp"
@@ -90,6 +93,44 @@ TEST_F(FakeDataTest, NamesStayInsideTheLocalFolder) {
         EXPECT_THROW(Get(name), Varnok::ArgumentException);
     }
     EXPECT_FALSE(Get("Read"));
+}
+
+TEST_F(FakeDataTest, LinksOutOfTheLocalFolderAreNotFollowed) {
+    char pattern[] = "/tmp/ostrel-outside-XXXXXX";
+    const std::filesystem::path outside = ::mkdtemp(pattern);
+    std::ofstream(outside / "private.json") << R"({"data": "from outside"})";
+    std::filesystem::create_symlink(outside / "private.json", folder / "Read.json");
+    std::filesystem::create_directory_symlink(outside, folder / "elsewhere");
+    std::filesystem::create_symlink("elsewhere/private.json", folder / "Read.a.json");
+    try {
+        Get("Read");
+        FAIL() << "the link was followed";
+    } catch (const Varnok::IOException& e) {
+        EXPECT_STREQ(e.what(), "'Read.a.json' leads out of the local folder.");
+    }
+    std::filesystem::remove(folder / "Read.a.json");
+    EXPECT_THROW(Get("Read"), Varnok::IOException);
+
+    // A link that stays inside is followed.
+    std::filesystem::remove(folder / "Read.json");
+    std::filesystem::create_directory(folder / "canned");
+    WriteFile("canned/answer", R"({"data": "inside"})");
+    std::filesystem::create_symlink("canned/answer", folder / "Read.json");
+    EXPECT_EQ(Get("Read"), "inside");
+    std::filesystem::remove_all(outside);
+}
+
+TEST_F(FakeDataTest, ATextThatIsNotJsonIsNamedButNotQuoted) {
+    for (const char* file : {"S3cr3tToken rest", "{\"data\": S3cr3tToken}", ""}) {
+        SCOPED_TRACE(file);
+        WriteFile("Read.json", file);
+        try {
+            Get("Read");
+            FAIL() << "no error";
+        } catch (const Varnok::FormatException& e) {
+            EXPECT_STREQ(e.what(), "'Read.json' is not valid JSON.");
+        }
+    }
 }
 
 }  // namespace

@@ -165,6 +165,42 @@ TEST_F(SettingsServiceTest, SavesCloseTogetherLeaveOneWholeFileWithTheLastValue)
     EXPECT_EQ(Files(), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(SettingsServiceTest, AnUpdateAnswersOnceTheFileIsWrittenAndRejectsWhenItCannotBe) {
+    // Answered means stored: no flush before reading the file.
+    ASSERT_TRUE(Update(R"({"comport":"/dev/written"})").resolved);
+    EXPECT_EQ(Json::parse(ReadFile("settings.json"))["comport"], "/dev/written");
+    ASSERT_TRUE(Update(R"({"devMode":true})", true).resolved);
+    EXPECT_EQ(Json::parse(ReadFile("settings.json"))["featureFlags"]["devMode"], true);
+
+    // The user's permissions stay; a read-only file stays as it is.
+    const auto path = folder / "settings.json";
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_read | perms::owner_write);
+    ASSERT_TRUE(Update(R"({"comport":"/dev/private"})").resolved);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), perms::owner_read | perms::owner_write);
+    std::filesystem::permissions(path, perms::owner_read | perms::group_read | perms::others_read);
+    const std::string before = ReadFile("settings.json");
+    for (const bool flags : {false, true}) {
+        auto& refused = Update(flags ? R"({"expertMode":true})" : R"({"comport":"/dev/other"})", flags);
+        ASSERT_TRUE(refused.rejected);
+        EXPECT_EQ(refused.rejected->Message, "Unable to replace '" + path.string() + "': the file is read-only.");
+    }
+    EXPECT_EQ(ReadFile("settings.json"), before);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), perms::owner_read | perms::group_read | perms::others_read);
+    EXPECT_TRUE(Settings::Values()->Env.has_value());
+    EXPECT_EQ(Files(), std::vector<std::string>{"settings.json"});
+}
+
+TEST_F(SettingsServiceTest, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
+    for (const char* name : {".settings.json.a1B2c3", ".other.json.ZZZZZZ", ".settings.json.keep", ".hidden",
+                             "settings.json.a1B2c3", ".settings.json.a1B2c"}) {
+        WriteFile(name, "{");
+    }
+    Models::SettingsStore::Configure(folder);
+    EXPECT_EQ(Files(), (std::vector<std::string>{".hidden", ".settings.json.a1B2c", ".settings.json.keep",
+                                                 "settings.json.a1B2c3"}));
+}
+
 TEST_F(SettingsServiceTest, PortOverrideAndDownloadFolder) {
     Update(R"({"comport":"/dev/stored"})");
     Settings::SetPortOverride("/dev/pts/9");

@@ -42,4 +42,26 @@ std::string SecretFilter::Redact(std::string_view text) const {
     return result;
 }
 
+nlohmann::ordered_json SecretFilter::RedactJson(const nlohmann::ordered_json& value) const {
+    nlohmann::ordered_json result = value;
+    if (secrets_.empty()) return result;
+    // A walk with a stack of its own: user data nested deep must not run out
+    // of the call stack.
+    std::vector<nlohmann::ordered_json*> pending{&result};
+    while (!pending.empty()) {
+        nlohmann::ordered_json& item = *pending.back();
+        pending.pop_back();
+        if (item.is_structured()) {
+            for (auto& child : item) pending.push_back(&child);
+        } else if (item.is_string()) {
+            item = Redact(item.get_ref<const std::string&>());
+        } else if (item.is_number()) {
+            const std::string digits = item.dump();
+            std::string redacted = Redact(digits);
+            if (redacted != digits) item = std::move(redacted);
+        }
+    }
+    return result;
+}
+
 }  // namespace Varnok::Ostrel::Host

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/services/ISettingsProvider.hpp"
 
 namespace Varnok::Ostrel::Host {
@@ -22,6 +24,9 @@ public:
 
     // `text` with every occurrence of a secret replaced by the mask.
     std::string Redact(std::string_view text) const;
+    // `value` with its texts redacted; member names stay as they are, and a
+    // number whose digits hold a secret becomes its redacted text.
+    nlohmann::ordered_json RedactJson(const nlohmann::ordered_json& value) const;
     bool Empty() const { return secrets_.empty(); }
 
 private:

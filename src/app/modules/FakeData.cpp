@@ -1,12 +1,14 @@
 #include "app/modules/FakeData.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
+#include <memory>
 #include <vector>
 
 #include "app/modules/ApiException.hpp"
@@ -95,6 +97,37 @@ std::optional<std::string_view> RawMember(std::string_view text, std::string_vie
     }
 }
 
+bool IsInside(const fs::path& path, const fs::path& folder) {
+    const auto [f, p] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return f == folder.end() && p != path.end();
+}
+
+// The file's text, read only when the file, links resolved, lies inside the
+// folder: a link in the local folder must not hand out files from elsewhere.
+std::string ReadInside(const fs::path& file, const fs::path& folder) {
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    const fs::path target = fs::canonical(file, ec);
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec || target.empty() || !IsInside(target, root)) {
+        throw IOException(fmt::format("'{}' leads out of the local folder.", name));
+    }
+    // The target named by its own path, not through a link that could be
+    // swapped since.
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw IOException(fmt::format("Unable to read '{}'.", name));
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw IOException(fmt::format("Unable to read '{}'.", name));
+        if (n == 0) return text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace
 
 std::optional<fs::path> FakeData::FindFile(std::string_view methodName, const fs::path& folder) {
@@ -169,12 +202,14 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
                                                  const fs::path& folder) {
     const auto file = FindFile(methodName, folder);
     if (!file) return std::nullopt;
-    std::ifstream in(*file, std::ios::binary);
-    if (!in) throw IOException(fmt::format("Unable to read '{}'.", file->filename().string()));
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
-    const auto document = HostServices::JsonDocumentOptions::Parse(text);
+    const std::string text = ReadInside(*file, folder);
+    JsonValue document;
+    try {
+        document = HostServices::JsonDocumentOptions::Parse(text);
+    } catch (const FormatException&) {
+        // The parser's message quotes the file's text.
+        throw FormatException(fmt::format("'{}' is not valid JSON.", file->filename().string()));
+    }
     if (!document.is_object()) throw InvalidCastException("The fake-data file must hold a JSON object.");
 
     const std::int32_t delay = GetIntValue(document, "delay");

@@ -20,7 +20,8 @@ public:
     // "<method>.<anything>.json" is taken before "<method>.json" (names
     // compared without case). Waits "delay" milliseconds, then raises the
     // file's "error" as an ApiException. A method name with a path separator
-    // or ".." is refused (ArgumentException); other faults of the file raise
+    // or ".." is refused (ArgumentException), and so is a file whose links
+    // lead out of the folder (IOException); other faults of the file raise
     // FormatException, InvalidCastException or KeyNotFoundException.
     static std::optional<std::string> GetFakeData(std::string_view methodName, Services::IClock& clock,
                                                   const std::filesystem::path& folder);

@@ -38,6 +38,18 @@ nlohmann::ordered_json ParseStrict(const std::optional<std::string>& json) {
     }
 }
 
+// The answer is the stored settings: a save that fails rejects the call
+// rather than answering with what the next start will not find.
+void SaveAndWait(SettingsModel& values) {
+    try {
+        values.SaveAndWait(Settings::settingsFileName);
+    } catch (...) {
+        values.Env = SettingsModel::ProcessEnvironment();
+        throw;
+    }
+    values.Env = SettingsModel::ProcessEnvironment();
+}
+
 // One checked change of a member.
 struct Change {
     SettingsProperty Property;
@@ -93,8 +105,7 @@ void SettingsModule::UpdateSettings(const std::optional<std::string>& json, Reac
                 case Change::SetBoolean: change.Property.SetBoolean(*values, change.Boolean); break;
             }
         }
-        values->Save(Settings::settingsFileName);
-        values->Env = SettingsModel::ProcessEnvironment();
+        SaveAndWait(*values);
         return values->Json();
     });
 }
@@ -105,8 +116,7 @@ void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, 
         const auto values = Settings::Values();
         std::lock_guard lock(Settings::Lock());
         values->featureFlags = flags;
-        values->Save(Settings::settingsFileName);
-        values->Env = SettingsModel::ProcessEnvironment();
+        SaveAndWait(*values);
         return values->Json();
     });
 }

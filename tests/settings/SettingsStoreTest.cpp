@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/SettingsStore.hpp"
+
+using Varnok::Ostrel::Models::SettingsStore;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A settings text whose length gives away a cut: save `n` pads to its own
+// size, `scale` times over (a long save is easy to kill halfway).
+std::string Text(int n, std::size_t scale = 1) {
+    return "{\n  \"n\": " + std::to_string(n) + ",\n  \"scale\": " + std::to_string(scale) + ",\n  \"pad\": \"" +
+           std::string(scale * (1000 + (n % 7) * 5000), 'p') + "\"\n}";
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether `text` is whole: it parses and is exactly the text of its save.
+bool Whole(const std::string& text) {
+    const auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+    return !json.is_discarded() && json.contains("n") && json["n"].is_number_integer() && json.contains("scale") &&
+           json["scale"].is_number_unsigned() && text == Text(json["n"].get<int>(), json["scale"].get<std::size_t>());
+}
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Memory-backed when there is one: the saves sync, and this is about
+        // what a reader or a killed writer sees, not about the disk.
+        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        std::string pattern = (base / "ostrel-store-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        SettingsStore::Configure(folder, [](std::string_view line) { ADD_FAILURE() << line; });
+    }
+    void TearDown() override {
+        SettingsStore::Flush();
+        SettingsStore::Configure({});
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path folder;
+};
+
+TEST_F(SettingsStoreTest, AReaderDuringAThousandSavesSeesOnlyWholeTexts) {
+    SettingsStore::WriteAtomically(folder / "settings.json", Text(0));
+    std::atomic<bool> done{false};
+    int reads = 0, broken = 0;
+    std::thread reader([&] {
+        while (!done) {
+            ++reads;
+            if (!Whole(ReadAll(folder / "settings.json"))) ++broken;
+        }
+    });
+    for (int n = 1; n <= 1000; ++n) SettingsStore::Write("settings.json", Text(n));
+    SettingsStore::Flush();
+    done = true;
+    reader.join();
+    EXPECT_GT(reads, 1);
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(ReadAll(folder / "settings.json"), Text(1000));
+}
+
+TEST_F(SettingsStoreTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
+    const fs::path path = folder / "settings.json";
+    std::mt19937 random(20261227);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        SettingsStore::WriteAtomically(path, Text(round * 100, 16));
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(saved[0]);
+            for (int n = round * 100 + 1;; ++n) {
+                SettingsStore::WriteAtomically(path, Text(n, 16));
+                if (::write(saved[1], "s", 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(saved[1]);
+        // The kill lands inside the save after a random number of whole ones.
+        const int whole = static_cast<int>(random() % 4);
+        char mark;
+        for (int i = 0; i < whole; ++i) ASSERT_EQ(::read(saved[0], &mark, 1), 1);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(saved[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        EXPECT_TRUE(Whole(ReadAll(path)));
+        SettingsStore::Configure(folder);
+        EXPECT_EQ(Files(), std::vector<std::string>{"settings.json"});
+    }
+}
+
+}  // namespace
