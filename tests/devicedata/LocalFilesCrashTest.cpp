@@ -4,9 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "core/TempFolder.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "devicedata/local/DirectoryFileStore.hpp"
 #include "devicedata/local/FileMessageLog.hpp"
 #include "devicedata/local/SpoolQueueSender.hpp"
 #include "support/core/RecordingLog.hpp"
@@ -122,5 +126,41 @@ TEST(KilledWriter, SpoolKeepsEveryRecordWrittenBeforeTheKill) {
         for (int i = 0; i < next; ++i) expected.push_back(std::to_string(round) + ":" + std::to_string(i) + padding);
         expected.push_back("end " + std::to_string(round));
         ASSERT_EQ(data, expected);
+    }
+}
+
+TEST(KilledWriter, DirectoryStoreKeepsTheOldOrTheNewObjectWithItsMetadata) {
+    Testing::TempFolder folder;
+    Local::DirectoryFileStore store(folder.Path());
+    const auto put = [](Local::DirectoryFileStore& into, const Bucket& bucket, const std::string& key,
+                        const std::string& text) {
+        IO::MemoryStream stream(std::vector<std::uint8_t>(text.begin(), text.end()));
+        into.WriteFileAsync(bucket, key, stream).get();
+    };
+    const auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+    std::vector<std::string> contents;
+    std::vector<std::map<std::string, std::string>> metadata;
+    for (int i = 0; i < 4; ++i) {
+        contents.emplace_back(1000 + 5000 * i, static_cast<char>('a' + i));
+        put(store, "reference", std::to_string(i), contents.back());
+        metadata.push_back(store.GetMetaDataAsync("reference", std::to_string(i)).get());
+    }
+    std::mt19937 random(28);
+    for (int round = 0; round < 16; ++round) {
+        KillWhileRunning(
+            [&] {
+                Local::DirectoryFileStore child(folder.Path());
+                for (int i = 0; i < 1000; ++i) put(child, "b", "k", contents[i % 4]);
+            },
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random)));
+        Local::DirectoryFileStore after(folder.Path());
+        if (after.ExistsAsync("b", "k").get()) {
+            const auto found = std::find(contents.begin(), contents.end(), text(after.GetFileAsync("b", "k").get()));
+            ASSERT_NE(found, contents.end()) << "round " << round;
+            EXPECT_EQ(after.GetMetaDataAsync("b", "k").get(), metadata[found - contents.begin()]) << "round " << round;
+        }
+        put(after, "b", "kept/" + std::to_string(round), std::to_string(round));
+        for (int earlier = 0; earlier <= round; ++earlier)
+            ASSERT_EQ(text(after.GetFileAsync("b", "kept/" + std::to_string(earlier)).get()), std::to_string(earlier));
     }
 }
