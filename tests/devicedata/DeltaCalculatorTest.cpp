@@ -36,6 +36,7 @@ TEST(ReadDelta, CandidatesRollOverAndLimits) {
         {std::nullopt, std::nullopt, 0, 5000, "M", 5000},
         // Digits capped at 9 whatever the dials.
         {std::nullopt, 4, 999999990, 5, "M", 15},
+        {std::nullopt, std::nullopt, 1999999990, 5, "M", -999999985},
         // Dials without clamping.
         {std::nullopt, 2, 95, 3, "F", 8},
         {std::nullopt, 6, 999990, 4, "F", 14},

@@ -145,3 +145,26 @@ TEST(Guid, StandardFormAndFresh) {
     EXPECT_EQ(a[14], '4');
     EXPECT_NE(a, Local::NewGuidText());
 }
+
+TEST_F(DirectoryFileStoreTest, MetadataLeftByACrashBetweenTheRenamesIsWorkedOutFromTheObject) {
+    const auto metaFile = [&](const std::string& key) {
+        return fs::path(folder.Path() / "b" / key).concat(DirectoryFileStore::MetadataSuffix);
+    };
+    Put(store, "k", "old content");
+    const auto oldMeta = Testing::TempFolder::Read(metaFile("k"));
+    Put(store, "k", "new");
+    const std::map<std::string, std::string> expected{{"Content-Length", "3"},
+                                                      {"ETag", "22af645d1859cb5ca6da0c484f1f37ea"}};  // MD5 of "new"
+    EXPECT_EQ(store.GetMetaDataAsync("b", "k").get(), expected);
+    // The object renamed, its metadata not yet.
+    folder.Write("b/k" + std::string(DirectoryFileStore::MetadataSuffix), oldMeta);
+    EXPECT_EQ(store.GetMetaDataAsync("b", "k").get(), expected);
+    // Metadata renamed for an object file that never took the key's name.
+    Put(store, "other", "other text");
+    fs::copy_file(metaFile("other"), metaFile("k"), fs::copy_options::overwrite_existing);
+    EXPECT_EQ(store.GetMetaDataAsync("b", "k").get(), expected);
+    // Metadata of an older store, which named no object, is read as it is.
+    folder.Write("b/k" + std::string(DirectoryFileStore::MetadataSuffix), R"({"Content-Length":"5","ETag":"abc"})");
+    EXPECT_EQ(store.GetMetaDataAsync("b", "k").get(),
+              (std::map<std::string, std::string>{{"Content-Length", "5"}, {"ETag", "abc"}}));
+}

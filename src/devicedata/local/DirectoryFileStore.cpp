@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
@@ -40,44 +41,118 @@ fs::path TemporaryPath(const fs::path& target) {
     throw IOException(fmt::format("{} '{}' failed: {}", what, path.string(), std::strerror(error)));
 }
 
-// Writes `chunks` to a temporary file, forces it to disk and renames it over
-// `target`; on any failure the temporary file is removed and target is untouched.
-template <class Source>
-void ReplaceFile(const fs::path& target, Source&& writeAll) {
-    const auto temporary = TemporaryPath(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) ThrowIo("Creating", temporary, errno);
-    try {
-        writeAll([&](std::span<const std::uint8_t> bytes) {
-            while (!bytes.empty()) {
-                const auto written = ::write(fd, bytes.data(), bytes.size());
-                if (written < 0) {
-                    if (errno == EINTR) continue;
-                    ThrowIo("Writing", temporary, errno);
+// Forces the folder's entries (a rename into it) to disk.
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowIo("Opening", folder, errno);
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ThrowIo("Flushing", folder, error);
+    }
+    ::close(fd);
+}
+
+// A temporary file beside its target, written and forced to disk; removed
+// unless committed.
+class TemporaryFile {
+public:
+    template <class Source>
+    TemporaryFile(fs::path target, Source&& writeAll) : target_(std::move(target)), path_(TemporaryPath(target_)) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) ThrowIo("Creating", path_, errno);
+        try {
+            writeAll([&](std::span<const std::uint8_t> bytes) {
+                while (!bytes.empty()) {
+                    const auto written = ::write(fd, bytes.data(), bytes.size());
+                    if (written < 0) {
+                        if (errno == EINTR) continue;
+                        ThrowIo("Writing", path_, errno);
+                    }
+                    bytes = bytes.subspan(static_cast<std::size_t>(written));
                 }
-                bytes = bytes.subspan(static_cast<std::size_t>(written));
-            }
-        });
-        if (::fsync(fd) != 0) ThrowIo("Flushing", temporary, errno);
+            });
+            struct stat status {};
+            if (::fsync(fd) != 0) ThrowIo("Flushing", path_, errno);
+            if (::fstat(fd, &status) != 0) ThrowIo("Reading", path_, errno);
+            inode_ = status.st_ino;
+        } catch (...) {
+            ::close(fd);
+            Remove();
+            throw;
+        }
         if (::close(fd) != 0) {
             const int error = errno;
-            std::error_code ignored;
-            fs::remove(temporary, ignored);
-            ThrowIo("Closing", temporary, error);
+            Remove();
+            ThrowIo("Closing", path_, error);
         }
-    } catch (...) {
-        ::close(fd);
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
     }
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw IOException(fmt::format("Replacing '{}' failed: {}", target.string(), error.message()));
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!committed_) Remove();
     }
+
+    // The inode the target has once committed.
+    ino_t Inode() const { return inode_; }
+
+    // Renames the file over its target, the folder forced to disk after.
+    void Commit() {
+        std::error_code error;
+        fs::rename(path_, target_, error);
+        if (error) throw IOException(fmt::format("Replacing '{}' failed: {}", target_.string(), error.message()));
+        committed_ = true;
+        SyncFolder(target_.parent_path());
+    }
+
+private:
+    void Remove() {
+        std::error_code ignored;
+        fs::remove(path_, ignored);
+    }
+
+    fs::path target_;
+    fs::path path_;
+    ino_t inode_ = 0;
+    bool committed_ = false;
+};
+
+// The MD5 of a byte stream as lower-case hex, as the object's ETag.
+class Md5 {
+public:
+    Md5() : context_(EVP_MD_CTX_new()) {
+        if (context_ == nullptr || EVP_DigestInit_ex(context_, EVP_md5(), nullptr) != 1) {
+            EVP_MD_CTX_free(context_);
+            throw InvalidOperationException("MD5 digest failed.");
+        }
+    }
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+    ~Md5() { EVP_MD_CTX_free(context_); }
+
+    void Update(std::span<const std::uint8_t> bytes) { EVP_DigestUpdate(context_, bytes.data(), bytes.size()); }
+    std::string Hex() {
+        std::array<unsigned char, 16> digest{};
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(context_, digest.data(), &size);
+        std::string hex;
+        for (unsigned char b : digest) hex += fmt::format("{:02x}", b);
+        return hex;
+    }
+
+private:
+    EVP_MD_CTX* context_;
+};
+
+// Ties the metadata to the object file it was written for: a crash between
+// the two renames leaves them naming different files.
+constexpr const char* ObjectInodeMember = "Object-Inode";
+
+OrderedJson Metadata(std::uint64_t length, std::string etag) {
+    OrderedJson meta = OrderedJson::object();
+    meta["Content-Length"] = std::to_string(length);
+    meta["ETag"] = std::move(etag);
+    return meta;
 }
 
 // The whole file; none when it does not exist.
@@ -143,40 +218,26 @@ void DirectoryFileStore::Store(const Bucket& bucket, const std::string& key, IO:
     fs::create_directories(path.parent_path(), error);
     if (error) throw IOException(fmt::format("Creating '{}' failed: {}", path.parent_path().string(), error.message()));
     std::uint64_t length = 0;
-    EVP_MD_CTX* md5 = EVP_MD_CTX_new();
-    if (md5 == nullptr || EVP_DigestInit_ex(md5, EVP_md5(), nullptr) != 1) {
-        EVP_MD_CTX_free(md5);
-        throw InvalidOperationException("MD5 digest failed.");
-    }
-    std::array<unsigned char, 16> digest{};
-    try {
-        ReplaceFile(path, [&](const auto& write) {
-            std::array<std::uint8_t, 65536> buffer{};
-            for (;;) {
-                const auto count = data.Read(std::span<std::uint8_t>(buffer));
-                if (count <= 0) break;
-                const auto chunk = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count));
-                EVP_DigestUpdate(md5, chunk.data(), chunk.size());
-                length += chunk.size();
-                write(chunk);
-            }
-        });
-        unsigned int size = 0;
-        EVP_DigestFinal_ex(md5, digest.data(), &size);
-    } catch (...) {
-        EVP_MD_CTX_free(md5);
-        throw;
-    }
-    EVP_MD_CTX_free(md5);
-    std::string etag;
-    for (unsigned char b : digest) etag += fmt::format("{:02x}", b);
-    OrderedJson meta = OrderedJson::object();
-    meta["Content-Length"] = std::to_string(length);
-    meta["ETag"] = etag;
+    Md5 md5;
+    TemporaryFile object(path, [&](const auto& write) {
+        std::array<std::uint8_t, 65536> buffer{};
+        for (;;) {
+            const auto count = data.Read(std::span<std::uint8_t>(buffer));
+            if (count <= 0) break;
+            const auto chunk = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count));
+            md5.Update(chunk);
+            length += chunk.size();
+            write(chunk);
+        }
+    });
+    auto meta = Metadata(length, md5.Hex());
+    meta[ObjectInodeMember] = static_cast<std::uint64_t>(object.Inode());
     const auto text = meta.dump();
-    ReplaceFile(MetadataPath(path), [&](const auto& write) {
+    TemporaryFile metadata(MetadataPath(path), [&](const auto& write) {
         write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
     });
+    metadata.Commit();
+    object.Commit();
     Forget(bucket, key);
 }
 
@@ -235,8 +296,19 @@ std::future<std::map<std::string, std::string>> DirectoryFileStore::GetMetaDataA
         std::map<std::string, std::string> meta;
         const auto bytes = ReadPath(MetadataPath(path));
         if (!bytes) return meta;
-        const auto json = OrderedJson::parse(bytes->begin(), bytes->end(), nullptr, false);
+        auto json = OrderedJson::parse(bytes->begin(), bytes->end(), nullptr, false);
         if (!json.is_object()) throw IOException(fmt::format("The metadata of '{}' is damaged.", key));
+        // Metadata of a store written before it named its object is taken as it is.
+        const auto inode = json.find(ObjectInodeMember);
+        struct stat status {};
+        if (inode != json.end() && (!inode->is_number_unsigned() || ::stat(path.c_str(), &status) != 0 ||
+                                    inode->get<std::uint64_t>() != static_cast<std::uint64_t>(status.st_ino))) {
+            // Written for another object file: worked out again from the object itself.
+            const auto object = Read(bucket, key);
+            Md5 md5;
+            md5.Update(object);
+            json = Metadata(object.size(), md5.Hex());
+        }
         for (const auto& [name, value] : json.items())
             if (value.is_string()) meta[name] = value.get<std::string>();
         return meta;

@@ -2,8 +2,10 @@
 // The embedded object store: each bucket a folder under a root, each key a
 // path inside it, the metadata in a file beside each object. A write goes to
 // a temporary file that is renamed over the object, so a failure or a crash
-// part-way leaves the previous object whole. Works on the caller's thread;
-// the futures it returns are complete.
+// part-way leaves the previous object whole. The metadata names the object
+// file it was written for; metadata that a crash left naming another is
+// worked out again from the object. Works on the caller's thread; the
+// futures it returns are complete.
 #include <filesystem>
 #include <map>
 #include <mutex>

@@ -8,7 +8,7 @@
 namespace Varnok::Devices::Local {
 namespace {
 
-std::optional<std::string> Member(const nlohmann::json& json, const char* name) {
+std::optional<std::string> Member(const nlohmann::ordered_json& json, const char* name) {
     const auto found = json.find(name);
     if (found == json.end() || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
@@ -27,9 +27,8 @@ std::future<Model::MessageLogEntryCollection> FileMessageLog::GetLogEntriesAsync
         auto list = std::make_shared<Model::MessageLogEntryCollection::List>();
         const auto from = fromTime.ToUniversalTime();
         const auto to = toTime.ToUniversalTime();
-        for (const auto& line : file_.Lines()) {
-            const auto json = nlohmann::json::parse(line, nullptr, false);
-            if (!json.is_object() || Member(json, "Id") != key) continue;
+        for (const auto& json : file_.Objects()) {
+            if (Member(json, "Id") != key) continue;
             Model::MessageLogEntry entry;
             entry.Id = key;
             entry.Timestamp = Member(json, "Timestamp");

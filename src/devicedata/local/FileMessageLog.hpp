@@ -9,7 +9,9 @@ namespace Varnok::Devices::Local {
 
 class FileMessageLog final : public IMessageLog {
 public:
-    explicit FileMessageLog(std::filesystem::path file) : file_(std::move(file)) {}
+    // `log` (none: nothing is logged) hears of damaged lines the reading skips.
+    explicit FileMessageLog(std::filesystem::path file, std::shared_ptr<Varnok::Services::ILog> log = nullptr)
+        : file_(std::move(file), std::move(log)) {}
 
     std::future<void> LogAsync(const Model::MessageLogEntry& entry) override;
     // Entries of `key` whose time lies between the two (both included), in log order.

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Exceptions.hpp"
 #include "devicedata/settings/Completed.hpp"
 
 namespace Varnok::Devices::Local {
@@ -43,9 +42,7 @@ std::future<void> SpoolQueueSender::SendAsync(const std::optional<std::string>& 
 
 std::vector<std::pair<std::optional<std::string>, QueueRecord>> SpoolQueueSender::Spooled() const {
     std::vector<std::pair<std::optional<std::string>, QueueRecord>> spooled;
-    for (const auto& line : file_.Lines()) {
-        const auto json = OrderedJson::parse(line, nullptr, false);
-        if (!json.is_object()) throw FormatException("A spool line is not a JSON object.");
+    for (const auto& json : file_.Objects()) {
         spooled.emplace_back(Text(json, "Queue"),
                              QueueRecord{Text(json, "Data"), Text(json, "PartitionKey"), Text(json, "HaskKey")});
     }

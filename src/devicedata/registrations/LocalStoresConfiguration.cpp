@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Exceptions.hpp"
+#include "core/services/ILog.hpp"
 #include "core/services/ISettingsProvider.hpp"
 #include "devicedata/local/DirectoryFileStore.hpp"
 #include "devicedata/local/FileMessageLog.hpp"
@@ -35,6 +36,12 @@ fs::path PathSetting(BuildContext& context, std::string_view key, Default defaul
     return defaultPath();
 }
 
+// The host's logger when it registered one.
+std::shared_ptr<Services::ILog> LogOf(BuildContext& context) {
+    auto logs = context.GetAllInstances<Services::ILog>();
+    return logs.empty() ? nullptr : logs.front();
+}
+
 }  // namespace
 
 fs::path LocalStoresConfiguration::DataFolder() {
@@ -52,13 +59,14 @@ LocalStoresConfiguration::LocalStoresConfiguration() {
         .Singleton();
     For<IQueueSender>()
         .Use<Local::SpoolQueueSender>([](BuildContext& c) {
-            return std::make_shared<Local::SpoolQueueSender>(PathSetting(c, SpoolFileSetting, &DefaultSpoolFile));
+            return std::make_shared<Local::SpoolQueueSender>(PathSetting(c, SpoolFileSetting, &DefaultSpoolFile),
+                                                             LogOf(c));
         })
         .Singleton();
     For<IMessageLog>()
         .Use<Local::FileMessageLog>([](BuildContext& c) {
             return std::make_shared<Local::FileMessageLog>(
-                PathSetting(c, MessageLogFileSetting, &DefaultMessageLogFile));
+                PathSetting(c, MessageLogFileSetting, &DefaultMessageLogFile), LogOf(c));
         })
         .Singleton();
 }
