@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <thread>
 
 #include "core/TimeoutActionReference.hpp"
@@ -117,6 +120,40 @@ TEST_F(Link, AutoRemoveCallbacksAndStaleRegistrations) {
     Push({0x4B, 0x01, 0x00});
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(protocol->CallbackCount(), 0u);
+}
+
+namespace {
+// Runs `work` on a thread of its own and tells whether it ended within a bound
+// (a frozen receive path must fail the test, not hang the suite).
+bool EndsInTime(std::function<void()> work) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    std::thread([work = std::move(work), done] {
+        work();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+}  // namespace
+
+// A retry from an expiry action registers anew; another cleans up: neither
+// may freeze the receive thread, and what it registers sees only later packets.
+TEST_F(Link, AnExpiryActionMayRegisterAndRemoveCallbacks) {
+    auto plain = protocol->RegisterCallback([](const PacketPtr&) {});
+    int retried = 0;
+    protocol->RegisterAutoRemoveCallback([](const PacketPtr&) {}, [](const PacketPtr&) { return false; },
+                                         [&] {
+                                             protocol->RegisterCallback([&](const PacketPtr&) { ++retried; });
+                                             protocol->RemoveCallback(plain);
+                                         });
+    clock.Advance(16001);
+    const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
+    if (!ended) protocol.release();  // its receive thread is stuck holding the lock
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(retried, 0);
+    EXPECT_EQ(protocol->CallbackCount(), 1u);
+    Push({0x4B, 0x01, 0x00});
+    EXPECT_EQ(retried, 1);
 }
 
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large

@@ -103,15 +103,22 @@ void TransceiverProtocol::OnPacketReceived(const PacketPtr& packet) {
     std::vector<std::shared_ptr<ICallback>> copy;
     {
         std::lock_guard lock(callbackLocker_);
-        std::erase_if(callbacks_, [this](const std::shared_ptr<ICallback>& c) {
+        // Staleness is read on a snapshot: an expiry action may change the list
+        // meanwhile, and what it registers sees only later packets.
+        const auto snapshot = callbacks_;
+        std::vector<std::shared_ptr<ICallback>> stale;
+        for (const auto& c : snapshot) {
+            bool isStale = true;
             try {
-                return c->IsStale();
+                isStale = c->IsStale();
             } catch (const std::exception& e) {
                 Fail("time-out action", &e);
-                return true;
             }
+            (isStale ? stale : copy).push_back(c);
+        }
+        std::erase_if(callbacks_, [&](const std::shared_ptr<ICallback>& c) {
+            return std::find(stale.begin(), stale.end(), c) != stale.end();
         });
-        copy = callbacks_;
     }
     {
         std::lock_guard lock(waitMutex_);

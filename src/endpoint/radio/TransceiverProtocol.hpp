@@ -12,6 +12,7 @@
 
 #include "core/ICallback.hpp"
 #include "core/IDisposable.hpp"
+#include "core/Locker.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
 #include "endpoint/radio/ReceivedPackets.hpp"
@@ -96,7 +97,8 @@ private:
     std::unique_ptr<IRawCommunications> communications_;
     Services::IClock& clock_;
     Services::ILog* log_;
-    mutable std::mutex callbackLocker_;
+    // Re-entrant: an expiry action runs under it and may register or remove callbacks.
+    mutable Locker callbackLocker_;
     std::vector<std::shared_ptr<ICallback>> callbacks_;
     // Waiting SendCommands, oldest first; guarded by waitMutex_.
     mutable std::mutex waitMutex_;
