@@ -5,6 +5,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "core/TimeoutActionReference.hpp"
@@ -297,6 +299,81 @@ TEST_F(Link, IntervalDownloadPassesADuplicateOnceAndReportsAMissingBlock) {
     const auto partial = history.Get(10, 1, 15, reporter);
     EXPECT_EQ(partial.Status, HistoryDownloadStatus::TimedOut);
     EXPECT_EQ(partial.Blocks.size(), 4u);
+}
+
+namespace {
+std::vector<uint8_t> IntervalBlock(uint32_t serial, uint8_t n) {
+    std::vector<uint8_t> payload(78);
+    payload[0] = n;
+    return SimulatedTransceiver::ZelFrame(serial, 0x09, payload);
+}
+
+// Counts its uses after the caller let go of it (a reporter on the caller's
+// stack would be gone by then).
+class WatchedReporter final : public Services::IProgressReporter {
+public:
+    bool dropped = false;
+    mutable int usesAfterDrop = 0;
+
+    bool Canceled() const override { return Use().Canceled(); }
+    void SetCanceled(bool value) override { Use().SetCanceled(value); }
+    std::int32_t Progress() const override { return Use().Progress(); }
+    void SetProgress(std::int32_t value) override { Use().SetProgress(value); }
+    std::int32_t MaxProgress() const override { return Use().MaxProgress(); }
+    void SetMaxProgress(std::int32_t value) override { Use().SetMaxProgress(value); }
+    std::optional<std::string> ProgressText() const override { return Use().ProgressText(); }
+    void SetProgressText(std::optional<std::string> value) override { Use().SetProgressText(std::move(value)); }
+    Services::ProgressStyle Style() const override { return Use().Style(); }
+    void SetStyle(Services::ProgressStyle value) override { Use().SetStyle(value); }
+
+private:
+    Services::EmptyProgressReporter& Use() const {
+        if (dropped) ++usesAfterDrop;
+        return inner_;
+    }
+    mutable Services::EmptyProgressReporter inner_;
+};
+}  // namespace
+
+// The user cancels while the request goes out; the endpoint's blocks come
+// after Get returned and must reach neither the reporter nor a registration.
+TEST_F(Link, CancellingABlockingDownloadEndsItAndNothingIsDeliveredAfter) {
+    WatchedReporter reporter;
+    radio->SetResponder([&](const SimulatedTransceiver::TCommand&) {
+        reporter.SetCanceled(true);
+        return std::vector<std::vector<uint8_t>>{};
+    });
+    const auto callbacks = protocol->CallbackCount();
+    IntervalHistoryCommand history(*protocol);
+    const auto download = history.Get(10, 1, 15, reporter);
+    reporter.dropped = true;
+    EXPECT_EQ(download.Status, HistoryDownloadStatus::Canceled);
+    EXPECT_TRUE(download.Blocks.empty());
+    EXPECT_EQ(protocol->CallbackCount(), callbacks);
+    for (uint8_t n = 0; n < 5; ++n) Push(IntervalBlock(10, n));
+    EXPECT_EQ(reporter.usesAfterDrop, 0);
+}
+
+// The callback form: the caller may drop its reporter in onDone, however the
+// download ends.
+TEST_F(Link, ACallbackDownloadLetsGoOfItsReporterAtOnDone) {
+    for (const bool cancel : {false, true}) {
+        WatchedReporter reporter;
+        radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
+        std::optional<HistoryDownload> done;
+        IntervalHistoryCommand history(*protocol);
+        history.Get(10, 1, 15, reporter, [&](const HistoryDownload& d) {
+            done = d;
+            reporter.dropped = true;
+        });
+        if (cancel) reporter.SetCanceled(true);
+        for (uint8_t n = 0; n < 7; ++n) Push(IntervalBlock(10, n));
+        ASSERT_TRUE(done) << "cancel " << cancel;
+        EXPECT_EQ(done->Status, cancel ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::Complete);
+        EXPECT_EQ(done->Blocks.size(), cancel ? 0u : 5u);
+        EXPECT_EQ(reporter.usesAfterDrop, 0) << "cancel " << cancel;
+        EXPECT_EQ(protocol->CallbackCount(), 0u) << "cancel " << cancel;
+    }
 }
 
 TEST_F(Link, BackgroundFormsSendFromThePoolAndRegisterNothing) {

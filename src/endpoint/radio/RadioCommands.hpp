@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DateTime.hpp"
+#include "core/Locker.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/IProgressReporter.hpp"
 #include "core/services/ThreadPool.hpp"
@@ -261,17 +262,34 @@ public:
     using RadioRequest::RadioRequest;
 
 protected:
-    // Registers one handler for the whole download, sends the request and,
-    // blocking, collects until all blocks are in, 16000 ms pass without one,
-    // or the reporter is cancelled.
-    void Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
-                  int32_t profileInterval, ReplyCallback<ParsedTransceiverReceivedPacket> callback,
-                  TimeoutAction onTimeout, Services::IProgressReporter* reporter);
+    // What the handlers of one download may reach of its caller, and only while
+    // it runs: a dispatch already under way on the receive thread may still run
+    // a handler after the download ended. Re-entrant, as a handler may end the
+    // download itself.
+    struct Lease {
+        Locker locker;
+        Services::IProgressReporter* reporter = nullptr;
+        bool cancellable = false;
+        bool live = true;
+        // Ends the download's hold on the caller: waits for a handler in flight.
+        void End();
+    };
+
+    // Registers one handler for the whole download, sends the request and
+    // returns the registration. The handler drops itself once all blocks are
+    // in, the lease's reporter is cancelled, or the lease has ended. Blocking,
+    // Collect gathers until all blocks are in, 16000 ms pass without one, or
+    // the reporter is cancelled, and removes the registration before it returns.
+    std::shared_ptr<ICallback> Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
+                                        std::vector<uint8_t> replyTypes, int32_t profileInterval,
+                                        ReplyCallback<ParsedTransceiverReceivedPacket> callback,
+                                        TimeoutAction onTimeout, std::shared_ptr<Lease> lease);
     HistoryDownload Collect(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                             int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable);
     // The same without blocking: onDone runs once, on the receive thread, when
     // all blocks are in, or (noticed at the next packet) when 16000 ms pass
-    // without one or the reporter was cancelled. The reporter must outlive it.
+    // without one or the reporter was cancelled. The reporter is no longer
+    // used once onDone is called: the caller may drop it there.
     void Gather(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                 int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable,
                 DownloadCallback onDone);
