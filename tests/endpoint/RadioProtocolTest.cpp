@@ -158,6 +158,71 @@ TEST_F(Link, AnExpiryActionMayRegisterAndRemoveCallbacks) {
     EXPECT_EQ(retried, 1);
 }
 
+namespace {
+// A link whose writes never return until released, as a stuck port's would.
+class StuckLink final : public ITransceiverProtocol {
+public:
+    explicit StuckLink(ManualClock& clock) : clock_(clock) {}
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction, TimeoutAction) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction, PacketFilter) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction, PacketFilter, TimeoutAction) override {
+        return nullptr;
+    }
+    void RegisterCallback(std::shared_ptr<ICallback>) override {}
+    std::shared_ptr<ICallback> RegisterCallback(PacketAction) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterCallback(PacketAction, PacketFilter) override { return nullptr; }
+    void RemoveCallback(const std::shared_ptr<ICallback>&) override {}
+    PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t type) override {
+        return SendCommand(buffer, type, DefaultTimeout);
+    }
+    PacketPtr SendCommand(std::span<const uint8_t>, uint8_t, int32_t) override {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        signal_.notify_all();
+        signal_.wait(lock, [&] { return released_; });
+        ++left_;
+        signal_.notify_all();
+        throw TimeoutException();
+    }
+    Services::IClock& Clock() override { return clock_; }
+    void Dispose() override {}
+
+    // Waits for `writes` stuck writes, lets them go and waits until they have.
+    bool Release(int writes) {
+        std::unique_lock lock(mutex_);
+        const auto bound = std::chrono::seconds(5);
+        const bool entered = signal_.wait_for(lock, bound, [&] { return entered_ >= writes; });
+        released_ = true;
+        signal_.notify_all();
+        return signal_.wait_for(lock, bound, [&] { return left_ == entered_; }) && entered && entered_ == writes;
+    }
+
+private:
+    ManualClock& clock_;
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    bool released_ = false;
+    int entered_ = 0;
+    int left_ = 0;
+};
+}  // namespace
+
+TEST(RadioChannelSetup, ARetryingSetupGivesUpOnAStuckWorkerAfterItsWait) {
+    ManualClock clock;
+    StuckLink link(clock);
+    const auto start = clock.NowMilliseconds();
+    bool result = true;
+    const bool ended = EndsInTime([&] { result = RetryingChannelSetupCommand(link).SetupChannels(); });
+    // Each attempt ran on a worker of its own, and both were left behind.
+    const bool released = link.Release(2);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(released);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(clock.Sleeps(), std::vector<int64_t>{1000});
+    EXPECT_EQ(clock.NowMilliseconds() - start, 2 * 5000 + 1000);
+}
+
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large
 // length; the valid frame right behind it must still come through, at once.
 TEST_F(Link, ValidFrameBehindCorruptPrefixIsHeard) {

@@ -106,16 +106,30 @@ bool RetryingChannelSetupCommand::SetupChannels() {
 }
 
 bool RetryingChannelSetupCommand::SetupChannelsInternal() {
-    std::atomic<bool> success{false};
-    std::thread worker([&] {
+    // Shared with the worker, which may outlive the wait when the set-up hangs.
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool done = false;
+        bool success = false;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, &link = transComs_] {
+        bool success = false;
         try {
-            ChannelSetupCommand(transComs_).SetupChannels();
+            ChannelSetupCommand(link).SetupChannels();
             success = true;
         } catch (...) {
         }
-    });
-    worker.join();
-    return success;
+        std::lock_guard lock(attempt->mutex);
+        attempt->done = true;
+        attempt->success = success;
+        attempt->signal.notify_all();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    transComs_.Clock().WaitFor(lock, attempt->signal, Services::Milliseconds(AttemptWait),
+                               [&] { return attempt->done; });
+    return attempt->success;
 }
 
 // ---- Requests with logic of their own ----

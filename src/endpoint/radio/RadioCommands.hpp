@@ -74,10 +74,12 @@ private:
 
 class RetryingChannelSetupCommand {
 public:
+    static constexpr int32_t AttemptWait = 5000;
     explicit RetryingChannelSetupCommand(ITransceiverProtocol& transComs) : transComs_(transComs) {}
     bool SetupChannels();
-    // One attempt on a worker that is always joined (its wait is bounded by
-    // the 1000 ms acknowledgement time-out).
+    // One attempt on a worker of its own, awaited at most AttemptWait ms on the
+    // link's clock: a worker that hangs is left behind and reads as a failure.
+    // The link must outlive the worker.
     bool SetupChannelsInternal();
 
 private:
