@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <optional>
@@ -221,6 +222,109 @@ TEST(RadioChannelSetup, ARetryingSetupGivesUpOnAStuckWorkerAfterItsWait) {
     EXPECT_FALSE(result);
     EXPECT_EQ(clock.Sleeps(), std::vector<int64_t>{1000});
     EXPECT_EQ(clock.NowMilliseconds() - start, 2 * 5000 + 1000);
+}
+
+// Disposal does not leave a waiting command to its time-out.
+TEST_F(Link, DisposalFailsAWaitingCommandAtOnce) {
+    radio->SetAcknowledgement(-1);
+    clock.SetRealGrace(5000);
+    bool disposed = false;
+    std::thread caller([&] {
+        try {
+            protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE);
+        } catch (const ObjectDisposedException&) {
+            disposed = true;
+        } catch (const TimeoutException&) {
+        }
+    });
+    while (protocol->PendingCommands() < 1) std::this_thread::yield();
+    const auto start = clock.NowMilliseconds();
+    radio->Detach();
+    protocol->Dispose();
+    caller.join();
+    EXPECT_TRUE(disposed);
+    EXPECT_EQ(clock.NowMilliseconds(), start);
+    EXPECT_EQ(protocol->PendingCommands(), 0u);
+    EXPECT_THROW(protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE), ObjectDisposedException);
+}
+
+namespace {
+// A channel whose writes wait at a gate, and that tells when it is disposed
+// and destroyed; what it shares outlives it.
+class GatedChannel final : public IRawCommunications {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool open = false;
+        int writing = 0;
+        bool disposed = false;
+        bool destroyed = false;
+    };
+    explicit GatedChannel(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    ~GatedChannel() override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->destroyed = true;
+        shared_->signal.notify_all();
+    }
+    std::string Address() const override { return "gated"; }
+    Varnok::Locker& Locker() override { return locker_; }
+    int32_t ReadByte() override { return -1; }
+    int32_t Read(std::span<uint8_t>, std::size_t, std::size_t) override { return 0; }
+    void Write(std::span<const uint8_t>, std::span<const RedactedRange> = {}) override {
+        const auto shared = shared_;
+        std::unique_lock lock(shared->mutex);
+        ++shared->writing;
+        shared->signal.notify_all();
+        shared->signal.wait(lock, [&] { return shared->open; });
+        --shared->writing;
+    }
+    EventToken AddDataReceived(DataReceivedHandler) override { return 1; }
+    void RemoveDataReceived(EventToken) override {}
+    EventToken AddConnectionClosed(ConnectionClosedHandler) override { return 1; }
+    void RemoveConnectionClosed(EventToken) override {}
+    void Dispose() override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->disposed = true;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    Varnok::Locker locker_;
+};
+}  // namespace
+
+// A pool thread of a background form may be writing when the link is
+// disposed: the channel stays until that write is done, then goes.
+TEST(RadioLinkDisposal, TheChannelOutlivesAWriteUnderWay) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    TransceiverProtocol protocol(std::make_unique<GatedChannel>(shared), clock);
+    bool disposed = false;
+    std::thread writer([&] {
+        try {
+            protocol.SendCommand(std::vector<uint8_t>{0x52}, 0xFE);
+        } catch (const ObjectDisposedException&) {
+            disposed = true;
+        }
+    });
+    {
+        std::unique_lock lock(shared->mutex);
+        ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }));
+    }
+    protocol.Dispose();
+    {
+        std::unique_lock lock(shared->mutex);
+        EXPECT_FALSE(shared->destroyed);
+        EXPECT_FALSE(shared->disposed);
+        shared->open = true;
+        shared->signal.notify_all();
+    }
+    writer.join();
+    EXPECT_TRUE(disposed);
+    std::lock_guard lock(shared->mutex);
+    EXPECT_TRUE(shared->disposed);
+    EXPECT_TRUE(shared->destroyed);
 }
 
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large

@@ -2,6 +2,7 @@
 // The link to the radio transceiver: frames cut from its byte stream become
 // packets handed to registered callbacks on the receive thread; commands are
 // written and their reply awaited; a keep-alive goes out every 5000 ms.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -54,6 +55,9 @@ public:
     static constexpr std::array<uint8_t, 3> KeepAlive{0x4B, 0x01, 0x0D};
 
     // Owns the channel. The clock and the log must outlive the protocol.
+    // Disposal fails every waiting SendCommand at once with
+    // ObjectDisposedException; a write under way keeps the channel, which is
+    // disposed when its last user is done.
     TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
                         Services::ILog* log = nullptr);
     ~TransceiverProtocol() override;
@@ -73,7 +77,7 @@ public:
     Services::IClock& Clock() override { return clock_; }
 
     void Dispose() override;
-    bool Disposed() const { return disposed_; }
+    bool Disposed() const { return disposed_.load(); }
     std::size_t CallbackCount() const;
     std::size_t PendingCommands() const;
     // Frames dropped because parsing them, or a callback, failed.
@@ -93,8 +97,12 @@ private:
     void OnPacketReceived(const PacketPtr& packet);
     void AddCallback(std::shared_ptr<ICallback> reference);
     void Fail(const char* where, const std::exception* error);
+    // The channel for one use; null once disposed.
+    std::shared_ptr<IRawCommunications> Channel() const;
 
-    std::unique_ptr<IRawCommunications> communications_;
+    // Shared with the users in flight; guarded by channelMutex_.
+    mutable std::mutex channelMutex_;
+    std::shared_ptr<IRawCommunications> communications_;
     Services::IClock& clock_;
     Services::ILog* log_;
     // Re-entrant: an expiry action runs under it and may register or remove callbacks.
@@ -111,7 +119,7 @@ private:
     EventToken dataToken_ = 0;
     std::unique_ptr<Services::ITimer> keepAliveTimer_;
     std::atomic<uint64_t> failures_{0};
-    bool disposed_ = false;
+    std::atomic<bool> disposed_{false};
 };
 
 }  // namespace Varnok::Communication::Teskar
