@@ -32,7 +32,11 @@ struct Link : ::testing::Test {
     std::unique_ptr<TransceiverProtocol> protocol;
     std::unique_ptr<SimulatedTransceiver> radio;
 
-    Link() {
+    Link() { Open(); }
+    // A new link over a new pair.
+    void Open() {
+        radio.reset();
+        protocol.reset();
         auto end = std::make_unique<CrossOverRawCommunications>();
         host = end.get();
         auto& far = end->CrossCommunications();
@@ -187,6 +191,8 @@ public:
         throw TimeoutException();
     }
     Services::IClock& Clock() override { return clock_; }
+    EventToken AddDisposed(std::function<void()>) override { return 0; }
+    void RemoveDisposed(EventToken) override {}
     void Dispose() override {}
 
     // Waits for `writes` stuck writes, lets them go and waits until they have.
@@ -246,6 +252,36 @@ TEST_F(Link, DisposalFailsAWaitingCommandAtOnce) {
     EXPECT_EQ(clock.NowMilliseconds(), start);
     EXPECT_EQ(protocol->PendingCommands(), 0u);
     EXPECT_THROW(protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE), ObjectDisposedException);
+}
+
+// A blocking request or download waiting for the endpoint when the link goes.
+TEST_F(Link, DisposalEndsTheWaitForAnEndpointsReply) {
+    Services::EmptyProgressReporter reporter;
+    const std::vector<std::function<void(ITransceiverProtocol&)>> waits{
+        [](ITransceiverProtocol& link) { ExtendedStatusCommand(link).Get(40); },
+        [&](ITransceiverProtocol& link) { IntervalHistoryCommand(link).Get(40, 1, 15, reporter); },
+        [&](ITransceiverProtocol& link) { DailyHistoryCommand(link).Get(40, 1, reporter); },
+    };
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        Open();
+        clock.SetRealGrace(5000);
+        radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
+        bool disposed = false;
+        std::thread caller([&] {
+            try {
+                waits[i](*protocol);
+            } catch (const ObjectDisposedException&) {
+                disposed = true;
+            }
+        });
+        while (radio->Received().empty()) std::this_thread::yield();
+        const auto start = clock.NowMilliseconds();
+        radio->Detach();
+        protocol->Dispose();
+        caller.join();
+        EXPECT_TRUE(disposed) << "wait " << i;
+        EXPECT_EQ(clock.NowMilliseconds(), start) << "wait " << i;
+    }
 }
 
 namespace {

@@ -298,6 +298,7 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
         std::condition_variable signal;
         HistoryDownload result;
         bool done = false;
+        bool linkGone = false;
         int64_t lastBlock = 0;
     };
     auto& clock = transComs_.Clock();
@@ -325,12 +326,22 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
             state->signal.notify_all();
         },
         {}, lease);
+    detail::WakeOnDisposal wake(transComs_, [state] {
+        std::lock_guard lock(state->mutex);
+        state->linkGone = true;
+        state->signal.notify_all();
+    });
     std::unique_lock lock(state->mutex);
     for (;;) {
         const int64_t since =
             std::min<int64_t>(clock.NowMilliseconds() - state->lastBlock, ITransceiverProtocol::DefaultTimeout);
         clock.WaitFor(lock, state->signal, Services::Milliseconds(ITransceiverProtocol::DefaultTimeout - since),
-                      [&] { return state->done || (cancellable && reporter.Canceled()); });
+                      [&] { return state->done || state->linkGone || (cancellable && reporter.Canceled()); });
+        if (state->linkGone && !state->done) {
+            lock.unlock();
+            lease->End();
+            throw ObjectDisposedException("TransceiverProtocol");
+        }
         if (state->done) {
             state->result.Status = HistoryDownloadStatus::Complete;
             break;

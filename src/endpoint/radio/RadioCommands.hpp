@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DateTime.hpp"
+#include "core/Exceptions.hpp"
 #include "core/Locker.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/IProgressReporter.hpp"
@@ -56,6 +57,21 @@ namespace detail {
 std::shared_ptr<TransceiverAcknowledgeReceivedPacket> SendAcknowledged(
     ITransceiverProtocol& transComs, std::span<const uint8_t> frame,
     int32_t timeout = ITransceiverProtocol::DefaultTimeout);
+
+// While it lives, disposal of the link runs `wake`. Make it before taking the
+// lock that `wake` takes: on a link already disposed it runs at once.
+class WakeOnDisposal {
+public:
+    WakeOnDisposal(ITransceiverProtocol& transComs, std::function<void()> wake)
+        : transComs_(transComs), token_(transComs.AddDisposed(std::move(wake))) {}
+    ~WakeOnDisposal() { transComs_.RemoveDisposed(token_); }
+    WakeOnDisposal(const WakeOnDisposal&) = delete;
+    WakeOnDisposal& operator=(const WakeOnDisposal&) = delete;
+
+private:
+    ITransceiverProtocol& transComs_;
+    EventToken token_;
+};
 }  // namespace detail
 
 class ChannelSetupCommand {
@@ -115,13 +131,15 @@ public:
         }
     }
 
-    // Runs a callback form and waits at most 16000 ms for its reply.
+    // Runs a callback form and waits at most 16000 ms for its reply;
+    // ObjectDisposedException when the link is disposed meanwhile.
     template <class Reply>
     std::shared_ptr<Reply> Wait(const std::function<void(ReplyCallback<Reply>, TimeoutAction)>& callbackForm) {
         struct State {
             std::mutex mutex;
             std::condition_variable signal;
             std::shared_ptr<Reply> reply;
+            bool linkGone = false;
         };
         auto state = std::make_shared<State>();
         callbackForm(
@@ -131,9 +149,15 @@ public:
                 state->signal.notify_all();
             },
             [] {});
+        detail::WakeOnDisposal wake(transComs_, [state] {
+            std::lock_guard lock(state->mutex);
+            state->linkGone = true;
+            state->signal.notify_all();
+        });
         std::unique_lock lock(state->mutex);
         transComs_.Clock().WaitFor(lock, state->signal, Services::Milliseconds(ITransceiverProtocol::DefaultTimeout),
-                                   [&] { return state->reply != nullptr; });
+                                   [&] { return state->reply != nullptr || state->linkGone; });
+        if (!state->reply && state->linkGone) throw ObjectDisposedException("TransceiverProtocol");
         return state->reply;
     }
 

@@ -49,9 +49,18 @@ void TransceiverProtocol::Dispose() {
         keepAliveTimer_->Stop();
         keepAliveTimer_.reset();
     }
+    std::map<EventToken, std::function<void()>> wakes;
     {
         std::lock_guard lock(waitMutex_);
+        wakes.swap(wakes_);
         waitSignal_.notify_all();
+    }
+    for (const auto& [token, wake] : wakes) {
+        try {
+            wake();
+        } catch (const std::exception& e) {
+            Fail("disposal wake-up", &e);
+        }
     }
     std::shared_ptr<IRawCommunications> channel;
     {
@@ -59,6 +68,23 @@ void TransceiverProtocol::Dispose() {
         channel = std::move(communications_);
     }
     if (channel) channel->RemoveDataReceived(dataToken_);
+}
+
+EventToken TransceiverProtocol::AddDisposed(std::function<void()> wake) {
+    {
+        std::lock_guard lock(waitMutex_);
+        if (!disposed_) {
+            wakes_.emplace(++nextWake_, std::move(wake));
+            return nextWake_;
+        }
+    }
+    wake();
+    return 0;
+}
+
+void TransceiverProtocol::RemoveDisposed(EventToken token) {
+    std::lock_guard lock(waitMutex_);
+    wakes_.erase(token);
 }
 
 std::shared_ptr<IRawCommunications> TransceiverProtocol::Channel() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -47,6 +48,10 @@ public:
                                   int32_t timeout) = 0;
     // The clock the link measures its windows with; requests wait on it.
     virtual Services::IClock& Clock() = 0;
+    // Runs `wake` once when the link is disposed (at once when it already is),
+    // so that a wait for a reply on a signal of the caller's own ends then.
+    virtual EventToken AddDisposed(std::function<void()> wake) = 0;
+    virtual void RemoveDisposed(EventToken token) = 0;
 };
 
 class TransceiverProtocol final : public ITransceiverProtocol {
@@ -75,6 +80,8 @@ public:
     PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
                           int32_t timeout) override;
     Services::IClock& Clock() override { return clock_; }
+    EventToken AddDisposed(std::function<void()> wake) override;
+    void RemoveDisposed(EventToken token) override;
 
     void Dispose() override;
     bool Disposed() const { return disposed_.load(); }
@@ -112,6 +119,8 @@ private:
     mutable std::mutex waitMutex_;
     std::condition_variable waitSignal_;
     std::deque<std::shared_ptr<Waiter>> waiters_;
+    std::map<EventToken, std::function<void()>> wakes_;
+    EventToken nextWake_ = 0;
     // One receive path at a time: a port delivers from one thread, but a pair
     // or a test may write from several, and the scanner keeps state.
     std::mutex receiveMutex_;
