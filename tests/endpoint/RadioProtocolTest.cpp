@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "core/TimeoutActionReference.hpp"
@@ -26,7 +32,11 @@ struct Link : ::testing::Test {
     std::unique_ptr<TransceiverProtocol> protocol;
     std::unique_ptr<SimulatedTransceiver> radio;
 
-    Link() {
+    Link() { Open(); }
+    // A new link over a new pair.
+    void Open() {
+        radio.reset();
+        protocol.reset();
         auto end = std::make_unique<CrossOverRawCommunications>();
         host = end.get();
         auto& far = end->CrossCommunications();
@@ -117,6 +127,240 @@ TEST_F(Link, AutoRemoveCallbacksAndStaleRegistrations) {
     Push({0x4B, 0x01, 0x00});
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(protocol->CallbackCount(), 0u);
+}
+
+namespace {
+// Runs `work` on a thread of its own and tells whether it ended within a bound
+// (a frozen receive path must fail the test, not hang the suite).
+bool EndsInTime(std::function<void()> work) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto ended = done->get_future();
+    std::thread([work = std::move(work), done] {
+        work();
+        done->set_value();
+    }).detach();
+    return ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+}  // namespace
+
+// A retry from an expiry action registers anew; another cleans up: neither
+// may freeze the receive thread, and what it registers sees only later packets.
+TEST_F(Link, AnExpiryActionMayRegisterAndRemoveCallbacks) {
+    auto plain = protocol->RegisterCallback([](const PacketPtr&) {});
+    int retried = 0;
+    protocol->RegisterAutoRemoveCallback([](const PacketPtr&) {}, [](const PacketPtr&) { return false; },
+                                         [&] {
+                                             protocol->RegisterCallback([&](const PacketPtr&) { ++retried; });
+                                             protocol->RemoveCallback(plain);
+                                         });
+    clock.Advance(16001);
+    const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
+    if (!ended) protocol.release();  // its receive thread is stuck holding the lock
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(retried, 0);
+    EXPECT_EQ(protocol->CallbackCount(), 1u);
+    Push({0x4B, 0x01, 0x00});
+    EXPECT_EQ(retried, 1);
+}
+
+namespace {
+// A link whose writes never return until released, as a stuck port's would.
+class StuckLink final : public ITransceiverProtocol {
+public:
+    explicit StuckLink(ManualClock& clock) : clock_(clock) {}
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction, TimeoutAction) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction, PacketFilter) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction, PacketFilter, TimeoutAction) override {
+        return nullptr;
+    }
+    void RegisterCallback(std::shared_ptr<ICallback>) override {}
+    std::shared_ptr<ICallback> RegisterCallback(PacketAction) override { return nullptr; }
+    std::shared_ptr<ICallback> RegisterCallback(PacketAction, PacketFilter) override { return nullptr; }
+    void RemoveCallback(const std::shared_ptr<ICallback>&) override {}
+    PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t type) override {
+        return SendCommand(buffer, type, DefaultTimeout);
+    }
+    PacketPtr SendCommand(std::span<const uint8_t>, uint8_t, int32_t) override {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        signal_.notify_all();
+        signal_.wait(lock, [&] { return released_; });
+        ++left_;
+        signal_.notify_all();
+        throw TimeoutException();
+    }
+    Services::IClock& Clock() override { return clock_; }
+    EventToken AddDisposed(std::function<void()>) override { return 0; }
+    void RemoveDisposed(EventToken) override {}
+    void Dispose() override {}
+
+    // Waits for `writes` stuck writes, lets them go and waits until they have.
+    bool Release(int writes) {
+        std::unique_lock lock(mutex_);
+        const auto bound = std::chrono::seconds(5);
+        const bool entered = signal_.wait_for(lock, bound, [&] { return entered_ >= writes; });
+        released_ = true;
+        signal_.notify_all();
+        return signal_.wait_for(lock, bound, [&] { return left_ == entered_; }) && entered && entered_ == writes;
+    }
+
+private:
+    ManualClock& clock_;
+    std::mutex mutex_;
+    std::condition_variable signal_;
+    bool released_ = false;
+    int entered_ = 0;
+    int left_ = 0;
+};
+}  // namespace
+
+TEST(RadioChannelSetup, ARetryingSetupGivesUpOnAStuckWorkerAfterItsWait) {
+    ManualClock clock;
+    StuckLink link(clock);
+    const auto start = clock.NowMilliseconds();
+    bool result = true;
+    const bool ended = EndsInTime([&] { result = RetryingChannelSetupCommand(link).SetupChannels(); });
+    // Each attempt ran on a worker of its own, and both were left behind.
+    const bool released = link.Release(2);
+    ASSERT_TRUE(ended);
+    ASSERT_TRUE(released);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(clock.Sleeps(), std::vector<int64_t>{1000});
+    EXPECT_EQ(clock.NowMilliseconds() - start, 2 * 5000 + 1000);
+}
+
+// Disposal does not leave a waiting command to its time-out.
+TEST_F(Link, DisposalFailsAWaitingCommandAtOnce) {
+    radio->SetAcknowledgement(-1);
+    clock.SetRealGrace(5000);
+    bool disposed = false;
+    std::thread caller([&] {
+        try {
+            protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE);
+        } catch (const ObjectDisposedException&) {
+            disposed = true;
+        } catch (const TimeoutException&) {
+        }
+    });
+    while (protocol->PendingCommands() < 1) std::this_thread::yield();
+    const auto start = clock.NowMilliseconds();
+    radio->Detach();
+    protocol->Dispose();
+    caller.join();
+    EXPECT_TRUE(disposed);
+    EXPECT_EQ(clock.NowMilliseconds(), start);
+    EXPECT_EQ(protocol->PendingCommands(), 0u);
+    EXPECT_THROW(protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE), ObjectDisposedException);
+}
+
+// A blocking request or download waiting for the endpoint when the link goes.
+TEST_F(Link, DisposalEndsTheWaitForAnEndpointsReply) {
+    Services::EmptyProgressReporter reporter;
+    const std::vector<std::function<void(ITransceiverProtocol&)>> waits{
+        [](ITransceiverProtocol& link) { ExtendedStatusCommand(link).Get(40); },
+        [&](ITransceiverProtocol& link) { IntervalHistoryCommand(link).Get(40, 1, 15, reporter); },
+        [&](ITransceiverProtocol& link) { DailyHistoryCommand(link).Get(40, 1, reporter); },
+    };
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        Open();
+        clock.SetRealGrace(5000);
+        radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
+        bool disposed = false;
+        std::thread caller([&] {
+            try {
+                waits[i](*protocol);
+            } catch (const ObjectDisposedException&) {
+                disposed = true;
+            }
+        });
+        while (radio->Received().empty()) std::this_thread::yield();
+        const auto start = clock.NowMilliseconds();
+        radio->Detach();
+        protocol->Dispose();
+        caller.join();
+        EXPECT_TRUE(disposed) << "wait " << i;
+        EXPECT_EQ(clock.NowMilliseconds(), start) << "wait " << i;
+    }
+}
+
+namespace {
+// A channel whose writes wait at a gate, and that tells when it is disposed
+// and destroyed; what it shares outlives it.
+class GatedChannel final : public IRawCommunications {
+public:
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool open = false;
+        int writing = 0;
+        bool disposed = false;
+        bool destroyed = false;
+    };
+    explicit GatedChannel(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+    ~GatedChannel() override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->destroyed = true;
+        shared_->signal.notify_all();
+    }
+    std::string Address() const override { return "gated"; }
+    Varnok::Locker& Locker() override { return locker_; }
+    int32_t ReadByte() override { return -1; }
+    int32_t Read(std::span<uint8_t>, std::size_t, std::size_t) override { return 0; }
+    void Write(std::span<const uint8_t>, std::span<const RedactedRange> = {}) override {
+        const auto shared = shared_;
+        std::unique_lock lock(shared->mutex);
+        ++shared->writing;
+        shared->signal.notify_all();
+        shared->signal.wait(lock, [&] { return shared->open; });
+        --shared->writing;
+    }
+    EventToken AddDataReceived(DataReceivedHandler) override { return 1; }
+    void RemoveDataReceived(EventToken) override {}
+    EventToken AddConnectionClosed(ConnectionClosedHandler) override { return 1; }
+    void RemoveConnectionClosed(EventToken) override {}
+    void Dispose() override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->disposed = true;
+    }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    Varnok::Locker locker_;
+};
+}  // namespace
+
+// A pool thread of a background form may be writing when the link is
+// disposed: the channel stays until that write is done, then goes.
+TEST(RadioLinkDisposal, TheChannelOutlivesAWriteUnderWay) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    TransceiverProtocol protocol(std::make_unique<GatedChannel>(shared), clock);
+    bool disposed = false;
+    std::thread writer([&] {
+        try {
+            protocol.SendCommand(std::vector<uint8_t>{0x52}, 0xFE);
+        } catch (const ObjectDisposedException&) {
+            disposed = true;
+        }
+    });
+    {
+        std::unique_lock lock(shared->mutex);
+        ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }));
+    }
+    protocol.Dispose();
+    {
+        std::unique_lock lock(shared->mutex);
+        EXPECT_FALSE(shared->destroyed);
+        EXPECT_FALSE(shared->disposed);
+        shared->open = true;
+        shared->signal.notify_all();
+    }
+    writer.join();
+    EXPECT_TRUE(disposed);
+    std::lock_guard lock(shared->mutex);
+    EXPECT_TRUE(shared->disposed);
+    EXPECT_TRUE(shared->destroyed);
 }
 
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large
@@ -260,6 +504,81 @@ TEST_F(Link, IntervalDownloadPassesADuplicateOnceAndReportsAMissingBlock) {
     const auto partial = history.Get(10, 1, 15, reporter);
     EXPECT_EQ(partial.Status, HistoryDownloadStatus::TimedOut);
     EXPECT_EQ(partial.Blocks.size(), 4u);
+}
+
+namespace {
+std::vector<uint8_t> IntervalBlock(uint32_t serial, uint8_t n) {
+    std::vector<uint8_t> payload(78);
+    payload[0] = n;
+    return SimulatedTransceiver::ZelFrame(serial, 0x09, payload);
+}
+
+// Counts its uses after the caller let go of it (a reporter on the caller's
+// stack would be gone by then).
+class WatchedReporter final : public Services::IProgressReporter {
+public:
+    bool dropped = false;
+    mutable int usesAfterDrop = 0;
+
+    bool Canceled() const override { return Use().Canceled(); }
+    void SetCanceled(bool value) override { Use().SetCanceled(value); }
+    std::int32_t Progress() const override { return Use().Progress(); }
+    void SetProgress(std::int32_t value) override { Use().SetProgress(value); }
+    std::int32_t MaxProgress() const override { return Use().MaxProgress(); }
+    void SetMaxProgress(std::int32_t value) override { Use().SetMaxProgress(value); }
+    std::optional<std::string> ProgressText() const override { return Use().ProgressText(); }
+    void SetProgressText(std::optional<std::string> value) override { Use().SetProgressText(std::move(value)); }
+    Services::ProgressStyle Style() const override { return Use().Style(); }
+    void SetStyle(Services::ProgressStyle value) override { Use().SetStyle(value); }
+
+private:
+    Services::EmptyProgressReporter& Use() const {
+        if (dropped) ++usesAfterDrop;
+        return inner_;
+    }
+    mutable Services::EmptyProgressReporter inner_;
+};
+}  // namespace
+
+// The user cancels while the request goes out; the endpoint's blocks come
+// after Get returned and must reach neither the reporter nor a registration.
+TEST_F(Link, CancellingABlockingDownloadEndsItAndNothingIsDeliveredAfter) {
+    WatchedReporter reporter;
+    radio->SetResponder([&](const SimulatedTransceiver::TCommand&) {
+        reporter.SetCanceled(true);
+        return std::vector<std::vector<uint8_t>>{};
+    });
+    const auto callbacks = protocol->CallbackCount();
+    IntervalHistoryCommand history(*protocol);
+    const auto download = history.Get(10, 1, 15, reporter);
+    reporter.dropped = true;
+    EXPECT_EQ(download.Status, HistoryDownloadStatus::Canceled);
+    EXPECT_TRUE(download.Blocks.empty());
+    EXPECT_EQ(protocol->CallbackCount(), callbacks);
+    for (uint8_t n = 0; n < 5; ++n) Push(IntervalBlock(10, n));
+    EXPECT_EQ(reporter.usesAfterDrop, 0);
+}
+
+// The callback form: the caller may drop its reporter in onDone, however the
+// download ends.
+TEST_F(Link, ACallbackDownloadLetsGoOfItsReporterAtOnDone) {
+    for (const bool cancel : {false, true}) {
+        WatchedReporter reporter;
+        radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
+        std::optional<HistoryDownload> done;
+        IntervalHistoryCommand history(*protocol);
+        history.Get(10, 1, 15, reporter, [&](const HistoryDownload& d) {
+            done = d;
+            reporter.dropped = true;
+        });
+        if (cancel) reporter.SetCanceled(true);
+        for (uint8_t n = 0; n < 7; ++n) Push(IntervalBlock(10, n));
+        ASSERT_TRUE(done) << "cancel " << cancel;
+        EXPECT_EQ(done->Status, cancel ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::Complete);
+        EXPECT_EQ(done->Blocks.size(), cancel ? 0u : 5u);
+        EXPECT_EQ(reporter.usesAfterDrop, 0) << "cancel " << cancel;
+        EXPECT_EQ(protocol->CallbackCount(), 0u) << "cancel " << cancel;
+    }
 }
 
 TEST_F(Link, BackgroundFormsSendFromThePoolAndRegisterNothing) {

@@ -106,16 +106,30 @@ bool RetryingChannelSetupCommand::SetupChannels() {
 }
 
 bool RetryingChannelSetupCommand::SetupChannelsInternal() {
-    std::atomic<bool> success{false};
-    std::thread worker([&] {
+    // Shared with the worker, which may outlive the wait when the set-up hangs.
+    struct Attempt {
+        std::mutex mutex;
+        std::condition_variable signal;
+        bool done = false;
+        bool success = false;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt, &link = transComs_] {
+        bool success = false;
         try {
-            ChannelSetupCommand(transComs_).SetupChannels();
+            ChannelSetupCommand(link).SetupChannels();
             success = true;
         } catch (...) {
         }
-    });
-    worker.join();
-    return success;
+        std::lock_guard lock(attempt->mutex);
+        attempt->done = true;
+        attempt->success = success;
+        attempt->signal.notify_all();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    transComs_.Clock().WaitFor(lock, attempt->signal, Services::Milliseconds(AttemptWait),
+                               [&] { return attempt->done; });
+    return attempt->success;
 }
 
 // ---- Requests with logic of their own ----
@@ -224,16 +238,25 @@ std::shared_ptr<Model::HistoryBlock> BlockOf(const PacketPtr& p) {
 }
 }  // namespace
 
-void HistoryDownloadCommand::Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
-                                      std::vector<uint8_t> replyTypes, int32_t profileInterval,
-                                      ReplyCallback<ParsedTransceiverReceivedPacket> callback, TimeoutAction onTimeout,
-                                      Services::IProgressReporter* reporter) {
-    if (reporter != nullptr) reporter->SetCanceled(false);
+void HistoryDownloadCommand::Lease::End() {
+    std::lock_guard hold(locker);
+    live = false;
+    reporter = nullptr;
+}
+
+std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
+                                                            std::vector<uint8_t> replyTypes, int32_t profileInterval,
+                                                            ReplyCallback<ParsedTransceiverReceivedPacket> callback,
+                                                            TimeoutAction onTimeout, std::shared_ptr<Lease> lease) {
+    if (lease->cancellable && lease->reporter != nullptr) lease->reporter->SetCanceled(false);
     const std::array<uint8_t, 5> payload{0, 0, 0, 0, static_cast<uint8_t>(blocksToGet | 0x80)};
     const auto frame = TFrame(serialNumber, type, payload);
-    auto reference = std::make_shared<TimeoutActionReference<PacketPtr>>(
-        ITransceiverProtocol::DefaultTimeout, onTimeout ? std::move(onTimeout) : TimeoutAction([] {}),
-        transComs_.Clock());
+    auto expire = [lease, onTimeout = std::move(onTimeout)] {
+        std::lock_guard hold(lease->locker);
+        if (lease->live && onTimeout) onTimeout();
+    };
+    auto reference = std::make_shared<TimeoutActionReference<PacketPtr>>(ITransceiverProtocol::DefaultTimeout,
+                                                                         std::move(expire), transComs_.Clock());
     std::weak_ptr<TimeoutActionReference<PacketPtr>> weak = reference;
     auto seen = std::make_shared<std::set<uint32_t>>();
     ITransceiverProtocol* transComs = &transComs_;
@@ -242,20 +265,20 @@ void HistoryDownloadCommand::Download(uint32_t serialNumber, uint8_t type, uint1
         if (std::find(replyTypes.begin(), replyTypes.end(), p->MessageType) == replyTypes.end()) return;
         auto self = weak.lock();
         if (!self) return;
+        std::lock_guard hold(lease->locker);
+        auto drop = [&] {
+            transComs->RemoveCallback(self);
+            self->SetStale();
+        };
+        if (!lease->live) return drop();
         auto block = BlockOf(p);
         if (block && seen->insert(block->BlockNumber()).second) {
             self->Reset();
             block->ProfileInterval = profileInterval;
             callback(p);
-            if (seen->size() >= static_cast<std::size_t>(blocksToGet) + 1) {
-                transComs->RemoveCallback(self);
-                self->SetStale();
-            }
+            if (seen->size() >= static_cast<std::size_t>(blocksToGet) + 1) return drop();
         }
-        if (reporter != nullptr && reporter->Canceled()) {
-            transComs->RemoveCallback(self);
-            self->SetStale();
-        }
+        if (!lease->live || (lease->cancellable && lease->reporter->Canceled())) drop();
     });
     transComs_.RegisterCallback(reference);
     try {
@@ -264,6 +287,7 @@ void HistoryDownloadCommand::Download(uint32_t serialNumber, uint8_t type, uint1
         transComs_.RemoveCallback(reference);
         throw;
     }
+    return reference;
 }
 
 HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
@@ -274,35 +298,50 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
         std::condition_variable signal;
         HistoryDownload result;
         bool done = false;
+        bool linkGone = false;
         int64_t lastBlock = 0;
     };
     auto& clock = transComs_.Clock();
     auto state = std::make_shared<State>();
+    auto lease = std::make_shared<Lease>();
+    lease->reporter = &reporter;
+    lease->cancellable = cancellable;
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetMaxProgress(blocksToGet + 1);
     reporter.SetProgress(0);
     state->lastBlock = clock.NowMilliseconds();
-    Services::IProgressReporter* r = &reporter;
-    Download(
+    // Runs under the lease, so the reporter is the caller's still.
+    const auto registration = Download(
         serialNumber, type, blocksToGet, std::move(replyTypes), profileInterval,
-        [state, r, cancellable, &clock](const PacketPtr& p) {
+        [state, lease, &clock](const PacketPtr& p) {
+            auto& r = *lease->reporter;
             std::lock_guard lock(state->mutex);
-            if (!(cancellable && r->Canceled())) {
+            if (!(lease->cancellable && r.Canceled())) {
                 state->lastBlock = clock.NowMilliseconds();
                 state->result.Blocks.push_back(BlockOf(p));
-                r->SetProgress(static_cast<int32_t>(state->result.Blocks.size()));
-                if (static_cast<int32_t>(state->result.Blocks.size()) < r->MaxProgress()) return;
+                r.SetProgress(static_cast<int32_t>(state->result.Blocks.size()));
+                if (static_cast<int32_t>(state->result.Blocks.size()) < r.MaxProgress()) return;
                 state->done = true;
             }
             state->signal.notify_all();
         },
-        {}, cancellable ? &reporter : nullptr);
+        {}, lease);
+    detail::WakeOnDisposal wake(transComs_, [state] {
+        std::lock_guard lock(state->mutex);
+        state->linkGone = true;
+        state->signal.notify_all();
+    });
     std::unique_lock lock(state->mutex);
     for (;;) {
         const int64_t since =
             std::min<int64_t>(clock.NowMilliseconds() - state->lastBlock, ITransceiverProtocol::DefaultTimeout);
         clock.WaitFor(lock, state->signal, Services::Milliseconds(ITransceiverProtocol::DefaultTimeout - since),
-                      [&] { return state->done || (cancellable && reporter.Canceled()); });
+                      [&] { return state->done || state->linkGone || (cancellable && reporter.Canceled()); });
+        if (state->linkGone && !state->done) {
+            lock.unlock();
+            lease->End();
+            throw ObjectDisposedException("TransceiverProtocol");
+        }
         if (state->done) {
             state->result.Status = HistoryDownloadStatus::Complete;
             break;
@@ -316,6 +355,10 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
             break;
         }
     }
+    // A handler takes the lease before the state: let go of the state first.
+    lock.unlock();
+    lease->End();
+    transComs_.RemoveCallback(registration);
     return state->result;
 }
 
@@ -328,36 +371,43 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
         bool finished = false;
     };
     auto state = std::make_shared<State>();
-    // Runs onDone once, outside the lock, whichever way the download ends.
-    auto finish = [state, onDone](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
+    auto lease = std::make_shared<Lease>();
+    lease->reporter = &reporter;
+    lease->cancellable = cancellable;
+    // Runs onDone once, outside the state's lock, whichever way the download
+    // ends; the lease ends first, so onDone may drop the reporter.
+    auto finish = [state, lease, onDone](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
         if (state->finished) return;
         state->finished = true;
         state->result.Status = status;
         auto result = state->result;
         lock.unlock();
+        lease->End();
         if (onDone) onDone(result);
     };
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetMaxProgress(blocksToGet + 1);
     reporter.SetProgress(0);
-    Services::IProgressReporter* r = &reporter;
+    // Both handlers run under the lease, so the reporter is the caller's still.
     Download(
         serialNumber, type, blocksToGet, std::move(replyTypes), profileInterval,
-        [state, r, cancellable, finish](const PacketPtr& p) {
+        [state, lease, finish](const PacketPtr& p) {
+            auto& r = *lease->reporter;
             std::unique_lock lock(state->mutex);
             if (state->finished) return;
-            if (cancellable && r->Canceled()) return finish(HistoryDownloadStatus::Canceled, lock);
+            if (lease->cancellable && r.Canceled()) return finish(HistoryDownloadStatus::Canceled, lock);
             state->result.Blocks.push_back(BlockOf(p));
-            r->SetProgress(static_cast<int32_t>(state->result.Blocks.size()));
-            if (static_cast<int32_t>(state->result.Blocks.size()) >= r->MaxProgress())
+            r.SetProgress(static_cast<int32_t>(state->result.Blocks.size()));
+            if (static_cast<int32_t>(state->result.Blocks.size()) >= r.MaxProgress())
                 finish(HistoryDownloadStatus::Complete, lock);
         },
-        [state, r, cancellable, finish] {
+        [state, lease, finish] {
             std::unique_lock lock(state->mutex);
-            finish(cancellable && r->Canceled() ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::TimedOut,
+            finish(lease->cancellable && lease->reporter->Canceled() ? HistoryDownloadStatus::Canceled
+                                                                     : HistoryDownloadStatus::TimedOut,
                    lock);
         },
-        cancellable ? &reporter : nullptr);
+        lease);
 }
 
 uint16_t IntervalHistoryCommand::CalculateBlocksToGet(uint16_t days, uint16_t interval) {
@@ -371,7 +421,7 @@ void IntervalHistoryCommand::Get(uint32_t serialNumber, uint16_t days, uint16_t 
     Download(
         serialNumber, 0x24, CalculateBlocksToGet(days, interval), {0x09, 0x19}, interval,
         [callback](const PacketPtr& p) { callback(std::static_pointer_cast<IntervalHistoryReceivedPacket>(p)); },
-        std::move(onTimeout), nullptr);
+        std::move(onTimeout), std::make_shared<Lease>());
 }
 
 HistoryDownload IntervalHistoryCommand::Get(uint32_t serialNumber, uint16_t days, uint16_t interval,
@@ -395,7 +445,7 @@ void DailyHistoryCommand::Get(uint32_t serialNumber, uint16_t days, ReplyCallbac
     Download(
         serialNumber, 0x36, CalculateBlocksToGet(days), {0x2B, 0x3B}, 1440,
         [callback](const PacketPtr& p) { callback(std::static_pointer_cast<DailyHistoryReceivedPacket>(p)); },
-        std::move(onTimeout), nullptr);
+        std::move(onTimeout), std::make_shared<Lease>());
 }
 
 HistoryDownload DailyHistoryCommand::Get(uint32_t serialNumber, uint16_t days, Services::IProgressReporter& reporter) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/DateTime.hpp"
+#include "core/Exceptions.hpp"
+#include "core/Locker.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "core/services/IProgressReporter.hpp"
 #include "core/services/ThreadPool.hpp"
@@ -55,6 +57,21 @@ namespace detail {
 std::shared_ptr<TransceiverAcknowledgeReceivedPacket> SendAcknowledged(
     ITransceiverProtocol& transComs, std::span<const uint8_t> frame,
     int32_t timeout = ITransceiverProtocol::DefaultTimeout);
+
+// While it lives, disposal of the link runs `wake`. Make it before taking the
+// lock that `wake` takes: on a link already disposed it runs at once.
+class WakeOnDisposal {
+public:
+    WakeOnDisposal(ITransceiverProtocol& transComs, std::function<void()> wake)
+        : transComs_(transComs), token_(transComs.AddDisposed(std::move(wake))) {}
+    ~WakeOnDisposal() { transComs_.RemoveDisposed(token_); }
+    WakeOnDisposal(const WakeOnDisposal&) = delete;
+    WakeOnDisposal& operator=(const WakeOnDisposal&) = delete;
+
+private:
+    ITransceiverProtocol& transComs_;
+    EventToken token_;
+};
 }  // namespace detail
 
 class ChannelSetupCommand {
@@ -73,10 +90,12 @@ private:
 
 class RetryingChannelSetupCommand {
 public:
+    static constexpr int32_t AttemptWait = 5000;
     explicit RetryingChannelSetupCommand(ITransceiverProtocol& transComs) : transComs_(transComs) {}
     bool SetupChannels();
-    // One attempt on a worker that is always joined (its wait is bounded by
-    // the 1000 ms acknowledgement time-out).
+    // One attempt on a worker of its own, awaited at most AttemptWait ms on the
+    // link's clock: a worker that hangs is left behind and reads as a failure.
+    // The link must outlive the worker.
     bool SetupChannelsInternal();
 
 private:
@@ -112,13 +131,15 @@ public:
         }
     }
 
-    // Runs a callback form and waits at most 16000 ms for its reply.
+    // Runs a callback form and waits at most 16000 ms for its reply;
+    // ObjectDisposedException when the link is disposed meanwhile.
     template <class Reply>
     std::shared_ptr<Reply> Wait(const std::function<void(ReplyCallback<Reply>, TimeoutAction)>& callbackForm) {
         struct State {
             std::mutex mutex;
             std::condition_variable signal;
             std::shared_ptr<Reply> reply;
+            bool linkGone = false;
         };
         auto state = std::make_shared<State>();
         callbackForm(
@@ -128,9 +149,15 @@ public:
                 state->signal.notify_all();
             },
             [] {});
+        detail::WakeOnDisposal wake(transComs_, [state] {
+            std::lock_guard lock(state->mutex);
+            state->linkGone = true;
+            state->signal.notify_all();
+        });
         std::unique_lock lock(state->mutex);
         transComs_.Clock().WaitFor(lock, state->signal, Services::Milliseconds(ITransceiverProtocol::DefaultTimeout),
-                                   [&] { return state->reply != nullptr; });
+                                   [&] { return state->reply != nullptr || state->linkGone; });
+        if (!state->reply && state->linkGone) throw ObjectDisposedException("TransceiverProtocol");
         return state->reply;
     }
 
@@ -261,17 +288,34 @@ public:
     using RadioRequest::RadioRequest;
 
 protected:
-    // Registers one handler for the whole download, sends the request and,
-    // blocking, collects until all blocks are in, 16000 ms pass without one,
-    // or the reporter is cancelled.
-    void Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
-                  int32_t profileInterval, ReplyCallback<ParsedTransceiverReceivedPacket> callback,
-                  TimeoutAction onTimeout, Services::IProgressReporter* reporter);
+    // What the handlers of one download may reach of its caller, and only while
+    // it runs: a dispatch already under way on the receive thread may still run
+    // a handler after the download ended. Re-entrant, as a handler may end the
+    // download itself.
+    struct Lease {
+        Locker locker;
+        Services::IProgressReporter* reporter = nullptr;
+        bool cancellable = false;
+        bool live = true;
+        // Ends the download's hold on the caller: waits for a handler in flight.
+        void End();
+    };
+
+    // Registers one handler for the whole download, sends the request and
+    // returns the registration. The handler drops itself once all blocks are
+    // in, the lease's reporter is cancelled, or the lease has ended. Blocking,
+    // Collect gathers until all blocks are in, 16000 ms pass without one, or
+    // the reporter is cancelled, and removes the registration before it returns.
+    std::shared_ptr<ICallback> Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
+                                        std::vector<uint8_t> replyTypes, int32_t profileInterval,
+                                        ReplyCallback<ParsedTransceiverReceivedPacket> callback,
+                                        TimeoutAction onTimeout, std::shared_ptr<Lease> lease);
     HistoryDownload Collect(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                             int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable);
     // The same without blocking: onDone runs once, on the receive thread, when
     // all blocks are in, or (noticed at the next packet) when 16000 ms pass
-    // without one or the reporter was cancelled. The reporter must outlive it.
+    // without one or the reporter was cancelled. The reporter is no longer
+    // used once onDone is called: the caller may drop it there.
     void Gather(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                 int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable,
                 DownloadCallback onDone);

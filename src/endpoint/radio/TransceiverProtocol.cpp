@@ -15,11 +15,18 @@ using Zel::RF::ZelFramingPacket;
 
 TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
                                          Services::ILog* log)
-    : communications_(std::move(communications)),
-      clock_(clock),
+    : clock_(clock),
       log_(log),
       scanner_([this](const std::shared_ptr<FramingPacket>& packet) { OnFramingPacketReceived(packet); }) {
-    if (!communications_) throw ArgumentNullException("communications");
+    if (!communications) throw ArgumentNullException("communications");
+    // The last user of the channel, not necessarily the protocol, disposes it.
+    communications_ = std::shared_ptr<IRawCommunications>(communications.release(), [](IRawCommunications* channel) {
+        try {
+            channel->Dispose();
+        } catch (const std::exception&) {
+        }
+        delete channel;
+    });
     auto zel = [](std::span<const uint8_t> h) { return std::make_shared<ZelFramingPacket>(h); };
     auto vor = [](std::span<const uint8_t> h) { return std::make_shared<VorFramingPacket>(h); };
     scanner_.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
@@ -37,20 +44,52 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
 TransceiverProtocol::~TransceiverProtocol() { Dispose(); }
 
 void TransceiverProtocol::Dispose() {
-    if (disposed_) return;
+    if (disposed_.exchange(true)) return;
     if (keepAliveTimer_) {
         keepAliveTimer_->Stop();
         keepAliveTimer_.reset();
     }
-    if (communications_) {
-        communications_->RemoveDataReceived(dataToken_);
-        try {
-            communications_->Dispose();
-        } catch (const std::exception&) {
-        }
-        communications_.reset();
+    std::map<EventToken, std::function<void()>> wakes;
+    {
+        std::lock_guard lock(waitMutex_);
+        wakes.swap(wakes_);
+        waitSignal_.notify_all();
     }
-    disposed_ = true;
+    for (const auto& [token, wake] : wakes) {
+        try {
+            wake();
+        } catch (const std::exception& e) {
+            Fail("disposal wake-up", &e);
+        }
+    }
+    std::shared_ptr<IRawCommunications> channel;
+    {
+        std::lock_guard lock(channelMutex_);
+        channel = std::move(communications_);
+    }
+    if (channel) channel->RemoveDataReceived(dataToken_);
+}
+
+EventToken TransceiverProtocol::AddDisposed(std::function<void()> wake) {
+    {
+        std::lock_guard lock(waitMutex_);
+        if (!disposed_) {
+            wakes_.emplace(++nextWake_, std::move(wake));
+            return nextWake_;
+        }
+    }
+    wake();
+    return 0;
+}
+
+void TransceiverProtocol::RemoveDisposed(EventToken token) {
+    std::lock_guard lock(waitMutex_);
+    wakes_.erase(token);
+}
+
+std::shared_ptr<IRawCommunications> TransceiverProtocol::Channel() const {
+    std::lock_guard lock(channelMutex_);
+    return communications_;
 }
 
 void TransceiverProtocol::Fail(const char* where, const std::exception* error) {
@@ -60,8 +99,10 @@ void TransceiverProtocol::Fail(const char* where, const std::exception* error) {
 
 void TransceiverProtocol::SendKeepAlive() {
     try {
-        std::lock_guard lock(communications_->Locker());
-        communications_->Write(KeepAlive);
+        const auto channel = Channel();
+        if (!channel) return;
+        std::lock_guard lock(channel->Locker());
+        channel->Write(KeepAlive);
     } catch (const std::exception& e) {
         Fail("keep-alive", &e);
     }
@@ -103,15 +144,22 @@ void TransceiverProtocol::OnPacketReceived(const PacketPtr& packet) {
     std::vector<std::shared_ptr<ICallback>> copy;
     {
         std::lock_guard lock(callbackLocker_);
-        std::erase_if(callbacks_, [this](const std::shared_ptr<ICallback>& c) {
+        // Staleness is read on a snapshot: an expiry action may change the list
+        // meanwhile, and what it registers sees only later packets.
+        const auto snapshot = callbacks_;
+        std::vector<std::shared_ptr<ICallback>> stale;
+        for (const auto& c : snapshot) {
+            bool isStale = true;
             try {
-                return c->IsStale();
+                isStale = c->IsStale();
             } catch (const std::exception& e) {
                 Fail("time-out action", &e);
-                return true;
             }
+            (isStale ? stale : copy).push_back(c);
+        }
+        std::erase_if(callbacks_, [&](const std::shared_ptr<ICallback>& c) {
+            return std::find(stale.begin(), stale.end(), c) != stale.end();
         });
-        copy = callbacks_;
     }
     {
         std::lock_guard lock(waitMutex_);
@@ -221,18 +269,21 @@ PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint
         std::erase(waiters_, waiter);
     };
     try {
-        std::lock_guard lock(communications_->Locker());
-        communications_->Write(buffer);
+        const auto channel = Channel();
+        if (!channel) throw ObjectDisposedException("TransceiverProtocol");
+        std::lock_guard lock(channel->Locker());
+        channel->Write(buffer);
     } catch (...) {
         forget();
         throw;
     }
     std::unique_lock lock(waitMutex_);
-    const bool arrived =
-        clock_.WaitFor(lock, waitSignal_, Services::Milliseconds(timeout), [&] { return waiter->result != nullptr; });
+    clock_.WaitFor(lock, waitSignal_, Services::Milliseconds(timeout),
+                   [&] { return waiter->result != nullptr || disposed_; });
     std::erase(waiters_, waiter);
-    if (!arrived || !waiter->result) throw TimeoutException();
-    return waiter->result;
+    if (waiter->result) return waiter->result;
+    if (disposed_) throw ObjectDisposedException("TransceiverProtocol");
+    throw TimeoutException();
 }
 
 }  // namespace Varnok::Communication::Teskar

@@ -2,16 +2,19 @@
 // The link to the radio transceiver: frames cut from its byte stream become
 // packets handed to registered callbacks on the receive thread; commands are
 // written and their reply awaited; a keep-alive goes out every 5000 ms.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "core/ICallback.hpp"
 #include "core/IDisposable.hpp"
+#include "core/Locker.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
 #include "endpoint/radio/ReceivedPackets.hpp"
@@ -45,6 +48,10 @@ public:
                                   int32_t timeout) = 0;
     // The clock the link measures its windows with; requests wait on it.
     virtual Services::IClock& Clock() = 0;
+    // Runs `wake` once when the link is disposed (at once when it already is),
+    // so that a wait for a reply on a signal of the caller's own ends then.
+    virtual EventToken AddDisposed(std::function<void()> wake) = 0;
+    virtual void RemoveDisposed(EventToken token) = 0;
 };
 
 class TransceiverProtocol final : public ITransceiverProtocol {
@@ -53,6 +60,9 @@ public:
     static constexpr std::array<uint8_t, 3> KeepAlive{0x4B, 0x01, 0x0D};
 
     // Owns the channel. The clock and the log must outlive the protocol.
+    // Disposal fails every waiting SendCommand at once with
+    // ObjectDisposedException; a write under way keeps the channel, which is
+    // disposed when its last user is done.
     TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
                         Services::ILog* log = nullptr);
     ~TransceiverProtocol() override;
@@ -70,9 +80,11 @@ public:
     PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
                           int32_t timeout) override;
     Services::IClock& Clock() override { return clock_; }
+    EventToken AddDisposed(std::function<void()> wake) override;
+    void RemoveDisposed(EventToken token) override;
 
     void Dispose() override;
-    bool Disposed() const { return disposed_; }
+    bool Disposed() const { return disposed_.load(); }
     std::size_t CallbackCount() const;
     std::size_t PendingCommands() const;
     // Frames dropped because parsing them, or a callback, failed.
@@ -92,16 +104,23 @@ private:
     void OnPacketReceived(const PacketPtr& packet);
     void AddCallback(std::shared_ptr<ICallback> reference);
     void Fail(const char* where, const std::exception* error);
+    // The channel for one use; null once disposed.
+    std::shared_ptr<IRawCommunications> Channel() const;
 
-    std::unique_ptr<IRawCommunications> communications_;
+    // Shared with the users in flight; guarded by channelMutex_.
+    mutable std::mutex channelMutex_;
+    std::shared_ptr<IRawCommunications> communications_;
     Services::IClock& clock_;
     Services::ILog* log_;
-    mutable std::mutex callbackLocker_;
+    // Re-entrant: an expiry action runs under it and may register or remove callbacks.
+    mutable Locker callbackLocker_;
     std::vector<std::shared_ptr<ICallback>> callbacks_;
     // Waiting SendCommands, oldest first; guarded by waitMutex_.
     mutable std::mutex waitMutex_;
     std::condition_variable waitSignal_;
     std::deque<std::shared_ptr<Waiter>> waiters_;
+    std::map<EventToken, std::function<void()>> wakes_;
+    EventToken nextWake_ = 0;
     // One receive path at a time: a port delivers from one thread, but a pair
     // or a test may write from several, and the scanner keeps state.
     std::mutex receiveMutex_;
@@ -109,7 +128,7 @@ private:
     EventToken dataToken_ = 0;
     std::unique_ptr<Services::ITimer> keepAliveTimer_;
     std::atomic<uint64_t> failures_{0};
-    bool disposed_ = false;
+    std::atomic<bool> disposed_{false};
 };
 
 }  // namespace Varnok::Communication::Teskar
