@@ -35,6 +35,8 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
     scanner_.AddFramingStrategy({0x54, 0x3D}, vor);
     scanner_.AddFramingStrategy({0x4B},
                                 [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
+    // A header cut short must not hold back what the transceiver sends after a pause.
+    scanner_.GiveUpPendingFrameAfter(clock_, RadioByteGap);
     dataToken_ = communications_->AddDataReceived(
         [this](IRawCommunications&, const DataReceivedEventArgs& e) { OnDataReceived(e.Value); });
     keepAliveTimer_ = clock_.StartTimer(Services::Milliseconds(KeepAlivePeriod),
