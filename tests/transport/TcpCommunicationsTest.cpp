@@ -119,6 +119,51 @@ TEST(TcpCommunicationsTest, DataReceivedHandlerTakesTheBytesInsteadOfRead) {
     EXPECT_EQ(peer->ReadByte(), 4);
 }
 
+TEST(TcpCommunicationsTest, ThrowingDataReceivedHandlerEndsTheConnectionNotTheProcess) {
+    Server server;
+    TcpCommunications client(server.EndPoint());
+    auto peer = server.Next();
+    ASSERT_NE(peer, nullptr);
+    std::atomic<int> blocks{0};
+    std::atomic<int> closed{0};
+    std::promise<void> closedOnce;
+    peer->AddDataReceived([&](IRawCommunications&, const DataReceivedEventArgs&) {
+        ++blocks;
+        throw Exception("handler failed");
+    });
+    peer->AddConnectionClosed([&](IRawCommunications&) {
+        if (++closed == 1) closedOnce.set_value();
+    });
+    client.Write(std::vector<uint8_t>{1, 2, 3});
+    ASSERT_EQ(closedOnce.get_future().wait_for(Bound), std::future_status::ready);
+    // The connection is over for both ends: nothing more is received or handed on.
+    EXPECT_EQ(client.ReadByte(), -1);
+    try {
+        client.Write(std::vector<uint8_t>{4});
+    } catch (const SocketException&) {
+    }
+    EXPECT_EQ(peer->ReadByte(), -1);
+    EXPECT_EQ(blocks.load(), 1);
+    EXPECT_EQ(closed.load(), 1);
+}
+
+TEST(TcpCommunicationsTest, ThrowingConnectionClosedHandlerIsContained) {
+    Server server;
+    TcpCommunications client(server.EndPoint());
+    auto peer = server.Next();
+    ASSERT_NE(peer, nullptr);
+    std::promise<void> called;
+    client.AddConnectionClosed([&](IRawCommunications&) {
+        called.set_value();
+        throw Exception("handler failed");
+    });
+    peer->Dispose();
+    ASSERT_EQ(called.get_future().wait_for(Bound), std::future_status::ready);
+    EXPECT_EQ(client.ReadByte(), -1);
+    client.Dispose();
+    EXPECT_TRUE(client.Disposed());
+}
+
 TEST(TcpCommunicationsTest, ListenerAcceptsSeveralClientsAndSurvivesAFailingCallback) {
     Server server;
     std::atomic<int> calls{0};
