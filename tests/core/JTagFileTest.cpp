@@ -53,6 +53,34 @@ TEST(JTagFileTest, LoadsSegmentsAndWritesTheFlatImage) {
     EXPECT_EQ(shifted.ToArray(), withLead);
 }
 
+TEST(JTagFileTest, FlatImageLongerThanSixteenMebibytesIsRefusedBeforeWriting) {
+    struct Case {
+        std::string text;
+        std::optional<std::uint32_t> startFrom;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"@0\n01\n@FFFFFF\n02\nq\n", std::nullopt, false},   // exactly 16 MiB
+        {"@0\n01\n@1000000\n02\nq\n", std::nullopt, true},   // one byte more
+        {"@0\n01\n@FFFFFF00\n02\nq\n", std::nullopt, true},  // nearly 4 GiB from a few bytes of text
+        {"@1000000\n02\nq\n", 0u, true},                     // the lead before the first segment counts
+        {"@FFFFFF\n02\nq\n", 0u, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const JTagFile file = Load(c.text);
+        IO::MemoryStream flat;
+        if (c.refused) {
+            EXPECT_THROW(file.Write(flat, c.startFrom), InvalidOperationException);
+            EXPECT_EQ(flat.Length(), 0);
+        } else {
+            file.Write(flat, c.startFrom);
+            EXPECT_EQ(flat.Length(), static_cast<std::int64_t>(JTagFile::MaxImageLength));
+            EXPECT_EQ(flat.ToArray().back(), 0x02);
+        }
+    }
+}
+
 TEST(JTagFileTest, AddressWindowKeepsOnlyTheBytesInside) {
     EXPECT_EQ(Describe(Load(Sample, std::nullopt, 0xF001)), std::vector<std::string>{"61440: 1 2"});
     EXPECT_EQ(Describe(Load(Sample, 0xF005, std::nullopt)), std::vector<std::string>{"61456: 170 187"});

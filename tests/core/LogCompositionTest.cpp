@@ -184,6 +184,55 @@ TEST_F(FileLogAppenderTest, FailedWritesKeepLinesUpToTheBoundAndSayHowManyWereDr
     EXPECT_EQ(lines[3], "2024-03-05T14:59:59.0000000Z Info e");
 }
 
+// Forwards to a manual clock and runs a step at each pause, to mend the log folder between two attempts.
+class PauseHookClock final : public IClock {
+public:
+    explicit PauseHookClock(ManualClock& inner) : inner_(inner) {}
+    Milliseconds Now() const override { return inner_.Now(); }
+    void Sleep(Milliseconds duration) override {
+        ++pauses;
+        if (OnPause) OnPause();
+        inner_.Sleep(duration);
+    }
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Milliseconds timeout,
+                 const std::function<bool()>& pred) override {
+        return inner_.WaitFor(lock, cv, timeout, pred);
+    }
+    std::unique_ptr<ITimer> StartTimer(Milliseconds due, Milliseconds period, std::function<void()> callback) override {
+        return inner_.StartTimer(due, period, std::move(callback));
+    }
+    std::function<void()> OnPause;
+    int pauses = 0;
+
+private:
+    ManualClock& inner_;
+};
+
+TEST_F(FileLogAppenderTest, AChunkThatFailsOnceIsWrittenAndOneThatFailsTwiceStaysQueued) {
+    const auto blocker = folder.Write("blocker", "");
+    const auto file = blocker / "logs" / "2024-03-05T14-00-00.txt";
+    PauseHookClock hooked(clock);
+    auto settings = std::make_shared<InlineSettingsProvider>();
+    settings->Add<FileLogAppender>("ChunckSize", 1);
+    settings->Add<FileLogAppender>("Location", (blocker / "logs").string());
+    FileLogAppender appender(std::make_shared<DefaultLogFormatter>(), settings, hooked, time);
+
+    // Two failed attempts end the push, and the chunk waits for the next one.
+    appender.Log(Entry("twice"));
+    appender.WaitForPush();
+    EXPECT_EQ(hooked.pauses, 2);
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // One failed attempt: the pause mends the folder, and the second attempt writes both chunks.
+    hooked.OnPause = [&] { std::filesystem::remove(blocker); };
+    appender.Log(Entry("once"));
+    appender.WaitForPush();
+    EXPECT_EQ(hooked.pauses, 3);
+    EXPECT_EQ(Lines(TempFolder::Read(file)), (std::vector<std::string>{"2024-03-05T14:59:59.0000000Z Info twice",
+                                                                       "2024-03-05T14:59:59.0000000Z Info once"}));
+    appender.Dispose();
+}
+
 TEST_F(FileLogAppenderTest, PurgeDeletesOnlyOldTimestampFilesOfTheFolder) {
     TempFolder outside;
     const auto target = outside.Write("2020-01-01T00-00-00.txt", "keep");

@@ -154,3 +154,31 @@ TEST(SettingsFileCreatorTest, WritesOnlyFileWorthySettingsAndReadsThemBack) {
     EXPECT_THROW(SettingsFileCreator({{"bad", std::string("\x01", 1), "File"}}).SaveSettingsFile(folder.Path()),
                  ArgumentException);
 }
+
+TEST(SettingsFileCreatorTest, RefusesWhatXmlCannotHoldAndKeepsTheFileItHad) {
+    TempFolder folder;
+    SettingsFileCreator({{"kept", "old", "File"}}).SaveSettingsFile(folder.Path());
+    const std::string before = TempFolder::Read(folder.Path() / "Settings.xml");
+    const std::vector<std::string> refused{std::string("\x01", 1),
+                                           "\x1F",
+                                           "a\xC3",
+                                           "\xFF",
+                                           "\xC0\xAF" /* overlong */,
+                                           "\xED\xA0\x80" /* surrogate */,
+                                           "\xEF\xBF\xBE" /* U+FFFE */,
+                                           "\xEF\xBF\xBF" /* U+FFFF */,
+                                           "\xF4\x90\x80\x80" /* above U+10FFFF */};
+    for (const std::string& text : refused) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_THROW(SettingsFileCreator({{"kept", text, "File"}}).SaveSettingsFile(folder.Path()), ArgumentException);
+        EXPECT_THROW(SettingsFileCreator({{text, "v", "File"}}).SaveSettingsFile(folder.Path()), ArgumentException);
+        EXPECT_EQ(TempFolder::Read(folder.Path() / "Settings.xml"), before);
+    }
+    // Every character XML holds is written and read back as it was.
+    const std::string held = "tab\t line\n \x7F \xC3\xA9 \xEF\xBF\xBD \xEE\x80\x80 \xF0\x9F\x92\xA7 \xF4\x8F\xBF\xBF";
+    SettingsFileCreator({{"held", held, "File"}}).SaveSettingsFile(folder.Path());
+    std::ostringstream errors;
+    FileSettingsProvider back(folder.Path(), &errors);
+    EXPECT_EQ(back.Get("held"), held);
+    EXPECT_EQ(errors.str(), "");
+}

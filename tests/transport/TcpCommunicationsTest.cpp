@@ -62,6 +62,25 @@ std::vector<uint8_t> ReadExactly(IRawCommunications& channel, std::size_t count)
     return bytes;
 }
 
+// A client and the server end it was accepted as.
+struct Connection {
+    Server server;
+    TcpCommunications client{server.EndPoint()};
+    std::shared_ptr<IRawCommunications> peer = server.Next();
+};
+
+// Counts a channel's ConnectionClosed events and tells when the first came.
+struct ClosedWatch {
+    explicit ClosedWatch(IRawCommunications& channel) {
+        channel.AddConnectionClosed([this](IRawCommunications&) {
+            if (++count == 1) first.set_value();
+        });
+    }
+    bool Raised() { return first.get_future().wait_for(Bound) == std::future_status::ready; }
+    std::atomic<int> count{0};
+    std::promise<void> first;
+};
+
 TEST(TcpCommunicationsTest, ExchangesBytesBothWaysWithALoopbackListener) {
     Server server;
     EXPECT_EQ(server.EndPoint().Address.ToString(), "127.0.0.1");
@@ -79,24 +98,18 @@ TEST(TcpCommunicationsTest, ExchangesBytesBothWaysWithALoopbackListener) {
 }
 
 TEST(TcpCommunicationsTest, PeerThatClosesRaisesConnectionClosedOnceAndEndsReads) {
-    Server server;
-    TcpCommunications client(server.EndPoint());
-    auto peer = server.Next();
-    ASSERT_NE(peer, nullptr);
-    std::atomic<int> closed{0};
-    std::promise<void> closedOnce;
-    client.AddConnectionClosed([&](IRawCommunications&) {
-        if (++closed == 1) closedOnce.set_value();
-    });
-    peer->Write(std::vector<uint8_t>{0x42});
-    peer->Dispose();
+    Connection c;
+    ASSERT_NE(c.peer, nullptr);
+    ClosedWatch closed(c.client);
+    c.peer->Write(std::vector<uint8_t>{0x42});
+    c.peer->Dispose();
     // A blocking read returns the byte that came before the close, then the end.
-    EXPECT_EQ(client.ReadByte(), 0x42);
-    EXPECT_EQ(client.ReadByte(), -1);
+    EXPECT_EQ(c.client.ReadByte(), 0x42);
+    EXPECT_EQ(c.client.ReadByte(), -1);
     std::array<uint8_t, 4> buffer{};
-    EXPECT_EQ(client.Read(buffer, 0, buffer.size()), 0);
-    ASSERT_EQ(closedOnce.get_future().wait_for(Bound), std::future_status::ready);
-    EXPECT_EQ(closed.load(), 1);
+    EXPECT_EQ(c.client.Read(buffer, 0, buffer.size()), 0);
+    ASSERT_TRUE(closed.Raised());
+    EXPECT_EQ(closed.count.load(), 1);
 }
 
 TEST(TcpCommunicationsTest, DataReceivedHandlerTakesTheBytesInsteadOfRead) {
@@ -117,6 +130,43 @@ TEST(TcpCommunicationsTest, DataReceivedHandlerTakesTheBytesInsteadOfRead) {
     // Without a handler the bytes wait for Read again.
     client.Write(std::vector<uint8_t>{4});
     EXPECT_EQ(peer->ReadByte(), 4);
+}
+
+TEST(TcpCommunicationsTest, ThrowingDataReceivedHandlerEndsTheConnectionNotTheProcess) {
+    Connection c;
+    ASSERT_NE(c.peer, nullptr);
+    std::atomic<int> blocks{0};
+    c.peer->AddDataReceived([&](IRawCommunications&, const DataReceivedEventArgs&) {
+        ++blocks;
+        throw Exception("handler failed");
+    });
+    ClosedWatch closed(*c.peer);
+    c.client.Write(std::vector<uint8_t>{1, 2, 3});
+    ASSERT_TRUE(closed.Raised());
+    // The connection is over for both ends: nothing more is received or handed on.
+    EXPECT_EQ(c.client.ReadByte(), -1);
+    try {
+        c.client.Write(std::vector<uint8_t>{4});
+    } catch (const SocketException&) {
+    }
+    EXPECT_EQ(c.peer->ReadByte(), -1);
+    EXPECT_EQ(blocks.load(), 1);
+    EXPECT_EQ(closed.count.load(), 1);
+}
+
+TEST(TcpCommunicationsTest, ThrowingConnectionClosedHandlerIsContained) {
+    Connection c;
+    ASSERT_NE(c.peer, nullptr);
+    std::promise<void> called;
+    c.client.AddConnectionClosed([&](IRawCommunications&) {
+        called.set_value();
+        throw Exception("handler failed");
+    });
+    c.peer->Dispose();
+    ASSERT_EQ(called.get_future().wait_for(Bound), std::future_status::ready);
+    EXPECT_EQ(c.client.ReadByte(), -1);
+    c.client.Dispose();
+    EXPECT_TRUE(c.client.Disposed());
 }
 
 TEST(TcpCommunicationsTest, ListenerAcceptsSeveralClientsAndSurvivesAFailingCallback) {

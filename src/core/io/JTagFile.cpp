@@ -106,21 +106,28 @@ void JTagFile::Save(std::ostream& out) const {
 }
 
 void JTagFile::Write(IO::Stream& stream, std::optional<std::uint32_t> startFrom) const {
-    auto fill = [&](std::int64_t count) {
-        if (count <= 0) return;
-        const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(count), 0);
-        stream.Write(zeros);
-    };
-    for (std::size_t i = 0; i < segments_.size(); ++i) {
+    // The zero bytes before segment i; zero or less writes none.
+    auto gap = [&](std::size_t i) -> std::int64_t {
         const JTagFileSegment& segment = *segments_[i];
-        if (i == 0) {
-            if (startFrom && *startFrom != segment.StartAddress)
-                fill(static_cast<std::int64_t>(segment.StartAddress) - static_cast<std::int64_t>(*startFrom));
-        } else {
-            fill(static_cast<std::int64_t>(segment.StartAddress) -
-                 static_cast<std::int64_t>(segments_[i - 1]->EndAddress()) - 1);
+        if (i == 0)
+            return startFrom ? static_cast<std::int64_t>(segment.StartAddress) - static_cast<std::int64_t>(*startFrom)
+                             : 0;
+        return static_cast<std::int64_t>(segment.StartAddress) -
+               static_cast<std::int64_t>(segments_[i - 1]->EndAddress()) - 1;
+    };
+    // A few address lines can ask for gigabytes of filler: check the whole image before writing any of it.
+    std::int64_t length = 0;
+    for (std::size_t i = 0; i < segments_.size(); ++i)
+        length += std::max<std::int64_t>(gap(i), 0) + segments_[i]->Data->Length();
+    if (length > static_cast<std::int64_t>(MaxImageLength))
+        throw InvalidOperationException(fmt::format(
+            "The flat image would be {} bytes long, more than the {} bytes allowed.", length, MaxImageLength));
+    for (std::size_t i = 0; i < segments_.size(); ++i) {
+        if (const std::int64_t count = gap(i); count > 0) {
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(count), 0);
+            stream.Write(zeros);
         }
-        stream.Write(segment.Data->Buffer());
+        stream.Write(segments_[i]->Data->Buffer());
     }
 }
 

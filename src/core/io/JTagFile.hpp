@@ -44,6 +44,7 @@ struct JTagFileSegmentReference {
 class JTagFile {
 public:
     using Segment = std::shared_ptr<JTagFileSegment>;
+    static constexpr std::size_t MaxImageLength = 16u * 1024u * 1024u;
 
     explicit JTagFile(std::vector<Segment> segments);
     // Loads the file; an I/O error when it cannot be opened.
@@ -61,7 +62,8 @@ public:
 
     void Save(const std::filesystem::path& file) const;
     void Save(std::ostream& out) const;
-    // The flat image; it begins at `startFrom` when given.
+    // The flat image; it begins at `startFrom` when given. An image longer
+    // than MaxImageLength fails with an invalid-operation error, nothing written.
     void Write(IO::Stream& stream, std::optional<std::uint32_t> startFrom = std::nullopt) const;
     // The NUL-terminated ASCII text at the address, within its segment. An
     // address no segment holds fails with an argument error.

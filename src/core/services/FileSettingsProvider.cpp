@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/text/Encoding.hpp"
 #include "core/xml/XmlReaderStagedParser.hpp"
 
 namespace Varnok::Services {
@@ -43,8 +44,28 @@ fs::path EnsureFolder(const std::optional<fs::path>& folder) {
     return *chosen / SettingsFileLocation::FileName;
 }
 
+// XML 1.0 holds tab, line feed, carriage return and U+0020 to U+10FFFF except
+// the surrogates, U+FFFE and U+FFFF; anything else written would leave a file
+// that no longer parses, and every setting in it lost.
+bool IsXmlCharacter(char32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 void AppendEscaped(std::string& out, std::string_view text) {
-    for (const char c : text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, length] = Text::DecodeCharacter(text, at);
+        const std::string_view bytes = text.substr(at, length);
+        if (c == Text::ReplacementCharacter && bytes != "\xEF\xBF\xBD")
+            throw ArgumentException(fmt::format("Invalid UTF-8 at byte {}: 0x{:02X} begins no character.", at,
+                                                static_cast<unsigned char>(bytes.front())));
+        if (!IsXmlCharacter(c)) {
+            if (c < 0x20)
+                throw ArgumentException(fmt::format("'\\x{:02X}', hexadecimal value 0x{:02X}, is an invalid character.",
+                                                    static_cast<unsigned>(c), static_cast<unsigned>(c)));
+            throw ArgumentException(fmt::format("'\\u{:04X}', hexadecimal value 0x{:04X}, is an invalid character.",
+                                                static_cast<unsigned>(c), static_cast<unsigned>(c)));
+        }
         switch (c) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
@@ -53,13 +74,9 @@ void AppendEscaped(std::string& out, std::string_view text) {
             case '\n': out += "&#xA;"; break;
             case '\r': out += "&#xD;"; break;
             case '\t': out += "&#x9;"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20)
-                    throw ArgumentException(
-                        fmt::format("'\\x{:02X}', hexadecimal value 0x{:02X}, is an invalid character.",
-                                    static_cast<unsigned>(c), static_cast<unsigned>(c)));
-                out += c;
+            default: out += bytes;
         }
+        at += length;
     }
 }
 

@@ -34,21 +34,17 @@ public:
     FormatArg(std::nullptr_t) {}
     FormatArg(bool value) : FormatValue(value) {}
     FormatArg(char value) : FormatValue(std::string(1, value)) {}
+    // Built in place, not emplaced over an empty value: the optimiser then sees no text alternative to destroy,
+    // which it otherwise takes for one that may be uninitialised.
     template <std::integral T>
     requires(!std::same_as<T, bool> && !std::same_as<T, char> && !std::same_as<T, wchar_t> &&
-             !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>) FormatArg(T value) {
-        if constexpr (std::is_signed_v<T>)
-            emplace<std::int64_t>(value);
-        else
-            emplace<std::uint64_t>(value);
-        integerSize_ = sizeof(T);
-    }
+             !std::same_as<T, char8_t> && !std::same_as<T, char16_t> && !std::same_as<T, char32_t>) FormatArg(T value)
+        : FormatValue(std::in_place_type<std::conditional_t<std::is_signed_v<T>, std::int64_t, std::uint64_t>>, value),
+          integerSize_(sizeof(T)) {}
     // A single-precision value keeps its own shortest text ("0.1", not "0.100000001490116").
     FormatArg(float value) : FormatValue(static_cast<double>(value)), single_(true) {}
     FormatArg(double value) : FormatValue(value) {}
-    FormatArg(const char* value) {
-        if (value != nullptr) emplace<std::string>(value);
-    }
+    FormatArg(const char* value) : FormatValue(value != nullptr ? FormatValue(std::string(value)) : FormatValue()) {}
     FormatArg(std::string value) : FormatValue(std::move(value)) {}
     FormatArg(std::string_view value) : FormatValue(std::string(value)) {}
     FormatArg(const DateTime& value) : FormatValue(value) {}

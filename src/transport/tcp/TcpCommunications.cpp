@@ -52,7 +52,13 @@ void TcpCommunications::Receive() {
                 continue;
             }
         }
-        dataReceived_.Invoke(*this, DataReceivedEventArgs{std::move(block)});
+        try {
+            dataReceived_.Invoke(*this, DataReceivedEventArgs{std::move(block)});
+        } catch (...) {
+            // A handler that fails ends the connection as a receive error does; the process goes on.
+            ::shutdown(socket_.Descriptor(), SHUT_RDWR);
+            break;
+        }
     }
     {
         std::lock_guard lock(mutex_);
@@ -60,7 +66,11 @@ void TcpCommunications::Receive() {
         arrived_.notify_all();
         if (disposed_) return;
     }
-    connectionClosed_.Invoke(*this);
+    try {
+        connectionClosed_.Invoke(*this);
+    } catch (...) {
+        // Nothing is left to end: the connection is closed already.
+    }
 }
 
 void TcpCommunications::WaitForInput(std::unique_lock<std::mutex>& lock) {

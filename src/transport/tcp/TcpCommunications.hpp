@@ -2,7 +2,9 @@
 // A byte channel over a TCP connection. One background receive reads the
 // socket: while a DataReceived handler is attached the bytes go to it,
 // otherwise they wait for Read and ReadByte, so no received byte is lost.
-// Reads block until bytes arrive or the connection ends.
+// Reads block until bytes arrive or the connection ends. A DataReceived
+// handler that throws ends the connection (ConnectionClosed follows); one of
+// ConnectionClosed that throws is contained.
 //
 // Peers are not authenticated: whoever can reach the port is served.
 #include <condition_variable>
