@@ -10,7 +10,10 @@ using Reply = SimulatedPelagonDevice::Reply;
 
 void AddMeterKeyHandlers(SimulatedPelagonDevice& device, const MeterKeyValues& v) {
     device.SetHandler(PelagonCoreKey::FlowTotalizer.Value(), [v](const PelagonParameter&, Reply& reply) {
-        for (const auto& [channel, value] : {std::pair<uint8_t, uint32_t>{0, v.Forward}, {2, v.Net}}) {
+        // Plain names, not a structured binding: clang 14 cannot capture one in a lambda.
+        for (const auto& entry : {std::pair<uint8_t, uint32_t>{0, v.Forward}, {2, v.Net}}) {
+            const uint8_t channel = entry.first;
+            const uint32_t value = entry.second;
             reply.Packet.Parameters.AddSubKey(PelagonCoreKey::FlowTotalizer.Value(), [&](PelagonSubKeyValueBuilder& s) {
                 s.Add(FlowTotalizerSubKey::ChannelID, channel);
                 s.Add(FlowTotalizerSubKey::ValueInteger32, value);

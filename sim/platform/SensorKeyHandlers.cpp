@@ -26,14 +26,17 @@ SimulatedPelagonDevice::Bytes Threshold(uint16_t unit, float value) {
 
 void AddSensorKeyHandlers(SimulatedPelagonDevice& device, const SensorKeyValues& v) {
     device.SetHandler(PelagonCoreKey::Temperature.Value(), [v](const PelagonParameter&, Reply& reply) {
-        for (const auto& [channel, value] :
-             {std::pair<uint8_t, float>{0, v.FluidTemperature}, {1, v.AmbientTemperature}})
+        // Plain names, not a structured binding: clang 14 cannot capture one in a lambda.
+        for (const auto& entry : {std::pair<uint8_t, float>{0, v.FluidTemperature}, {1, v.AmbientTemperature}}) {
+            const uint8_t channel = entry.first;
+            const float value = entry.second;
             reply.Packet.Parameters.AddSubKey(PelagonCoreKey::Temperature.Value(), [&](PelagonSubKeyValueBuilder& s) {
                 s.Add(TemperatureSubKey::ChannelID, channel);
                 s.Add(TemperatureSubKey::ValueFloat32.Value(),
                       ValueWriter([value](IO::StreamBase& st) { st.WriteSingle(value); }));
                 s.Add(TemperatureSubKey::Unit, v.TemperatureUnit);
             });
+        }
     });
     device.SetHandler(PelagonCoreKey::Pressure.Value(), [v](const PelagonParameter&, Reply& reply) {
         reply.Packet.Parameters.AddSubKey(PelagonCoreKey::Pressure.Value(), [&](PelagonSubKeyValueBuilder& s) {
