@@ -34,5 +34,6 @@ int main(int argc, char** argv) {
                                                      0};
     });
     std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
     return Host::RunHost(options, std::cin, std::cout, std::cerr);
 }

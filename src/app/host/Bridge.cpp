@@ -120,6 +120,9 @@ void Bridge::WaitForAnswers() {
 }
 
 void Bridge::Run(NativeModuleHost& host, std::istream& in) {
+    // A tied output would be flushed by every read, outside the writer's lock,
+    // while answers are written from other threads.
+    in.tie(nullptr);
     std::string line;
     while (std::getline(in, line)) HandleLine(host, line);
     WaitForAnswers();
