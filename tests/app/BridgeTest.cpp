@@ -69,6 +69,35 @@ not json
     EXPECT_NE(err.str().find("not JSON"), std::string::npos);
 }
 
+TEST_F(BridgeTest, LinesThatAreNotWellFormedCallsAreRejectedByIdAndTheBridgeGoesOn) {
+    const std::string type = R"(A line's "type" must be "call" or "describe".)";
+    const std::string names = R"(A call needs a text "module" and a text "method".)";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"({"type":5,"id":1})", type},
+        {R"({"type":null,"id":2})", type},
+        {R"({"id":3,"module":"SettingsModule","method":"getSettings"})", type},
+        {R"({"type":"nonsense","id":4})", type},
+        {R"({"type":"call","id":5,"module":7,"method":"getSettings"})", names},
+        {R"({"type":"call","id":6,"module":"SettingsModule","method":null})", names},
+    };
+    std::string input;
+    for (const auto& [line, message] : cases) input += line + "\n";
+    input += R"({"type":[]})"
+             "\n"
+             R"({"type":"call","id":7,"module":"SettingsModule","method":"getSettings"})"
+             "\n";
+    const auto lines = Run(input);
+    ASSERT_EQ(lines.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i]["type"], "reject") << cases[i].first;
+        EXPECT_EQ(lines[i]["id"], i + 1);
+        EXPECT_EQ(lines[i]["message"], cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(lines.back()["type"], "resolve");
+    EXPECT_EQ(lines.back()["id"], 7);
+    EXPECT_NE(err.str().find("Input line refused"), std::string::npos);
+}
+
 TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     const auto lines = Run("{\"type\":\"describe\"}\n");
     ASSERT_EQ(lines.size(), 1u);

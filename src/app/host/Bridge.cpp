@@ -1,6 +1,7 @@
 #include "app/host/Bridge.hpp"
 
 #include <istream>
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -79,6 +80,11 @@ PromisePtr Bridge::MakePromise(const JsValue& id) {
     });
 }
 
+void Bridge::Refuse(const JsValue& id, const std::string& message) {
+    log_.Warn("Input line refused: {0}", message);
+    if (!id.is_null()) out_.Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt}));
+}
+
 void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
     JsValue request;
@@ -92,26 +98,31 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
         log_.Error("Input line is not a JSON object.");
         return;
     }
-    const std::string type = request.value("type", std::string());
     const JsValue id = request.contains("id") ? request["id"] : JsValue(nullptr);
+    const auto text = [&](const char* name) -> std::optional<std::string> {
+        const auto it = request.find(name);
+        if (it == request.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    const auto type = text("type");
     if (type == "describe") {
         out_.Write(host.Describe());
         return;
     }
     if (type != "call") {
-        log_.Warn("Input line of unknown type '{0}' ignored.", type);
+        Refuse(id, "A line's \"type\" must be \"call\" or \"describe\".");
         return;
     }
-    const auto text = [&](const char* name) {
-        const auto it = request.find(name);
-        return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string module = text("module");
-    const std::string method = text("method");
+    const auto module = text("module");
+    const auto method = text("method");
+    if (!module || !method) {
+        Refuse(id, "A call needs a text \"module\" and a text \"method\".");
+        return;
+    }
     const JsValue args = request.contains("args") ? request["args"] : JsValue::array();
-    const auto kind = host.KindOf(module, method);
+    const auto kind = host.KindOf(*module, *method);
     PromisePtr promise = kind == MethodReturnType::Void ? nullptr : MakePromise(id);
-    host.Call(module, method, args, std::move(promise));
+    host.Call(*module, *method, args, std::move(promise));
 }
 
 void Bridge::WaitForAnswers() {
@@ -124,7 +135,14 @@ void Bridge::Run(NativeModuleHost& host, std::istream& in) {
     // while answers are written from other threads.
     in.tie(nullptr);
     std::string line;
-    while (std::getline(in, line)) HandleLine(host, line);
+    while (std::getline(in, line)) {
+        try {
+            HandleLine(host, line);
+        } catch (const std::exception& e) {
+            // One bad line must not stop the bridge: the later ones still get answers.
+            log_.Error("An input line could not be handled", e);
+        }
+    }
     WaitForAnswers();
 }
 

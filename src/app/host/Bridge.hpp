@@ -47,6 +47,8 @@ public:
 
 private:
     PromisePtr MakePromise(const Modules::JsValue& id);
+    // Logs a line that is not a well-formed call and rejects it when it has an id.
+    void Refuse(const Modules::JsValue& id, const std::string& message);
 
     LineWriter& out_;
     Varnok::Services::ILog& log_;
