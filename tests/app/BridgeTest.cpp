@@ -98,6 +98,25 @@ TEST_F(BridgeTest, LinesThatAreNotWellFormedCallsAreRejectedByIdAndTheBridgeGoes
     EXPECT_NE(err.str().find("Input line refused"), std::string::npos);
 }
 
+TEST_F(BridgeTest, InputNestedDeeperThanTheBoundIsRefusedUnread) {
+    const auto call = [](const std::string& id, std::size_t depth) {
+        return R"({"type":"call","module":"SettingsModule","method":"getSettings","args":)" + std::string(depth, '[') +
+               std::string(depth, ']') + R"(,"id":)" + id + "}\n";
+    };
+    // The object and its arguments count: 511 brackets more reach the bound.
+    const auto lines = Run(call(R"("deep")", 100000) + call("2", 512) + call("3", 511) +
+                           R"({"type":"call","id":4,"module":"SettingsModule","method":"getSettings","args":[")" +
+                           std::string(1000, '[') + "\"]}\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["id"], "deep");
+    EXPECT_EQ(lines[0]["message"], "The line nests deeper than 512 levels.");
+    EXPECT_EQ(lines[1]["id"], 2);
+    EXPECT_EQ(lines[1]["type"], "reject");
+    EXPECT_EQ(lines[2]["id"], 3);
+    EXPECT_EQ(lines[2]["type"], "resolve");
+    EXPECT_EQ(lines[3]["type"], "resolve");
+}
+
 TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     const auto lines = Run("{\"type\":\"describe\"}\n");
     ASSERT_EQ(lines.size(), 1u);

@@ -1,9 +1,12 @@
 #include "app/host/Bridge.hpp"
 
+#include <algorithm>
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <string_view>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/modules/ReactError.hpp"
@@ -15,6 +18,56 @@ using Modules::JsValue;
 namespace {
 
 std::string Dump(const JsValue& value) { return value.dump(-1, ' ', false, JsValue::error_handler_t::replace); }
+
+// What can be seen of a line without parsing it: how deep its brackets nest
+// outside strings, and where the value of its top-level "id" starts.
+struct LineShape {
+    std::size_t Depth = 0;
+    std::size_t IdAt = std::string_view::npos;
+};
+
+std::size_t StringEnd(std::string_view line, std::size_t quote) {
+    std::size_t i = quote + 1;
+    while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+    return std::min(i, line.size());
+}
+
+LineShape Shape(std::string_view line) {
+    constexpr std::string_view Blank = " \t\r\n";
+    LineShape shape;
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            const std::size_t end = StringEnd(line, i);
+            if (depth == 1 && shape.IdAt == std::string_view::npos && line.substr(i, end + 1 - i) == "\"id\"") {
+                const std::size_t colon = line.find_first_not_of(Blank, end + 1);
+                if (colon != std::string_view::npos && line[colon] == ':') {
+                    shape.IdAt = line.find_first_not_of(Blank, colon + 1);
+                }
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            shape.Depth = std::max(shape.Depth, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return shape;
+}
+
+// The id of a line that cannot be parsed whole, when it is a readable text or number.
+JsValue IdOf(std::string_view line, const LineShape& shape) {
+    if (shape.IdAt >= line.size()) return nullptr;
+    std::size_t end = shape.IdAt;
+    if (line[end] == '"') {
+        end = StringEnd(line, end) + 1;
+    } else {
+        end = line.find_first_not_of("-+.0123456789eE", end);
+    }
+    JsValue id = JsValue::parse(line.substr(shape.IdAt, end - shape.IdAt), nullptr, false);
+    return id.is_string() || id.is_number() ? id : JsValue(nullptr);
+}
 
 }  // namespace
 
@@ -87,6 +140,12 @@ void Bridge::Refuse(const JsValue& id, const std::string& message) {
 
 void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    const LineShape shape = Shape(line);
+    if (shape.Depth > MaxDepth) {
+        // Refused before parsing: deep values are copied and freed recursively.
+        Refuse(IdOf(line, shape), fmt::format("The line nests deeper than {} levels.", MaxDepth));
+        return;
+    }
     JsValue request;
     try {
         request = JsValue::parse(line);

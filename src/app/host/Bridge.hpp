@@ -29,6 +29,8 @@ class Bridge {
 public:
     static constexpr const char* DefaultCode = "EUNSPECIFIED";
     static constexpr const char* DefaultMessage = "Error not specified.";
+    // Deeper input is refused unread.
+    static constexpr std::size_t MaxDepth = 512;
 
     Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets);
 
