@@ -117,6 +117,34 @@ TEST_F(BridgeTest, InputNestedDeeperThanTheBoundIsRefusedUnread) {
     EXPECT_EQ(lines[3]["type"], "resolve");
 }
 
+TEST_F(BridgeTest, AnUnreadableLineIsRejectedByItsIdNamingTheProblem) {
+    using namespace std::string_literals;
+    const std::string call = R"({"type":"call","module":"SettingsModule","method":"getSettings","args":)";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {call + R"(["\ud800"],"id":1})", "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+        {call + R"(["\udc00"],"id":2})", "surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF"},
+        {call + "[\"\xC3\"],\"id\":3}", "The line is not valid UTF-8."},
+        {call + "[\"a\0b\"],\"id\":4}"s, "The line holds a NUL character."},
+        {call + R"(["x"], "id" : "five")", "The line is not JSON: parse error"},
+    };
+    std::string input;
+    for (const auto& [line, problem] : cases) input += line + "\n";
+    input += R"({"id":"\ud800","type":"call")"
+             "\n" +
+             call + R"(["\u00e9 \ufffd \ud83d\ude00"],"id":6})" + "\n";
+    const auto lines = Run(input);
+    ASSERT_EQ(lines.size(), cases.size() + 1);
+    const std::vector<Json> ids{1, 2, 3, 4, "five"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i]["type"], "reject");
+        EXPECT_EQ(lines[i]["id"], ids[i]);
+        EXPECT_NE(lines[i]["message"].get<std::string>().find(cases[i].second), std::string::npos)
+            << lines[i]["message"];
+    }
+    EXPECT_EQ(lines.back()["type"], "resolve");
+    EXPECT_EQ(lines.back()["id"], 6);
+}
+
 TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     const auto lines = Run("{\"type\":\"describe\"}\n");
     ASSERT_EQ(lines.size(), 1u);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/modules/ReactError.hpp"
+#include "core/text/Encoding.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -67,6 +68,30 @@ JsValue IdOf(std::string_view line, const LineShape& shape) {
     }
     JsValue id = JsValue::parse(line.substr(shape.IdAt, end - shape.IdAt), nullptr, false);
     return id.is_string() || id.is_number() ? id : JsValue(nullptr);
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = Text::DecodeCharacter(text, i);
+        if (c.CodePoint == Text::ReplacementCharacter && text.substr(i, c.Length) != "\xEF\xBF\xBD") return false;
+        i += c.Length;
+    }
+    return true;
+}
+
+// Why a line does not parse, without echoing what was read.
+std::string ParseProblem(const std::string& line) {
+    if (line.find('\0') != std::string::npos) return "The line holds a NUL character.";
+    if (!IsUtf8(line)) return "The line is not valid UTF-8.";
+    try {
+        [[maybe_unused]] const JsValue parsed = JsValue::parse(line);
+    } catch (const JsValue::exception& e) {
+        std::string_view reason = e.what();
+        if (const auto tag = reason.find("] "); tag != std::string_view::npos) reason.remove_prefix(tag + 2);
+        reason = reason.substr(0, reason.find("; last read"));
+        return fmt::format("The line is not JSON: {}.", reason);
+    }
+    return "The line is not JSON.";
 }
 
 }  // namespace
@@ -146,11 +171,9 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
         Refuse(IdOf(line, shape), fmt::format("The line nests deeper than {} levels.", MaxDepth));
         return;
     }
-    JsValue request;
-    try {
-        request = JsValue::parse(line);
-    } catch (const std::exception& e) {
-        log_.Error("Input line is not JSON: {0}", std::string(e.what()));
+    const JsValue request = JsValue::parse(line, nullptr, false);
+    if (request.is_discarded()) {
+        Refuse(IdOf(line, shape), ParseProblem(line));
         return;
     }
     if (!request.is_object()) {
