@@ -145,6 +145,17 @@ TEST_F(BridgeTest, AnUnreadableLineIsRejectedByItsIdNamingTheProblem) {
     EXPECT_EQ(lines.back()["id"], 6);
 }
 
+TEST_F(BridgeTest, AHugeBadLineIsLoggedByItsStartOnly) {
+    const std::string head = R"({"type":"call","id":9,"args":[")";
+    const auto lines =
+        Run(head + std::string(1'000'000, 'a') + "\n" + R"({"type":[],"x":")" + std::string(1'000'000, 'b') + "\"}\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["id"], 9);
+    EXPECT_LT(err.str().size(), 2000u);
+    EXPECT_NE(err.str().find(head + "aaaa"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(1000031 bytes)"), std::string::npos) << err.str();
+}
+
 TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     const auto lines = Run("{\"type\":\"describe\"}\n");
     ASSERT_EQ(lines.size(), 1u);

@@ -72,6 +72,10 @@ JsValue IdOf(std::string_view line, const LineShape& shape) {
 
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const auto c = Text::DecodeCharacter(text, i);
         if (c.CodePoint == Text::ReplacementCharacter && text.substr(i, c.Length) != "\xEF\xBF\xBD") return false;
         i += c.Length;
@@ -80,18 +84,12 @@ bool IsUtf8(std::string_view text) {
 }
 
 // Why a line does not parse, without echoing what was read.
-std::string ParseProblem(const std::string& line) {
-    if (line.find('\0') != std::string::npos) return "The line holds a NUL character.";
+std::string ParseProblem(std::string_view line, const JsValue::parse_error& error) {
+    if (line.find('\0') != std::string_view::npos) return "The line holds a NUL character.";
     if (!IsUtf8(line)) return "The line is not valid UTF-8.";
-    try {
-        [[maybe_unused]] const JsValue parsed = JsValue::parse(line);
-    } catch (const JsValue::exception& e) {
-        std::string_view reason = e.what();
-        if (const auto tag = reason.find("] "); tag != std::string_view::npos) reason.remove_prefix(tag + 2);
-        reason = reason.substr(0, reason.find("; last read"));
-        return fmt::format("The line is not JSON: {}.", reason);
-    }
-    return "The line is not JSON.";
+    std::string_view reason = error.what();
+    if (const auto tag = reason.find("] "); tag != std::string_view::npos) reason.remove_prefix(tag + 2);
+    return fmt::format("The line is not JSON: {}.", reason.substr(0, reason.find("; last read")));
 }
 
 }  // namespace
@@ -158,8 +156,13 @@ PromisePtr Bridge::MakePromise(const JsValue& id) {
     });
 }
 
-void Bridge::Refuse(const JsValue& id, const std::string& message) {
-    log_.Warn("Input line refused: {0}", message);
+void Bridge::Refuse(const JsValue& id, const std::string& message, std::string_view line) {
+    // A line can be megabytes long: its start is enough to find it.
+    constexpr std::size_t Shown = 200;
+    const std::string start(line.substr(0, Shown));
+    log_.Warn(
+        line.size() > Shown ? "Input line refused: {0} Line: {1}... ({2} bytes)" : "Input line refused: {0} Line: {1}",
+        message, start, line.size());
     if (!id.is_null()) out_.Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt}));
 }
 
@@ -168,12 +171,14 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
     const LineShape shape = Shape(line);
     if (shape.Depth > MaxDepth) {
         // Refused before parsing: deep values are copied and freed recursively.
-        Refuse(IdOf(line, shape), fmt::format("The line nests deeper than {} levels.", MaxDepth));
+        Refuse(IdOf(line, shape), fmt::format("The line nests deeper than {} levels.", MaxDepth), line);
         return;
     }
-    const JsValue request = JsValue::parse(line, nullptr, false);
-    if (request.is_discarded()) {
-        Refuse(IdOf(line, shape), ParseProblem(line));
+    JsValue request;
+    try {
+        request = JsValue::parse(line);
+    } catch (const JsValue::parse_error& e) {
+        Refuse(IdOf(line, shape), ParseProblem(line, e), line);
         return;
     }
     if (!request.is_object()) {
@@ -192,13 +197,13 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
         return;
     }
     if (type != "call") {
-        Refuse(id, "A line's \"type\" must be \"call\" or \"describe\".");
+        Refuse(id, "A line's \"type\" must be \"call\" or \"describe\".", line);
         return;
     }
     const auto module = text("module");
     const auto method = text("method");
     if (!module || !method) {
-        Refuse(id, "A call needs a text \"module\" and a text \"method\".");
+        Refuse(id, "A call needs a text \"module\" and a text \"method\".", line);
         return;
     }
     const JsValue args = request.contains("args") ? request["args"] : JsValue::array();

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
@@ -50,7 +51,7 @@ public:
 private:
     PromisePtr MakePromise(const Modules::JsValue& id);
     // Logs a line that is not a well-formed call and rejects it when it has an id.
-    void Refuse(const Modules::JsValue& id, const std::string& message);
+    void Refuse(const Modules::JsValue& id, const std::string& message, std::string_view line);
 
     LineWriter& out_;
     Varnok::Services::ILog& log_;
