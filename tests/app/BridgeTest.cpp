@@ -190,7 +190,7 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
     EXPECT_EQ(line["userInfo"].dump(), R"({"response":"***"})");
 }
 
-TEST_F(BridgeTest, EventsFromOtherThreadsNeverInterleaveWithAnswers) {
+TEST_F(BridgeTest, EventsNameTheirEmitterAndFromOtherThreadsNeverInterleaveWithAnswers) {
     std::ostringstream out;
     Host::LineWriter writer(out);
     Varnok::Testing::RecordingLog log;
@@ -222,7 +222,11 @@ TEST_F(BridgeTest, EventsFromOtherThreadsNeverInterleaveWithAnswers) {
     for (const auto& line : Lines(out.str())) {
         if (line["type"] == "event") {
             ++events;
+            std::vector<std::string> members;
+            for (const auto& [key, value] : line.items()) members.push_back(key);
+            EXPECT_EQ(members, (std::vector<std::string>{"type", "name", "args", "emitter"}));
             EXPECT_EQ(line["name"], "testActionStatus");
+            EXPECT_EQ(line["emitter"], "RCTDeviceEventEmitter");
             EXPECT_TRUE(line["args"][0].is_string());
         } else {
             ++answers;

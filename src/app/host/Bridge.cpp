@@ -105,8 +105,9 @@ Bridge::Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter&
     : out_(out), log_(log), secrets_(secrets) {}
 
 NativeModuleHost::EventSink Bridge::EventSink() {
-    return [this](std::string_view name, const std::string& argument) {
-        out_.Write(JsValue{{"type", "event"}, {"name", name}, {"args", JsValue::array({argument})}});
+    return [this](std::string_view emitter, std::string_view name, const std::string& argument) {
+        out_.Write(
+            JsValue{{"type", "event"}, {"name", name}, {"args", JsValue::array({argument})}, {"emitter", emitter}});
     };
 }
 
