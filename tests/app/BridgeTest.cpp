@@ -254,6 +254,76 @@ TEST_F(BridgeTest, APromiseDroppedWithoutAnAnswerIsRejectedOnce) {
     EXPECT_EQ(lines[0]["message"], "The operation ended without an answer.");
 }
 
+TEST_F(BridgeTest, StopRejectsTheWaitingCallsOnceCancelsTheCommandsAndEndsTheInput) {
+    std::ostringstream out;
+    Host::LineWriter writer(out);
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets;
+    Host::Bridge bridge(writer, log, secrets);
+    Host::NativeModuleHost host(nullptr);
+    std::mutex mutex;
+    std::vector<Host::PromisePtr> held;
+    std::atomic<int> started = 0, cancels = 0, interrupts = 0;
+    host.AddModule("DeviceModule", [&](Host::ModuleBuilder& b) {
+        b.AddMethod("getDeviceList", MethodReturnType::Promise, [&](const Host::Arguments&, Host::PromisePtr p) {
+            std::lock_guard lock(mutex);
+            held.push_back(p);
+            ++started;
+        });
+        return std::make_shared<int>(0);
+    });
+    host.AddModule("ReactConnector", [&](Host::ModuleBuilder& b) {
+        b.AddMethod("cancel", MethodReturnType::Promise, [&](const Host::Arguments&, Host::PromisePtr p) {
+            ++cancels;
+            p->Resolve("");
+        });
+        return std::make_shared<int>(0);
+    });
+    bridge.OnStop([&] { ++interrupts; });
+    std::istringstream in(R"({"type":"call","id":1,"module":"DeviceModule","method":"getDeviceList"})"
+                          "\n"
+                          R"({"type":"call","id":"b","module":"DeviceModule","method":"getDeviceList"})"
+                          "\n");
+    // Run has read both calls and waits for their answers.
+    std::thread runner([&] { bridge.Run(host, in); });
+    while (started < 2) std::this_thread::yield();
+    bridge.Stop("Told to stop.");
+    runner.join();
+    bridge.Stop("Again.");
+    {
+        std::lock_guard lock(mutex);
+        for (auto& p : held) p->Resolve("late");
+        held.clear();
+    }
+    const auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["id"], 1);
+    EXPECT_EQ(lines[1]["id"], "b");
+    for (const auto& line : lines) EXPECT_EQ(line["message"], "The host is shutting down.");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(interrupts, 1);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].Text, "Told to stop. Stopping: 2 waiting calls rejected, running commands cancelled.");
+}
+
+TEST_F(BridgeTest, AClosedOutputStopsTheBridge) {
+    std::ostringstream out;
+    out.setstate(std::ios::badbit);
+    Host::LineWriter writer(out);
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets;
+    Host::Bridge bridge(writer, log, secrets);
+    Host::NativeModuleHost host(nullptr);
+    int interrupts = 0;
+    bridge.OnStop([&] { ++interrupts; });
+    std::istringstream in("{\"type\":\"describe\"}\n{\"type\":\"describe\"}\n");
+    bridge.Run(host, in);
+    EXPECT_EQ(interrupts, 1);
+    std::string rest;
+    EXPECT_TRUE(std::getline(in, rest)) << "the line after the failed write is left unread";
+    EXPECT_NE(log.Entries().at(0).Text.find("The host's output was closed."), std::string::npos);
+}
+
 TEST_F(BridgeTest, ReadWithoutAPortRejectsWithDI113AndAPortOverrideIsNotStored) {
     std::filesystem::create_directories(folder / "library");
     Host::HostOptions options;

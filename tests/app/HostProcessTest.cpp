@@ -1,6 +1,8 @@
 // The real ostrel-host on pipes, driven as a front end drives it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -62,6 +64,25 @@ TEST_F(HostProcessTest, AFloodOfCallsGetsEachAnswerOnceOnALineOfItsOwn) {
     int twice = 0;
     for (const auto& [id, count] : answers) twice += count != 1;
     EXPECT_EQ(twice, 0);
+}
+
+TEST_F(HostProcessTest, SigtermEndsAnIdleHostInOrder) {
+    Host::HostProcess host(HostProgram(), Arguments());
+    host.Send(R"({"type":"describe"})");
+    ASSERT_TRUE(host.ReadLine());
+    host.Signal(SIGTERM);
+    // Its output ends while its input is still open.
+    EXPECT_FALSE(host.ReadLine());
+    EXPECT_EQ(host.Finish(), 0);
+}
+
+TEST_F(HostProcessTest, AFrontEndClosingTheOutputEndsTheHostWithoutSigpipe) {
+    Host::HostProcess host(HostProgram(), Arguments());
+    host.Send(R"({"type":"describe"})");
+    ASSERT_TRUE(host.ReadLine());
+    host.CloseOutput();
+    host.Send(R"({"type":"describe"})");
+    EXPECT_EQ(host.Finish(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -94,11 +95,13 @@ std::string ParseProblem(std::string_view line, const JsValue::parse_error& erro
 
 }  // namespace
 
-void LineWriter::Write(const JsValue& line) {
+bool LineWriter::Write(const JsValue& line) {
     const std::string text = Dump(line);
     std::lock_guard lock(mutex_);
+    if (!out_) return false;
     out_ << text << '\n';
     out_.flush();
+    return static_cast<bool>(out_);
 }
 
 Bridge::Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets)
@@ -106,8 +109,7 @@ Bridge::Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter&
 
 NativeModuleHost::EventSink Bridge::EventSink() {
     return [this](std::string_view emitter, std::string_view name, const std::string& argument) {
-        out_.Write(
-            JsValue{{"type", "event"}, {"name", name}, {"args", JsValue::array({argument})}, {"emitter", emitter}});
+        Write(JsValue{{"type", "event"}, {"name", name}, {"args", JsValue::array({argument})}, {"emitter", emitter}});
     };
 }
 
@@ -126,26 +128,43 @@ JsValue Bridge::RejectLine(const JsValue& id, const Modules::ReactError& error) 
     return line;
 }
 
+void Bridge::Write(const JsValue& line) {
+    if (!out_.Write(line)) Stop("The host's output was closed.");
+}
+
+bool Bridge::Take(std::uint64_t call) {
+    std::lock_guard lock(pendingMutex_);
+    if (pending_.erase(call) == 0) return false;
+    ++writing_;
+    return true;
+}
+
+void Bridge::Written() {
+    std::lock_guard lock(pendingMutex_);
+    --writing_;
+    settled_.notify_all();
+}
+
 PromisePtr Bridge::MakePromise(const JsValue& id) {
+    std::uint64_t call = 0;
     {
         std::lock_guard lock(pendingMutex_);
-        ++pending_;
+        call = nextCall_++;
+        pending_.emplace(call, Dump(id));
     }
-    const auto done = [this] {
-        std::lock_guard lock(pendingMutex_);
-        --pending_;
-        settled_.notify_all();
-    };
+    // A call already rejected by Stop gets no second answer.
     auto* promise = new Modules::ReactPromise(
-        [this, id, done](const std::string& value) {
-            out_.Write(JsValue{{"type", "resolve"}, {"id", id}, {"value", value}});
-            done();
+        [this, id, call](const std::string& value) {
+            if (!Take(call)) return;
+            Write(JsValue{{"type", "resolve"}, {"id", id}, {"value", value}});
+            Written();
         },
-        [this, id, done](const Modules::ReactError& error) {
+        [this, id, call](const Modules::ReactError& error) {
+            if (!Take(call)) return;
             log_.Debug("Call {0} rejected: {1} {2}", Dump(id), error.Code.value_or(DefaultCode),
                        secrets_.Redact(error.Message.value_or(DefaultMessage)));
-            out_.Write(RejectLine(id, error));
-            done();
+            Write(RejectLine(id, error));
+            Written();
         });
     // A promise dropped without an answer would leave the front end waiting.
     return PromisePtr(promise, [this](Modules::ReactPromise* p) {
@@ -164,7 +183,7 @@ void Bridge::Refuse(const JsValue& id, const std::string& message, std::string_v
     log_.Warn(
         line.size() > Shown ? "Input line refused: {0} Line: {1}... ({2} bytes)" : "Input line refused: {0} Line: {1}",
         message, start, line.size());
-    if (!id.is_null()) out_.Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt}));
+    if (!id.is_null()) Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt}));
 }
 
 void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
@@ -194,7 +213,7 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
     };
     const auto type = text("type");
     if (type == "describe") {
-        out_.Write(host.Describe());
+        Write(host.Describe());
         return;
     }
     if (type != "call") {
@@ -215,15 +234,19 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
 
 void Bridge::WaitForAnswers() {
     std::unique_lock lock(pendingMutex_);
-    settled_.wait(lock, [this] { return pending_ == 0; });
+    settled_.wait(lock, [this] { return pending_.empty() && writing_ == 0; });
 }
 
 void Bridge::Run(NativeModuleHost& host, std::istream& in) {
     // A tied output would be flushed by every read, outside the writer's lock,
     // while answers are written from other threads.
     in.tie(nullptr);
+    {
+        std::lock_guard lock(stopMutex_);
+        host_ = &host;
+    }
     std::string line;
-    while (std::getline(in, line)) {
+    while (!stopped_ && std::getline(in, line)) {
         try {
             HandleLine(host, line);
         } catch (const std::exception& e) {
@@ -232,6 +255,40 @@ void Bridge::Run(NativeModuleHost& host, std::istream& in) {
         }
     }
     WaitForAnswers();
+    std::lock_guard lock(stopMutex_);
+    host_ = nullptr;
+}
+
+void Bridge::OnStop(std::function<void()> interrupt) {
+    std::lock_guard lock(stopMutex_);
+    interrupt_ = std::move(interrupt);
+}
+
+void Bridge::Stop(std::string_view reason) {
+    if (stopped_.exchange(true)) return;
+    std::vector<std::string> waiting;
+    {
+        std::lock_guard lock(pendingMutex_);
+        for (auto& [call, id] : pending_) waiting.push_back(std::move(id));
+        pending_.clear();
+        ++writing_;
+    }
+    log_.Info("{0} Stopping: {1} waiting calls rejected, running commands cancelled.", std::string(reason),
+              waiting.size());
+    for (const auto& id : waiting) {
+        Write(RejectLine(JsValue::parse(id),
+                         {std::nullopt, std::string("The host is shutting down."), nullptr, std::nullopt}));
+    }
+    {
+        std::lock_guard lock(stopMutex_);
+        if (host_ != nullptr) {
+            const auto ignore =
+                std::make_shared<Modules::ReactPromise>([](const std::string&) {}, [](const Modules::ReactError&) {});
+            host_->Call("ReactConnector", "cancel", JsValue::array(), ignore);
+        }
+        if (interrupt_) interrupt_();
+    }
+    Written();
 }
 
 }  // namespace Varnok::Ostrel::Host
