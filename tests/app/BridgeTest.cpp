@@ -27,6 +27,16 @@ std::vector<Json> Lines(const std::string& text) {
     return lines;
 }
 
+// A bridge writing to memory, for hosts of a test's own modules.
+struct BridgeOnStrings {
+    explicit BridgeOnStrings(Host::SecretFilter filter = {}) : secrets(std::move(filter)) {}
+    std::ostringstream out;
+    Host::LineWriter writer{out};
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets;
+    Host::Bridge bridge{writer, log, secrets};
+};
+
 class BridgeTest : public Testing::LocalFolderTest {
 protected:
     std::vector<Json> Run(const std::string& input, Host::HostOptions options = {}) {
@@ -177,11 +187,8 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
 }
 
 TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets({"S3cr3t", "k"});
-    Host::Bridge bridge(writer, log, secrets);
+    BridgeOnStrings strings(Host::SecretFilter({"S3cr3t", "k"}));
+    auto& bridge = strings.bridge;
     EXPECT_EQ(bridge.RejectLine(1, {}).dump(),
               R"({"type":"reject","id":1,"code":"EUNSPECIFIED","message":"Error not specified.","userInfo":null})");
     const auto line =
@@ -191,11 +198,9 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
 }
 
 TEST_F(BridgeTest, EventsNameTheirEmitterAndFromOtherThreadsNeverInterleaveWithAnswers) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets;
-    Host::Bridge bridge(writer, log, secrets);
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& bridge = strings.bridge;
     Host::NativeModuleHost host(bridge.EventSink());
     Host::EventRaiser raise;
     host.AddModule("TestActionModule", [&](Host::ModuleBuilder& b) {
@@ -237,11 +242,9 @@ TEST_F(BridgeTest, EventsNameTheirEmitterAndFromOtherThreadsNeverInterleaveWithA
 }
 
 TEST_F(BridgeTest, APromiseDroppedWithoutAnAnswerIsRejectedOnce) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets;
-    Host::Bridge bridge(writer, log, secrets);
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& bridge = strings.bridge;
     Host::NativeModuleHost host(nullptr);
     host.AddModule("DeviceModule", [](Host::ModuleBuilder& b) {
         b.AddMethod("getDeviceList", MethodReturnType::Promise, [](const Host::Arguments&, Host::PromisePtr) {});
@@ -255,11 +258,10 @@ TEST_F(BridgeTest, APromiseDroppedWithoutAnAnswerIsRejectedOnce) {
 }
 
 TEST_F(BridgeTest, StopRejectsTheWaitingCallsOnceCancelsTheCommandsAndEndsTheInput) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets;
-    Host::Bridge bridge(writer, log, secrets);
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& log = strings.log;
+    auto& bridge = strings.bridge;
     Host::NativeModuleHost host(nullptr);
     std::mutex mutex;
     std::vector<Host::PromisePtr> held;
@@ -307,12 +309,11 @@ TEST_F(BridgeTest, StopRejectsTheWaitingCallsOnceCancelsTheCommandsAndEndsTheInp
 }
 
 TEST_F(BridgeTest, AClosedOutputStopsTheBridge) {
-    std::ostringstream out;
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& log = strings.log;
+    auto& bridge = strings.bridge;
     out.setstate(std::ios::badbit);
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets;
-    Host::Bridge bridge(writer, log, secrets);
     Host::NativeModuleHost host(nullptr);
     int interrupts = 0;
     bridge.OnStop([&] { ++interrupts; });
