@@ -27,6 +27,16 @@ std::vector<Json> Lines(const std::string& text) {
     return lines;
 }
 
+// A bridge writing to memory, for hosts of a test's own modules.
+struct BridgeOnStrings {
+    explicit BridgeOnStrings(Host::SecretFilter filter = {}) : secrets(std::move(filter)) {}
+    std::ostringstream out;
+    Host::LineWriter writer{out};
+    Varnok::Testing::RecordingLog log;
+    const Host::SecretFilter secrets;
+    Host::Bridge bridge{writer, log, secrets};
+};
+
 class BridgeTest : public Testing::LocalFolderTest {
 protected:
     std::vector<Json> Run(const std::string& input, Host::HostOptions options = {}) {
@@ -69,6 +79,93 @@ not json
     EXPECT_NE(err.str().find("not JSON"), std::string::npos);
 }
 
+TEST_F(BridgeTest, LinesThatAreNotWellFormedCallsAreRejectedByIdAndTheBridgeGoesOn) {
+    const std::string type = R"(A line's "type" must be "call" or "describe".)";
+    const std::string names = R"(A call needs a text "module" and a text "method".)";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"({"type":5,"id":1})", type},
+        {R"({"type":null,"id":2})", type},
+        {R"({"id":3,"module":"SettingsModule","method":"getSettings"})", type},
+        {R"({"type":"nonsense","id":4})", type},
+        {R"({"type":"call","id":5,"module":7,"method":"getSettings"})", names},
+        {R"({"type":"call","id":6,"module":"SettingsModule","method":null})", names},
+    };
+    std::string input;
+    for (const auto& [line, message] : cases) input += line + "\n";
+    input += R"({"type":[]})"
+             "\n"
+             R"({"type":"call","id":7,"module":"SettingsModule","method":"getSettings"})"
+             "\n";
+    const auto lines = Run(input);
+    ASSERT_EQ(lines.size(), cases.size() + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i]["type"], "reject") << cases[i].first;
+        EXPECT_EQ(lines[i]["id"], i + 1);
+        EXPECT_EQ(lines[i]["message"], cases[i].second) << cases[i].first;
+    }
+    EXPECT_EQ(lines.back()["type"], "resolve");
+    EXPECT_EQ(lines.back()["id"], 7);
+    EXPECT_NE(err.str().find("Input line refused"), std::string::npos);
+}
+
+TEST_F(BridgeTest, InputNestedDeeperThanTheBoundIsRefusedUnread) {
+    const auto call = [](const std::string& id, std::size_t depth) {
+        return R"({"type":"call","module":"SettingsModule","method":"getSettings","args":)" + std::string(depth, '[') +
+               std::string(depth, ']') + R"(,"id":)" + id + "}\n";
+    };
+    // The object and its arguments count: 511 brackets more reach the bound.
+    const auto lines = Run(call(R"("deep")", 100000) + call("2", 512) + call("3", 511) +
+                           R"({"type":"call","id":4,"module":"SettingsModule","method":"getSettings","args":[")" +
+                           std::string(1000, '[') + "\"]}\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["id"], "deep");
+    EXPECT_EQ(lines[0]["message"], "The line nests deeper than 512 levels.");
+    EXPECT_EQ(lines[1]["id"], 2);
+    EXPECT_EQ(lines[1]["type"], "reject");
+    EXPECT_EQ(lines[2]["id"], 3);
+    EXPECT_EQ(lines[2]["type"], "resolve");
+    EXPECT_EQ(lines[3]["type"], "resolve");
+}
+
+TEST_F(BridgeTest, AnUnreadableLineIsRejectedByItsIdNamingTheProblem) {
+    using namespace std::string_literals;
+    const std::string call = R"({"type":"call","module":"SettingsModule","method":"getSettings","args":)";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {call + R"(["\ud800"],"id":1})", "surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+        {call + R"(["\udc00"],"id":2})", "surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF"},
+        {call + "[\"\xC3\"],\"id\":3}", "The line is not valid UTF-8."},
+        {call + "[\"a\0b\"],\"id\":4}"s, "The line holds a NUL character."},
+        {call + R"(["x"], "id" : "five")", "The line is not JSON: parse error"},
+    };
+    std::string input;
+    for (const auto& [line, problem] : cases) input += line + "\n";
+    input += R"({"id":"\ud800","type":"call")"
+             "\n" +
+             call + R"(["\u00e9 \ufffd \ud83d\ude00"],"id":6})" + "\n";
+    const auto lines = Run(input);
+    ASSERT_EQ(lines.size(), cases.size() + 1);
+    const std::vector<Json> ids{1, 2, 3, 4, "five"};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(lines[i]["type"], "reject");
+        EXPECT_EQ(lines[i]["id"], ids[i]);
+        EXPECT_NE(lines[i]["message"].get<std::string>().find(cases[i].second), std::string::npos)
+            << lines[i]["message"];
+    }
+    EXPECT_EQ(lines.back()["type"], "resolve");
+    EXPECT_EQ(lines.back()["id"], 6);
+}
+
+TEST_F(BridgeTest, AHugeBadLineIsLoggedByItsStartOnly) {
+    const std::string head = R"({"type":"call","id":9,"args":[")";
+    const auto lines =
+        Run(head + std::string(1'000'000, 'a') + "\n" + R"({"type":[],"x":")" + std::string(1'000'000, 'b') + "\"}\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["id"], 9);
+    EXPECT_LT(err.str().size(), 2000u);
+    EXPECT_NE(err.str().find(head + "aaaa"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("(1000031 bytes)"), std::string::npos) << err.str();
+}
+
 TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     const auto lines = Run("{\"type\":\"describe\"}\n");
     ASSERT_EQ(lines.size(), 1u);
@@ -90,11 +187,8 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
 }
 
 TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets({"S3cr3t", "k"});
-    Host::Bridge bridge(writer, log, secrets);
+    BridgeOnStrings strings(Host::SecretFilter({"S3cr3t", "k"}));
+    auto& bridge = strings.bridge;
     EXPECT_EQ(bridge.RejectLine(1, {}).dump(),
               R"({"type":"reject","id":1,"code":"EUNSPECIFIED","message":"Error not specified.","userInfo":null})");
     const auto line =
@@ -103,12 +197,10 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
     EXPECT_EQ(line["userInfo"].dump(), R"({"response":"***"})");
 }
 
-TEST_F(BridgeTest, EventsFromOtherThreadsNeverInterleaveWithAnswers) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets;
-    Host::Bridge bridge(writer, log, secrets);
+TEST_F(BridgeTest, EventsNameTheirEmitterAndFromOtherThreadsNeverInterleaveWithAnswers) {
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& bridge = strings.bridge;
     Host::NativeModuleHost host(bridge.EventSink());
     Host::EventRaiser raise;
     host.AddModule("TestActionModule", [&](Host::ModuleBuilder& b) {
@@ -135,7 +227,11 @@ TEST_F(BridgeTest, EventsFromOtherThreadsNeverInterleaveWithAnswers) {
     for (const auto& line : Lines(out.str())) {
         if (line["type"] == "event") {
             ++events;
+            std::vector<std::string> members;
+            for (const auto& [key, value] : line.items()) members.push_back(key);
+            EXPECT_EQ(members, (std::vector<std::string>{"type", "name", "args", "emitter"}));
             EXPECT_EQ(line["name"], "testActionStatus");
+            EXPECT_EQ(line["emitter"], "RCTDeviceEventEmitter");
             EXPECT_TRUE(line["args"][0].is_string());
         } else {
             ++answers;
@@ -146,11 +242,9 @@ TEST_F(BridgeTest, EventsFromOtherThreadsNeverInterleaveWithAnswers) {
 }
 
 TEST_F(BridgeTest, APromiseDroppedWithoutAnAnswerIsRejectedOnce) {
-    std::ostringstream out;
-    Host::LineWriter writer(out);
-    Varnok::Testing::RecordingLog log;
-    const Host::SecretFilter secrets;
-    Host::Bridge bridge(writer, log, secrets);
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& bridge = strings.bridge;
     Host::NativeModuleHost host(nullptr);
     host.AddModule("DeviceModule", [](Host::ModuleBuilder& b) {
         b.AddMethod("getDeviceList", MethodReturnType::Promise, [](const Host::Arguments&, Host::PromisePtr) {});
@@ -161,6 +255,74 @@ TEST_F(BridgeTest, APromiseDroppedWithoutAnAnswerIsRejectedOnce) {
     const auto lines = Lines(out.str());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["message"], "The operation ended without an answer.");
+}
+
+TEST_F(BridgeTest, StopRejectsTheWaitingCallsOnceCancelsTheCommandsAndEndsTheInput) {
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& log = strings.log;
+    auto& bridge = strings.bridge;
+    Host::NativeModuleHost host(nullptr);
+    std::mutex mutex;
+    std::vector<Host::PromisePtr> held;
+    std::atomic<int> started = 0, cancels = 0, interrupts = 0;
+    host.AddModule("DeviceModule", [&](Host::ModuleBuilder& b) {
+        b.AddMethod("getDeviceList", MethodReturnType::Promise, [&](const Host::Arguments&, Host::PromisePtr p) {
+            std::lock_guard lock(mutex);
+            held.push_back(p);
+            ++started;
+        });
+        return std::make_shared<int>(0);
+    });
+    host.AddModule("ReactConnector", [&](Host::ModuleBuilder& b) {
+        b.AddMethod("cancel", MethodReturnType::Promise, [&](const Host::Arguments&, Host::PromisePtr p) {
+            ++cancels;
+            p->Resolve("");
+        });
+        return std::make_shared<int>(0);
+    });
+    bridge.OnStop([&] { ++interrupts; });
+    std::istringstream in(R"({"type":"call","id":1,"module":"DeviceModule","method":"getDeviceList"})"
+                          "\n"
+                          R"({"type":"call","id":"b","module":"DeviceModule","method":"getDeviceList"})"
+                          "\n");
+    // Run has read both calls and waits for their answers.
+    std::thread runner([&] { bridge.Run(host, in); });
+    while (started < 2) std::this_thread::yield();
+    bridge.Stop("Told to stop.");
+    runner.join();
+    bridge.Stop("Again.");
+    {
+        std::lock_guard lock(mutex);
+        for (auto& p : held) p->Resolve("late");
+        held.clear();
+    }
+    const auto lines = Lines(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["id"], 1);
+    EXPECT_EQ(lines[1]["id"], "b");
+    for (const auto& line : lines) EXPECT_EQ(line["message"], "The host is shutting down.");
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(interrupts, 1);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(log.Entries()[0].Text, "Told to stop. Stopping: 2 waiting calls rejected, running commands cancelled.");
+}
+
+TEST_F(BridgeTest, AClosedOutputStopsTheBridge) {
+    BridgeOnStrings strings;
+    auto& out = strings.out;
+    auto& log = strings.log;
+    auto& bridge = strings.bridge;
+    out.setstate(std::ios::badbit);
+    Host::NativeModuleHost host(nullptr);
+    int interrupts = 0;
+    bridge.OnStop([&] { ++interrupts; });
+    std::istringstream in("{\"type\":\"describe\"}\n{\"type\":\"describe\"}\n");
+    bridge.Run(host, in);
+    EXPECT_EQ(interrupts, 1);
+    std::string rest;
+    EXPECT_TRUE(std::getline(in, rest)) << "the line after the failed write is left unread";
+    EXPECT_NE(log.Entries().at(0).Text.find("The host's output was closed."), std::string::npos);
 }
 
 TEST_F(BridgeTest, ReadWithoutAPortRejectsWithDI113AndAPortOverrideIsNotStored) {

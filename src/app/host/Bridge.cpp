@@ -1,11 +1,17 @@
 #include "app/host/Bridge.hpp"
 
+#include <algorithm>
 #include <istream>
+#include <optional>
 #include <ostream>
+#include <string_view>
+#include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "app/modules/ReactError.hpp"
+#include "core/text/Encoding.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -15,21 +21,95 @@ namespace {
 
 std::string Dump(const JsValue& value) { return value.dump(-1, ' ', false, JsValue::error_handler_t::replace); }
 
+// What can be seen of a line without parsing it: how deep its brackets nest
+// outside strings, and where the value of its top-level "id" starts.
+struct LineShape {
+    std::size_t Depth = 0;
+    std::size_t IdAt = std::string_view::npos;
+};
+
+std::size_t StringEnd(std::string_view line, std::size_t quote) {
+    std::size_t i = quote + 1;
+    while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+    return std::min(i, line.size());
+}
+
+LineShape Shape(std::string_view line) {
+    constexpr std::string_view Blank = " \t\r\n";
+    LineShape shape;
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            const std::size_t end = StringEnd(line, i);
+            if (depth == 1 && shape.IdAt == std::string_view::npos && line.substr(i, end + 1 - i) == "\"id\"") {
+                const std::size_t colon = line.find_first_not_of(Blank, end + 1);
+                if (colon != std::string_view::npos && line[colon] == ':') {
+                    shape.IdAt = line.find_first_not_of(Blank, colon + 1);
+                }
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            shape.Depth = std::max(shape.Depth, ++depth);
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return shape;
+}
+
+// The id of a line that cannot be parsed whole, when it is a readable text or number.
+JsValue IdOf(std::string_view line, const LineShape& shape) {
+    if (shape.IdAt >= line.size()) return nullptr;
+    std::size_t end = shape.IdAt;
+    if (line[end] == '"') {
+        end = StringEnd(line, end) + 1;
+    } else {
+        end = line.find_first_not_of("-+.0123456789eE", end);
+    }
+    JsValue id = JsValue::parse(line.substr(shape.IdAt, end - shape.IdAt), nullptr, false);
+    return id.is_string() || id.is_number() ? id : JsValue(nullptr);
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const auto c = Text::DecodeCharacter(text, i);
+        if (c.CodePoint == Text::ReplacementCharacter && text.substr(i, c.Length) != "\xEF\xBF\xBD") return false;
+        i += c.Length;
+    }
+    return true;
+}
+
+// Why a line does not parse, without echoing what was read.
+std::string ParseProblem(std::string_view line, const JsValue::parse_error& error) {
+    if (line.find('\0') != std::string_view::npos) return "The line holds a NUL character.";
+    if (!IsUtf8(line)) return "The line is not valid UTF-8.";
+    std::string_view reason = error.what();
+    if (const auto tag = reason.find("] "); tag != std::string_view::npos) reason.remove_prefix(tag + 2);
+    return fmt::format("The line is not JSON: {}.", reason.substr(0, reason.find("; last read")));
+}
+
 }  // namespace
 
-void LineWriter::Write(const JsValue& line) {
+bool LineWriter::Write(const JsValue& line) {
     const std::string text = Dump(line);
     std::lock_guard lock(mutex_);
+    if (!out_) return false;
     out_ << text << '\n';
     out_.flush();
+    return static_cast<bool>(out_);
 }
 
 Bridge::Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets)
     : out_(out), log_(log), secrets_(secrets) {}
 
 NativeModuleHost::EventSink Bridge::EventSink() {
-    return [this](std::string_view name, const std::string& argument) {
-        out_.Write(JsValue{{"type", "event"}, {"name", name}, {"args", JsValue::array({argument})}});
+    return [this](std::string_view emitter, std::string_view name, const std::string& argument) {
+        Write(JsValue{{"type", "event"}, {"name", name}, {"args", JsValue::array({argument})}, {"emitter", emitter}});
     };
 }
 
@@ -48,26 +128,43 @@ JsValue Bridge::RejectLine(const JsValue& id, const Modules::ReactError& error) 
     return line;
 }
 
+void Bridge::Write(const JsValue& line) {
+    if (!out_.Write(line)) Stop("The host's output was closed.");
+}
+
+bool Bridge::Take(std::uint64_t call) {
+    std::lock_guard lock(pendingMutex_);
+    if (pending_.erase(call) == 0) return false;
+    ++writing_;
+    return true;
+}
+
+void Bridge::Written() {
+    std::lock_guard lock(pendingMutex_);
+    --writing_;
+    settled_.notify_all();
+}
+
 PromisePtr Bridge::MakePromise(const JsValue& id) {
+    std::uint64_t call = 0;
     {
         std::lock_guard lock(pendingMutex_);
-        ++pending_;
+        call = nextCall_++;
+        pending_.emplace(call, Dump(id));
     }
-    const auto done = [this] {
-        std::lock_guard lock(pendingMutex_);
-        --pending_;
-        settled_.notify_all();
-    };
+    // A call already rejected by Stop gets no second answer.
     auto* promise = new Modules::ReactPromise(
-        [this, id, done](const std::string& value) {
-            out_.Write(JsValue{{"type", "resolve"}, {"id", id}, {"value", value}});
-            done();
+        [this, id, call](const std::string& value) {
+            if (!Take(call)) return;
+            Write(JsValue{{"type", "resolve"}, {"id", id}, {"value", value}});
+            Written();
         },
-        [this, id, done](const Modules::ReactError& error) {
+        [this, id, call](const Modules::ReactError& error) {
+            if (!Take(call)) return;
             log_.Debug("Call {0} rejected: {1} {2}", Dump(id), error.Code.value_or(DefaultCode),
                        secrets_.Redact(error.Message.value_or(DefaultMessage)));
-            out_.Write(RejectLine(id, error));
-            done();
+            Write(RejectLine(id, error));
+            Written();
         });
     // A promise dropped without an answer would leave the front end waiting.
     return PromisePtr(promise, [this](Modules::ReactPromise* p) {
@@ -79,50 +176,119 @@ PromisePtr Bridge::MakePromise(const JsValue& id) {
     });
 }
 
+void Bridge::Refuse(const JsValue& id, const std::string& message, std::string_view line) {
+    // A line can be megabytes long: its start is enough to find it.
+    constexpr std::size_t Shown = 200;
+    const std::string start(line.substr(0, Shown));
+    log_.Warn(
+        line.size() > Shown ? "Input line refused: {0} Line: {1}... ({2} bytes)" : "Input line refused: {0} Line: {1}",
+        message, start, line.size());
+    if (!id.is_null()) Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt}));
+}
+
 void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) return;
+    const LineShape shape = Shape(line);
+    if (shape.Depth > MaxDepth) {
+        // Refused before parsing: deep values are copied and freed recursively.
+        Refuse(IdOf(line, shape), fmt::format("The line nests deeper than {} levels.", MaxDepth), line);
+        return;
+    }
     JsValue request;
     try {
         request = JsValue::parse(line);
-    } catch (const std::exception& e) {
-        log_.Error("Input line is not JSON: {0}", std::string(e.what()));
+    } catch (const JsValue::parse_error& e) {
+        Refuse(IdOf(line, shape), ParseProblem(line, e), line);
         return;
     }
     if (!request.is_object()) {
         log_.Error("Input line is not a JSON object.");
         return;
     }
-    const std::string type = request.value("type", std::string());
     const JsValue id = request.contains("id") ? request["id"] : JsValue(nullptr);
+    const auto text = [&](const char* name) -> std::optional<std::string> {
+        const auto it = request.find(name);
+        if (it == request.end() || !it->is_string()) return std::nullopt;
+        return it->get<std::string>();
+    };
+    const auto type = text("type");
     if (type == "describe") {
-        out_.Write(host.Describe());
+        Write(host.Describe());
         return;
     }
     if (type != "call") {
-        log_.Warn("Input line of unknown type '{0}' ignored.", type);
+        Refuse(id, "A line's \"type\" must be \"call\" or \"describe\".", line);
         return;
     }
-    const auto text = [&](const char* name) {
-        const auto it = request.find(name);
-        return it != request.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string module = text("module");
-    const std::string method = text("method");
+    const auto module = text("module");
+    const auto method = text("method");
+    if (!module || !method) {
+        Refuse(id, "A call needs a text \"module\" and a text \"method\".", line);
+        return;
+    }
     const JsValue args = request.contains("args") ? request["args"] : JsValue::array();
-    const auto kind = host.KindOf(module, method);
+    const auto kind = host.KindOf(*module, *method);
     PromisePtr promise = kind == MethodReturnType::Void ? nullptr : MakePromise(id);
-    host.Call(module, method, args, std::move(promise));
+    host.Call(*module, *method, args, std::move(promise));
 }
 
 void Bridge::WaitForAnswers() {
     std::unique_lock lock(pendingMutex_);
-    settled_.wait(lock, [this] { return pending_ == 0; });
+    settled_.wait(lock, [this] { return pending_.empty() && writing_ == 0; });
 }
 
 void Bridge::Run(NativeModuleHost& host, std::istream& in) {
+    // A tied output would be flushed by every read, outside the writer's lock,
+    // while answers are written from other threads.
+    in.tie(nullptr);
+    {
+        std::lock_guard lock(stopMutex_);
+        host_ = &host;
+    }
     std::string line;
-    while (std::getline(in, line)) HandleLine(host, line);
+    while (!stopped_ && std::getline(in, line)) {
+        try {
+            HandleLine(host, line);
+        } catch (const std::exception& e) {
+            // One bad line must not stop the bridge: the later ones still get answers.
+            log_.Error("An input line could not be handled", e);
+        }
+    }
     WaitForAnswers();
+    std::lock_guard lock(stopMutex_);
+    host_ = nullptr;
+}
+
+void Bridge::OnStop(std::function<void()> interrupt) {
+    std::lock_guard lock(stopMutex_);
+    interrupt_ = std::move(interrupt);
+}
+
+void Bridge::Stop(std::string_view reason) {
+    if (stopped_.exchange(true)) return;
+    std::vector<std::string> waiting;
+    {
+        std::lock_guard lock(pendingMutex_);
+        for (auto& [call, id] : pending_) waiting.push_back(std::move(id));
+        pending_.clear();
+        ++writing_;
+    }
+    log_.Info("{0} Stopping: {1} waiting calls rejected, running commands cancelled.", std::string(reason),
+              waiting.size());
+    for (const auto& id : waiting) {
+        Write(RejectLine(JsValue::parse(id),
+                         {std::nullopt, std::string("The host is shutting down."), nullptr, std::nullopt}));
+    }
+    {
+        std::lock_guard lock(stopMutex_);
+        if (host_ != nullptr) {
+            const auto ignore =
+                std::make_shared<Modules::ReactPromise>([](const std::string&) {}, [](const Modules::ReactError&) {});
+            host_->Call("ReactConnector", "cancel", JsValue::array(), ignore);
+        }
+        if (interrupt_) interrupt_();
+    }
+    Written();
 }
 
 }  // namespace Varnok::Ostrel::Host

@@ -5,9 +5,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
+#include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
@@ -18,7 +22,8 @@ namespace Varnok::Ostrel::Host {
 class LineWriter {
 public:
     explicit LineWriter(std::ostream& out) : out_(out) {}
-    void Write(const Modules::JsValue& line);
+    // False once the output has failed (a front end that closed it).
+    bool Write(const Modules::JsValue& line);
 
 private:
     std::mutex mutex_;
@@ -29,6 +34,8 @@ class Bridge {
 public:
     static constexpr const char* DefaultCode = "EUNSPECIFIED";
     static constexpr const char* DefaultMessage = "Error not specified.";
+    // Deeper input is refused unread.
+    static constexpr std::size_t MaxDepth = 512;
 
     Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets);
 
@@ -42,18 +49,39 @@ public:
     void Run(NativeModuleHost& host, std::istream& in);
     void WaitForAnswers();
 
+    // Ends the bridge from any thread, once: rejects every call still waiting,
+    // cancels the running commands, logs `reason`, stops reading and calls the
+    // handler of OnStop. A closed output stops it too.
+    void Stop(std::string_view reason);
+    // `interrupt` makes the input of Run reach its end (a blocked read included).
+    void OnStop(std::function<void()> interrupt);
+
     // The reject line of an error, the host's defaults filled in.
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
 
 private:
     PromisePtr MakePromise(const Modules::JsValue& id);
+    void Write(const Modules::JsValue& line);
+    // Whether the call still waits for its answer; it no longer does after.
+    bool Take(std::uint64_t call);
+    void Written();
+    // Logs a line that is not a well-formed call and rejects it when it has an id.
+    void Refuse(const Modules::JsValue& id, const std::string& message, std::string_view line);
 
     LineWriter& out_;
     Varnok::Services::ILog& log_;
     const SecretFilter& secrets_;
     std::mutex pendingMutex_;
     std::condition_variable settled_;
-    std::size_t pending_ = 0;
+    // The ids (as JSON text) of the calls waiting for their answer, by serial number.
+    std::map<std::uint64_t, std::string> pending_;
+    std::uint64_t nextCall_ = 0;
+    // Answers taken from pending_ and not yet written.
+    std::size_t writing_ = 0;
+    std::atomic<bool> stopped_{false};
+    std::mutex stopMutex_;
+    NativeModuleHost* host_ = nullptr;
+    std::function<void()> interrupt_;
 };
 
 }  // namespace Varnok::Ostrel::Host

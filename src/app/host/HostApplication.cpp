@@ -8,11 +8,11 @@
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/PauseCountingClock.hpp"
 #include "app/host/Startup.hpp"
-#include "core/services/ThreadPool.hpp"
 #include "app/services/Settings.hpp"
-#include "settings/SettingsStore.hpp"
 #include "core/DateTime.hpp"
 #include "core/services/FileSettingsProvider.hpp"
+#include "core/services/ThreadPool.hpp"
+#include "settings/SettingsStore.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -65,6 +65,21 @@ fs::path FromEnvironment(const char* name) {
 
 }  // namespace
 
+void HostStop::Request(std::string reason) {
+    std::lock_guard lock(mutex_);
+    if (stop_) {
+        stop_(reason);
+    } else {
+        requested_ = std::move(reason);
+    }
+}
+
+void HostStop::Connect(std::function<void(std::string_view)> stop) {
+    std::lock_guard lock(mutex_);
+    stop_ = std::move(stop);
+    if (stop_ && requested_) stop_(*requested_);
+}
+
 fs::path DefaultLocalFolder() {
     if (auto data = FromEnvironment("XDG_DATA_HOME"); !data.empty()) return data / "ostrel";
     if (auto home = FromEnvironment("HOME"); !home.empty()) return home / ".local" / "share" / "ostrel";
@@ -101,12 +116,15 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
         if (!package.LibrarySettings) package.LibrarySettings = library;
         ReactPackageProvider provider(services, std::move(package));
         provider.CreatePackage(host);
+        bridge.OnStop(options.InterruptInput);
+        if (options.Stop) options.Stop->Connect([&bridge](std::string_view reason) { bridge.Stop(reason); });
         try {
             bridge.Run(host, in);
         } catch (const std::exception& e) {
             log.Error("The bridge stopped", e);
             code = 1;
         }
+        if (options.Stop) options.Stop->Connect(nullptr);
         pool.WaitIdle();
     }
     log.Debug("Paused {0} ms in total", counting.PausedMilliseconds());

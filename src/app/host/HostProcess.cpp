@@ -29,13 +29,22 @@ HostProcess::HostProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    // The child starts with SIGPIPE as a front end leaves it, not ignored as here.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> raw;
     for (auto& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
-    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, raw.data(), environ);
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     ::close(toChild[0]);
     ::close(fromChild[1]);
     if (rc != 0) {
@@ -79,6 +88,7 @@ std::optional<std::string> HostProcess::ReadLine() {
             buffer_.erase(0, end + 1);
             return line;
         }
+        if (out_ < 0) return std::nullopt;
         char chunk[4096];
         const auto n = ::read(out_, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
@@ -97,6 +107,17 @@ void HostProcess::CloseInput() {
         ::close(in_);
         in_ = -1;
     }
+}
+
+void HostProcess::CloseOutput() {
+    if (out_ >= 0) {
+        ::close(out_);
+        out_ = -1;
+    }
+}
+
+void HostProcess::Signal(int signal) {
+    if (!exit_) ::kill(pid_, signal);
 }
 
 int HostProcess::Finish() {

@@ -22,6 +22,9 @@ public:
     void CloseInput();
     // The next line of its output; none at its end.
     std::optional<std::string> ReadLine();
+    // Stops reading its output, as a front end that has gone.
+    void CloseOutput();
+    void Signal(int signal);
     // Closes its input and returns its exit code (128 + signal when killed).
     int Finish();
 

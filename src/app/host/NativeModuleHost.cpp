@@ -138,8 +138,8 @@ Modules::JsValue NativeModuleHost::Describe() {
     return {{"type", "modules"}, {"modules", std::move(modules)}};
 }
 
-void NativeModuleHost::EmitEvent(std::string_view, std::string_view eventName, const std::string& argument) {
-    if (events_) events_(eventName, argument);
+void NativeModuleHost::EmitEvent(std::string_view emitter, std::string_view eventName, const std::string& argument) {
+    if (events_) events_(emitter, eventName, argument);
 }
 
 }  // namespace Varnok::Ostrel::Host

@@ -16,7 +16,8 @@ namespace Varnok::Ostrel::Host {
 
 class NativeModuleHost final : public PackageBuilder, private IReactContext {
 public:
-    using EventSink = std::function<void(std::string_view eventName, const std::string& argument)>;
+    using EventSink =
+        std::function<void(std::string_view emitter, std::string_view eventName, const std::string& argument)>;
 
     explicit NativeModuleHost(EventSink events);
 
