@@ -121,7 +121,7 @@ JsValue Bridge::RejectLine(const JsValue& id, const Modules::ReactError& error) 
     line["message"] = secrets_.Redact(error.Message.value_or(DefaultMessage));
     if (error.UserInfo) {
         // User data can carry a failed response's text: no secret leaves in it.
-        line["userInfo"] = secrets_.Empty() ? *error.UserInfo : JsValue::parse(secrets_.Redact(Dump(*error.UserInfo)));
+        line["userInfo"] = secrets_.RedactJson(*error.UserInfo);
     } else {
         line["userInfo"] = nullptr;
     }
