@@ -1,6 +1,5 @@
 #include "commands/wakeup/AutoSensingWakeupSender.hpp"
 
-#include <algorithm>
 #include <variant>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "errors/ForwardErrorException.hpp"
 #include "transport/ArrivingBytes.hpp"
 #include "transport/ExtendedIRResponse.hpp"
+#include "transport/IRReplyReading.hpp"
 #include "transport/IRResponse.hpp"
 
 namespace Varnok::Ostrel::Commands {
@@ -31,23 +31,19 @@ ForwardErrorException Coded(const char* code, std::string_view message) {
 // The start byte within the window counted from the burst. Nothing at all:
 // false; only other bytes: "DI-104".
 bool FindHeader(ArrivingBytes& arriving, Services::IClock& clock) {
-    const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    bool heard = false;
-    for (;;) {
-        const auto left = AutoSensingWakeupSender::ReplyWindow - stopwatch.Elapsed();
-        const auto value = arriving.Next(std::max(left, Services::Milliseconds{0}));
-        if (value == AutoSensingReplyCodec::Header) return true;
-        if (!value && !heard) return false;
-        // A line that keeps talking ends the search too.
-        if (!value || stopwatch.Elapsed() >= AutoSensingWakeupSender::ReplyWindow) break;
-        heard = true;
+    namespace Search = Varnok::Communication::Requests::detail;
+    switch (
+        Search::SearchStartByte(arriving, AutoSensingReplyCodec::Header, clock, AutoSensingWakeupSender::ReplyWindow)) {
+        case Search::StartByteSearch::Found: return true;
+        case Search::StartByteSearch::Silence: return false;
+        case Search::StartByteSearch::OtherBytes: break;
     }
     throw Coded("DI-104", AutoSensingReplyCodec::UnexpectedData);
 }
 
 [[noreturn]] void Fail(const Frames::Bad& bad) {
-    if (bad.Reason == AutoSensingReplyCodec::ChecksumMismatch) throw Coded("DI-106", bad.Reason);
-    if (bad.Reason == AutoSensingReplyCodec::UnexpectedData) throw Coded("DI-104", bad.Reason);
+    if (bad.Kind == Frames::FrameFault::ChecksumMismatch) throw Coded("DI-106", bad.Reason);
+    if (bad.Kind == Frames::FrameFault::WrongStartByte) throw Coded("DI-104", bad.Reason);
     throw Exception(bad.Reason);
 }
 

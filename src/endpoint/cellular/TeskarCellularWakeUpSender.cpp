@@ -19,7 +19,7 @@ bool TeskarCellularWakeUpSender::Wakeup(IRawCommunications& channel) {
         channel.Write(burst);
         Requests::ExtendedIRResponseReader reader(channel, TeskarCelluarIRRequest::ResponseHeader, ReadAttempts,
                                                   *clock_);
-        const Requests::ExtendedIRResponse response(reader.ReadResponse());
+        const Requests::ExtendedIRResponse response(reader.ReadFrame());
         if (response.MessageType() != AwakeMessageType) return false;
         clock_->Sleep(AwakePause);
         return true;

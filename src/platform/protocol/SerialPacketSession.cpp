@@ -227,7 +227,7 @@ bool PelagonWakeUpSender::Wakeup(Communication::IRawCommunications& communicatio
         Communication::Requests::ExtendedIRResponseReader reader(
             communications, ReplyHeader, Communication::Requests::ExtendedIRResponseReader::DefaultReadAttempts,
             *clock_);
-        const Communication::Requests::ExtendedIRResponse reply(reader.ReadResponse());
+        const Communication::Requests::ExtendedIRResponse reply(reader.ReadFrame());
         if (reply.MessageType() != AwakeMessageType) return false;
         clock_->Sleep(Services::Milliseconds(2));
         return true;

@@ -29,16 +29,14 @@ bool LCDWakeUpSender::Wakeup(IRawCommunications& communications) {
     arriving.Write(burst);
     if (!arriving.WaitForBytes(SilenceWindow)) return false;
 
-    std::vector<uint8_t> payload;
+    Requests::IRResponseReader reader(arriving, LCDRequest::ResponseHeader, ReadAttempts, *clock_);
     try {
-        Requests::IRResponseReader reader(arriving, LCDRequest::ResponseHeader, ReadAttempts, *clock_);
-        payload = reader.ReadResponse();
+        // The reply's type says nothing here; only the first body byte counts.
+        const Requests::IRResponse response(reader.ReadFrame());
+        return response.GetResponseStream()->ReadByte() == Awake;
     } catch (const TimeoutException&) {
         return false;
     }
-    // The reply's type says nothing here; only the first body byte counts.
-    const Requests::IRResponse response(std::move(payload));
-    return response.GetResponseStream()->ReadByte() == Awake;
 }
 
 }  // namespace Varnok::Communication::LCDRegister::IR

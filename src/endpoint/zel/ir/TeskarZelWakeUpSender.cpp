@@ -19,7 +19,7 @@ bool TeskarZelWakeUpSender::Wakeup(IRawCommunications& channel) {
         burst.push_back(WakeupByte);
         channel.Write(burst);
         Requests::IRResponseReader reader(channel, TeskarZelIRRequest::ResponseHeader, ReadAttempts, *clock_);
-        const Requests::IRResponse response(reader.ReadResponse());
+        const Requests::IRResponse response(reader.ReadFrame());
         return response.MessageType() == AwakeMessageType;
     } catch (const TimeoutException&) {
         return false;
