@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -332,6 +333,65 @@ TEST_F(BridgeTest, AClosedOutputStopsTheBridge) {
     std::string rest;
     EXPECT_TRUE(std::getline(in, rest)) << "the line after the failed write is left unread";
     EXPECT_NE(log.Entries().at(0).Text.find("The host's output was closed."), std::string::npos);
+}
+
+// Marks any write or flush that starts while another is under way.
+class OverlapCheckingBuffer final : public std::stringbuf {
+public:
+    bool Overlapped() const { return overlapped_; }
+
+protected:
+    int sync() override {
+        const Inside inside(*this);
+        return 0;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const Inside inside(*this);
+        return std::stringbuf::xsputn(s, n);
+    }
+    int_type overflow(int_type c) override {
+        const Inside inside(*this);
+        return std::stringbuf::overflow(c);
+    }
+
+private:
+    // A write that grows the string calls overflow from the same thread: only the outer call counts.
+    struct Inside {
+        explicit Inside(OverlapCheckingBuffer& b) : buffer(b), outer(depth++ == 0) {
+            if (!outer) return;
+            if (buffer.inside_.fetch_add(1) != 0) buffer.overlapped_ = true;
+            std::this_thread::yield();
+        }
+        ~Inside() {
+            --depth;
+            if (outer) buffer.inside_.fetch_sub(1);
+        }
+        OverlapCheckingBuffer& buffer;
+        const bool outer;
+        static inline thread_local int depth = 0;
+    };
+    std::atomic<int> inside_{0};
+    std::atomic<bool> overlapped_{false};
+};
+
+TEST_F(BridgeTest, LogLinesFromThePoolNeverFlushTheAnswersOutsideTheirLock) {
+    // Standard error comes tied to standard output: a log line would flush the
+    // answers from its own thread while another thread writes one.
+    OverlapCheckingBuffer buffer;
+    std::ostream out(&buffer);
+    err.tie(&out);
+    Host::HostOptions options;
+    options.LocalFolder = folder;
+    options.LibrarySettingsFolder = folder / "library";
+    options.LogLevel = "Debug";
+    std::string input;
+    for (int i = 0; i < 400; ++i) {
+        input += Json{{"type", "call"}, {"id", i}, {"module", "ReactConnector"}, {"method", "readDevice"}}.dump() + "\n";
+    }
+    std::istringstream in(input);
+    EXPECT_EQ(Host::RunHost(options, in, out, err, clock), 0);
+    EXPECT_FALSE(buffer.Overlapped());
+    EXPECT_EQ(Lines(buffer.str()).size(), 400u);
 }
 
 TEST_F(BridgeTest, ReadWithoutAPortRejectsWithDI113AndAPortOverrideIsNotStored) {

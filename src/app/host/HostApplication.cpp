@@ -88,6 +88,9 @@ fs::path DefaultLocalFolder() {
 
 int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std::ostream& err,
             Varnok::Services::IClock& clock) {
+    // Standard error comes tied to standard output: each log line would flush the
+    // answers from its own thread, outside the writer's lock, and could write a line twice.
+    err.tie(nullptr);
     auto library = std::make_shared<Varnok::Services::FileSettingsProvider>(
         options.LibrarySettingsFolder ? options.LibrarySettingsFolder
                                       : Varnok::Services::SettingsFileLocation::UserFolder(),
