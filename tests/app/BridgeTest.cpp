@@ -386,7 +386,8 @@ TEST_F(BridgeTest, LogLinesFromThePoolNeverFlushTheAnswersOutsideTheirLock) {
     options.LogLevel = "Debug";
     std::string input;
     for (int i = 0; i < 400; ++i) {
-        input += Json{{"type", "call"}, {"id", i}, {"module", "ReactConnector"}, {"method", "readDevice"}}.dump() + "\n";
+        input +=
+            Json{{"type", "call"}, {"id", i}, {"module", "ReactConnector"}, {"method", "readDevice"}}.dump() + "\n";
     }
     std::istringstream in(input);
     EXPECT_EQ(Host::RunHost(options, in, out, err, clock), 0);

@@ -220,7 +220,7 @@ TEST(ReceivedPackets, ZelFrameChecksumCoversRssiButNotChannel) {
     EXPECT_TRUE(Parse(frame).empty());
 }
 
-TEST(ZelRadioFrame, AFrameShortOfItsBytesYieldsToAWholeValidFrameBehindIt) {
+TEST(ZelRadioFrame, AFrameShortOfItsBytesOrRunningIntoAWholeValidFrameYieldsToIt) {
     const uint8_t ack[] = {0x00};
     const auto reply = ZelFramingPacket::Encode(0, 1000, 0x35, ack);
     const auto broadcast = SimulatedTransceiver::VorFrame(1234567, 0x01, 42, false, 0);
@@ -229,8 +229,17 @@ TEST(ZelRadioFrame, AFrameShortOfItsBytesYieldsToAWholeValidFrameBehindIt) {
         std::vector<uint8_t> before;
         std::vector<uint8_t> behind;
     };
+    // Noise that opens a frame of 20 running 13 bytes into the reply, its
+    // checksum made to hold on the reply's byte where it falls.
+    std::vector<uint8_t> noise{0xEC, 0x62, 0xEC, 0x62, 20};
+    noise.resize(15, 0x3B);
+    uint32_t sum = 0;
+    for (const uint8_t b : noise) sum += b;
+    for (std::size_t i = 0; i < 11; ++i) sum += reply[i];
+    noise[5] = static_cast<uint8_t>(noise[5] + reply[11] - static_cast<uint8_t>(sum));
     const std::vector<Case> cases{
         {"a cut header", {0xEC, 0x62, 0xEC, 0x62, 0xFF}, reply},
+        {"a noise frame whose checksum holds, ending inside the frame behind", noise, reply},
         {"a cut frame", std::vector<uint8_t>(reply.begin(), reply.begin() + 12), reply},
         {"a noise length running into a Vor broadcast", {0xEC, 0x62, 0xEC, 0x62, 0x80, 0x11}, broadcast},
         {"the sync of the frame behind inside the cut one", {0xEC, 0x62, 0xEC, 0x62, 0xEC, 0x62}, reply},
