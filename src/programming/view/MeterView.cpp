@@ -193,8 +193,10 @@ std::optional<Item> MeterView::NumberOfPulses(const Data& data) {
     if (!meter.HasPulseOutputs() || !meter.Size || !meter.Unit) return std::nullopt;
     const auto channel = meter.ScaledChannel();
     if (!channel || !channel->NumberOfPulses() || !meter.HasMaximumMeasurement()) return std::nullopt;
-    // Without a capacity flow there is no maximum to offer: no item, rather than no screen.
+    // Without a capacity flow or a pulse default there are no limits to offer:
+    // no item, rather than no screen.
     if (!Lookups::SMOC()(*meter.Size, *meter.Unit)) return std::nullopt;
+    if (!PulseChannel::NumberOfPulsesDefault(*meter.Size, *meter.Unit)) return std::nullopt;
     return NumberOfPulses(*channel->NumberOfPulses(), *meter.Unit, *meter.Size, meter.Pulses->Locked);
 }
 
