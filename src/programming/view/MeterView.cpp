@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
@@ -98,11 +99,7 @@ Item MeterItem(std::string_view name, std::string_view id, GroupAndOrder group,
 }
 
 ParameterPtr ReadParameter(std::string_view name, GroupAndOrder group, std::string value) {
-    auto parameter = std::make_shared<SingleDeviceParameter>();
-    parameter->Name = std::string(name);
-    parameter->SetGroupAndOrder(group);
-    parameter->Value = std::move(value);
-    return parameter;
+    return Varnok::Ostrel::Models::StringParameter(group, name, std::move(value));
 }
 
 // What every builder from data starts from: the meter's outputs, nominal size and totalizer unit.
