@@ -3,6 +3,7 @@
 // it describes its screen items and appends its keys to the program packet.
 #include <any>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -21,8 +22,11 @@ public:
 
     virtual ~IProgrammableItem() = default;
 
-    // This item's entries on the programming screen.
-    virtual std::vector<ViewModel::ProgrammableItem> Parameters() const = 0;
+    using Items = std::vector<std::optional<ViewModel::ProgrammableItem>>;
+
+    // This item's entries on the programming screen; an entry whose value is
+    // absent is an empty slot, which the screen leaves out.
+    virtual Items Parameters() const = 0;
     // True when the item took a value from one item of the front end's JSON.
     virtual bool Parse(const nlohmann::ordered_json& element) = 0;
     virtual bool AppendToRead(Varnok::Pelagon::PelagonPacketBuilder& builder, Options options) = 0;

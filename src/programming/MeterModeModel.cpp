@@ -36,8 +36,8 @@ bool MeterModeModel::IsProgrammableHardware() const {
     return h.IsTeskarPardex() || h.IsTeskarVreb() || h.IsTeskarVrec() || h.IsTeskarVrem();
 }
 
-std::vector<ViewModel::ProgrammableItem> MeterModeModel::Parameters() const {
-    std::vector<ViewModel::ProgrammableItem> items;
+IProgrammableItem::Items MeterModeModel::Parameters() const {
+    Items items;
     if (!Mode || !IsProgrammableHardware()) return items;
     const std::string id(ParameterIds::EndpointMeterMode);
     ViewModel::ProgrammableItem item;

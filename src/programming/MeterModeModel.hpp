@@ -48,7 +48,7 @@ public:
 
     // The meter-mode entry, for the hardware that offers it; the reed-switch
     // mode is shown but not offered.
-    std::vector<ViewModel::ProgrammableItem> Parameters() const override;
+    Items Parameters() const override;
     // Not used: the endpoint programmer reads the item itself (NotSupportedException).
     bool Parse(const nlohmann::ordered_json& element) override;
     bool AppendToRead(Varnok::Pelagon::PelagonPacketBuilder& builder, IProgrammableItem::Options options) override;

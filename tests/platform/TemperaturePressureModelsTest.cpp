@@ -10,6 +10,7 @@
 
 #include "core/io/BigEndianStream.hpp"
 #include "platform/model/ConversionHelper.hpp"
+#include "platform/model/IChannelModel.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
@@ -179,6 +180,30 @@ TEST(ChannelListModels, TheFirstChannelOfEachIdIsKept) {
     EXPECT_EQ(built.Channels().size(), 1u);
     EXPECT_FALSE(built.AmbientTemperature());
     EXPECT_EQ(TemperatureModel(ReceivedParameter(Temperature, Channel1)).AmbientTemperature()->ChannelId, 1);
+}
+
+// The read path adds channels without knowing the model's kind.
+template <class T>
+T& AddEach(IChannelModel<T>& model, const std::vector<PelagonData::ParameterPtr>& parameters) {
+    for (const auto& parameter : parameters) model.AddChannel(parameter);
+    return static_cast<T&>(model);
+}
+
+TEST(ChannelModels, TakeChannelsThroughTheChannelInterface) {
+    TemperatureModel temperature;
+    AddEach<TemperatureModel>(temperature, {ReceivedParameter(Temperature, Concat({Channel1, UnitLE(1)})),
+                                            ReceivedParameter(Temperature, Channel0), nullptr});
+    ASSERT_EQ(temperature.Channels().size(), 2u);
+    EXPECT_EQ(temperature.AmbientTemperature()->Unit, 1);
+    EXPECT_EQ(temperature.FluidTemperature(), temperature.Channels()[1]);
+
+    PressureModel pressure;
+    AddEach<PressureModel>(pressure, {ReceivedParameter(Pressure, Concat({Channel0, Value21_5})),
+                                      ReceivedParameter(Pressure, Concat({Channel0, UnitLE(1)}))});
+    // A second entry of a channel already listed is ignored.
+    ASSERT_EQ(pressure.Channels().size(), 1u);
+    EXPECT_EQ(pressure.Channels()[0]->ValueFloat32, 21.5f);
+    EXPECT_FALSE(pressure.Channels()[0]->Unit);
 }
 
 TEST(PressureThresholdModels, DecodeAndProgramInBar) {

@@ -207,7 +207,8 @@ TEST(MeterModeModel, ProgrammingScreenEntryAsGoldenJson) {
     model.HardwareVersion = Hardware(41807, 1);
     const auto items = model.Parameters();
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].ToJson().dump(),
+    ASSERT_TRUE(items[0]);
+    EXPECT_EQ(items[0]->ToJson().dump(),
               R"({"Name":"Endpoint.Parameter.Meter-Mode","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,)"
               R"("Id":"0200","ParameterType":"Endpoint","Locked":false,"Value":{"Id":"0200","Value":"2",)"
               R"("ValueType":"string","Locked":false,"Selections":[{"Value":"0","Description":"Encoder 3-Wire"},)"

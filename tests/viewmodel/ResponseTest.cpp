@@ -218,6 +218,39 @@ TEST(ValueStoreTest, MappersSaveThroughTheInterface) {
     EXPECT_EQ(response.Parameters().size(), 1u);
 }
 
+TEST(ValueStoreTest, TheInterfaceFilesListsAndRemovesInOrder) {
+    ReadResponse response;
+    Ostrel::Mapping::IReadResponse& mapped = response;
+    const auto rate = std::make_shared<PM::FlowRateModel>();
+    const auto firstTotal = std::make_shared<PM::FlowTotalizerModel>();
+    const auto secondTotal = std::make_shared<PM::FlowTotalizerModel>();
+    mapped.AddValue(firstTotal);
+    mapped.AddValue(rate);
+    mapped.AddValue(nullptr);
+    mapped.AddValue(secondTotal);
+    EXPECT_EQ(mapped.AllValues(),
+              (std::vector<Ostrel::Mapping::IReadResponse::DataPtr>{firstTotal, secondTotal, rate}));
+    EXPECT_EQ(mapped.GetValues<PM::FlowTotalizerModel>(PelagonCoreKey::FlowTotalizer),
+              (std::vector<std::shared_ptr<PM::FlowTotalizerModel>>{firstTotal, secondTotal}));
+    EXPECT_EQ(mapped.GetValue<PM::FlowRateModel>(PelagonCoreKey::FlowRate), rate);
+    EXPECT_THROW(mapped.GetValues<PM::FlowRateModel>(PelagonCoreKey::FlowTotalizer), InvalidCastException);
+    mapped.RemoveValues(PelagonCoreKey::FlowTotalizer);
+    EXPECT_TRUE(mapped.SavedValues(PelagonCoreKey::FlowTotalizer).empty());
+    EXPECT_EQ(response.GetValue<PM::FlowRateModel>(), rate);
+    // Filed again after its removal, a key comes last.
+    mapped.AddValue(firstTotal);
+    EXPECT_EQ(mapped.AllValues(), (std::vector<Ostrel::Mapping::IReadResponse::DataPtr>{rate, firstTotal}));
+
+    mapped.SetDevice("Kavlo G2");
+    mapped.AddMessage(Ostrel::Model::Message(Ostrel::Model::Message::Severity::warning, "check"))
+        .AddMessage(std::nullopt);
+    mapped.Actions().Add(std::make_shared<Ostrel::Model::DeviceAction>());
+    EXPECT_EQ(response.Device, "Kavlo G2");
+    ASSERT_TRUE(response.Messages);
+    EXPECT_EQ(response.Messages->size(), 1u);
+    EXPECT_EQ(response.Actions().size(), 1u);
+}
+
 std::shared_ptr<PM::FlowTotalizerModel> Totalizer(PM::VolumeUnit unit, int32_t billingUnit) {
     auto model = std::make_shared<PM::FlowTotalizerModel>();
     model->ChannelID = static_cast<uint8_t>(PM::FlowTotalizerModel::AvailChannels::Net);

@@ -46,4 +46,14 @@ std::string TeskarEndpointNames::GetEndpointName(const std::optional<std::string
     return Lookup(hwVersion, meterMode).value_or("Unknown");
 }
 
+std::string TeskarEndpointNames::GetEndpointName(const Varnok::Pelagon::Model::HardwareVersionModel* hwVer,
+                                                 const Varnok::Pelagon::Model::HardwareVersionStringModel* hwVerStr,
+                                                 std::optional<std::int32_t> meterMode,
+                                                 const Varnok::Pelagon::Model::DeviceIdModel* deviceIdModel) {
+    if (deviceIdModel != nullptr && deviceIdModel->IsRandel()) return std::string(MobileReadingModel);
+    std::optional<std::string> partNumber = hwVer != nullptr ? hwVer->MajorMinor() : std::nullopt;
+    if (!partNumber && hwVerStr != nullptr) partNumber = hwVerStr->MajorMinor();
+    return GetEndpointName(partNumber, meterMode);
+}
+
 }  // namespace Varnok::Ostrel::Domain::Model

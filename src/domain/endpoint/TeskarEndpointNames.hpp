@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/model/IdentityModels.hpp"
+
 namespace Varnok::Ostrel::Domain::Model {
 
 class TeskarEndpointNames {
@@ -24,6 +26,13 @@ public:
     // The model for the part number (and meter mode), or "Unknown".
     static std::string GetEndpointName(const std::optional<std::string>& hwVersion,
                                        std::optional<std::int32_t> meterMode);
+    // The mobile-reading model for a device id that marks it; otherwise the
+    // part number of hwVer, else of hwVerStr, looked up with the meter mode.
+    // Any model may be null.
+    static std::string GetEndpointName(const Varnok::Pelagon::Model::HardwareVersionModel* hwVer,
+                                       const Varnok::Pelagon::Model::HardwareVersionStringModel* hwVerStr,
+                                       std::optional<std::int32_t> meterMode,
+                                       const Varnok::Pelagon::Model::DeviceIdModel* deviceIdModel);
 
 private:
     static std::optional<std::string> Lookup(const std::optional<std::string>& hwVersion,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/EnumNames.hpp"
+#include "platform/model/IChannelModel.hpp"
 #include "platform/model/PelagonData.hpp"
 #include "platform/model/SubKeyDecoders.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
@@ -73,13 +74,15 @@ public:
 
 // The channels of one key in the order added; Self is the collecting model.
 template <class Self, class Channel>
-class ChannelListModel : public PelagonData {
+class ChannelListModel : public PelagonData, public IChannelModel<Self> {
 public:
     using ChannelPtr = std::shared_ptr<Channel>;
 
     const std::vector<ChannelPtr>& Channels() const { return channels_; }
 
-    Self& AddChannel(const ParameterPtr& parameter) { return AddChannel(std::make_shared<Channel>(parameter)); }
+    Self& AddChannel(const ParameterPtr& parameter) override {
+        return AddChannel(std::make_shared<Channel>(parameter));
+    }
     // A missing channel, one without ChannelId and one whose ChannelId is
     // already listed are ignored (the first stays).
     Self& AddChannel(const ChannelPtr& channel) {

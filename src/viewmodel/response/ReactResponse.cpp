@@ -8,16 +8,34 @@ namespace Varnok::Ostrel::ViewModel {
 
 void ReactResponse::AddValue(const DataPtr& data) {
     if (!data) return;
-    values[data->Key].push_back(data);
+    for (auto& [key, list] : values) {
+        if (key == data->Key) {
+            list.push_back(data);
+            return;
+        }
+    }
+    values.emplace_back(data->Key, std::vector<DataPtr>{data});
 }
 
 void ReactResponse::AddValues(const std::vector<DataPtr>& list) {
     for (const auto& data : list) AddValue(data);
 }
 
+std::vector<ReactResponse::DataPtr> ReactResponse::AllValues() const {
+    std::vector<DataPtr> all;
+    for (const auto& entry : values) all.insert(all.end(), entry.second.begin(), entry.second.end());
+    return all;
+}
+
+void ReactResponse::RemoveValues(const Pelagon::PelagonKey& key) {
+    std::erase_if(values, [&](const auto& entry) { return entry.first == key; });
+}
+
 const std::vector<ReactResponse::DataPtr>* ReactResponse::Find(const Pelagon::PelagonKey& key) const {
-    const auto found = values.find(key);
-    return found == values.end() ? nullptr : &found->second;
+    for (const auto& [filed, list] : values) {
+        if (filed == key) return &list;
+    }
+    return nullptr;
 }
 
 const std::vector<ReactResponse::DataPtr>* ReactResponse::FindByValue(std::uint16_t keyValue) const {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Exceptions.hpp"
@@ -28,7 +28,8 @@ class MessageList : public std::vector<Message> {};
 class ReactResponse {
 public:
     using DataPtr = std::shared_ptr<Pelagon::Model::PelagonData>;
-    using ValueStore = std::unordered_map<Pelagon::PelagonKey, std::vector<DataPtr>>;
+    // Keys in the order first filed, each with its models in the order filed.
+    using ValueStore = std::vector<std::pair<Pelagon::PelagonKey, std::vector<DataPtr>>>;
 
     virtual ~ReactResponse() = default;
 
@@ -48,6 +49,10 @@ public:
     // Files the model under its key, after those already there; null is ignored.
     void AddValue(const DataPtr& data);
     void AddValues(const std::vector<DataPtr>& values);
+    // Every model of every key, keys in the order first filed.
+    std::vector<DataPtr> AllValues() const;
+    // Drops the key and everything filed under it.
+    void RemoveValues(const Pelagon::PelagonKey& key);
 
     // The first model filed under the key when it is a T; null otherwise.
     template <class T>

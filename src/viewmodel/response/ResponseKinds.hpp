@@ -21,16 +21,31 @@ using ActionList = Model::ReadResponseList<std::shared_ptr<Model::DeviceAction>>
 // The answer of a device read; the parameter mappers write into it.
 class ReadResponse : public ReactResponse, public Mapping::IReadResponse {
 public:
+    using DataPtr = ReactResponse::DataPtr;
     ReadResponse() = default;
 
     ParameterList& Parameters() override { return parameters; }
     const ParameterList& Parameters() const { return parameters; }
-    ActionList& Actions() { return actions; }
+    ActionList& Actions() override { return actions; }
     const ActionList& Actions() const { return actions; }
     // Left out of JSON while null.
     std::shared_ptr<DrissellcdData> Drissellcd;
 
-    // The mappers' store: the model replaces whatever was filed under its key.
+    void SetDevice(std::string device) override { Device = std::move(device); }
+    using ReactResponse::AddMessage;
+    ReadResponse& AddMessage(const std::optional<Message>& message) override {
+        ReactResponse::AddMessage(message);
+        return *this;
+    }
+
+    // The value store, as the envelope keeps it.
+    using ReactResponse::GetValue;
+    using ReactResponse::GetValues;
+    void AddValue(const DataPtr& data) override { ReactResponse::AddValue(data); }
+    std::vector<DataPtr> SavedValues(const Pelagon::PelagonKey& key) const override;
+    std::vector<DataPtr> AllValues() const override { return ReactResponse::AllValues(); }
+    void RemoveValues(const Pelagon::PelagonKey& key) override { ReactResponse::RemoveValues(key); }
+    // The mappers' older store: the model replaces whatever was filed under its key.
     void SaveModel(std::uint16_t key, std::shared_ptr<Pelagon::Model::PelagonData> model) override;
     std::shared_ptr<Pelagon::Model::PelagonData> GetModel(std::uint16_t key) const override;
 

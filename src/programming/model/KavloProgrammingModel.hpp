@@ -1,0 +1,184 @@
+#pragma once
+// The electronic meter's programming model: its programmable settings as read
+// from the meter or sent back by the front end, and the fixed tables behind the
+// programming screen (screen and alarm catalogues, the builders of the alarm
+// items, the setters of the encoder settings, unit tables and choice lists).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/collections/LazyDictionary.hpp"
+#include "platform/model/IdentityModels.hpp"
+#include "platform/model/TemperaturePressureModels.hpp"
+#include "platform/model/ThresholdModels.hpp"
+#include "programming/model/PelagonDataModel.hpp"
+#include "programming/model/Screen.hpp"
+#include "viewmodel/items/ProgrammableItem.hpp"
+
+namespace Varnok::Ostrel::Domain::Model::Pelagon {
+
+class KavloProgrammingModel {
+public:
+    using Screen = ::Varnok::Ostrel::Domain::Model::Pelagon::Screen;
+    using ScreenPtr = std::shared_ptr<const Screen>;
+    using PelagonDataPtr = std::shared_ptr<Varnok::Pelagon::Model::PelagonData>;
+    using CodeTable = Collections::LazyDictionary<std::int32_t, std::int32_t>;
+    using ScreenTable = Collections::LazyDictionary<std::uint8_t, ScreenPtr>;
+    using AlarmTable = Collections::LazyDictionary<std::uint8_t, ViewModel::AlarmWithDurationData>;
+    // A missing key gives null.
+    using ValueStore = Collections::LazyDictionary<Varnok::Pelagon::PelagonKey, PelagonDataPtr>;
+    // None where the alarm has no item on this meter.
+    using AlarmItemBuilder = std::function<std::optional<ViewModel::ProgrammableItem>(
+        const ViewModel::AlarmWithDurationData&, const KavloProgrammingModel&)>;
+    // The selected value and the item's JSON.
+    using EncoderSetter = std::function<void(std::int32_t, const nlohmann::ordered_json&, KavloProgrammingModel&)>;
+
+    // Every screen of the catalogue, none shown; no alarms; nothing stored or queued.
+    KavloProgrammingModel();
+    virtual ~KavloProgrammingModel() = default;
+    KavloProgrammingModel(const KavloProgrammingModel&) = delete;
+    KavloProgrammingModel& operator=(const KavloProgrammingModel&) = delete;
+
+    std::shared_ptr<Varnok::Pelagon::Model::ProductCodeModel> ProductCode;
+    bool HasAnalogOutput = false;
+    bool HasScaledUnscaledOutput = false;
+    bool HasEncoderOutput = false;
+    bool HasPressureSensor = false;
+    // The meter is in its legally relevant (metrological) state.
+    bool IsMid = false;
+    std::string SerialNumber;
+    // Major, minor and build, dot-separated.
+    std::string Version;
+    std::int32_t MeterSize = 0;
+    std::int32_t VolumeUnitOfMeasure = 0;
+    // A resolution exponent.
+    std::int32_t BillingUnit = 0;
+    std::int32_t BillingBars = 0;
+    std::int32_t Resolution = 0;
+    std::uint32_t RateOfFlow = 0;
+    std::int32_t RateOfFlowVolumeUnit = 0;
+    // 0 second, 1 minute, 2 hour.
+    std::int32_t RateOfFlowTimeUnit = 0;
+    std::shared_ptr<Varnok::Pelagon::Model::PressureModel> Pressure;
+    // 0 Celsius, 1 Fahrenheit.
+    std::optional<std::uint16_t> TemperatureUnit;
+    Collections::LazyDictionary<std::uint8_t, bool> LockedAlarms;
+    bool LeakIndicatorEnabled = false;
+    bool NoUsagedIndicatorEnabled = false;
+    bool ReverseFlowIndicatorEnabled = false;
+    // Alarm durations in seconds.
+    std::optional<std::uint32_t> ReverseFlowIndicatorDuration = 0;
+    bool LowBatteryIndicatorEnabled = false;
+    bool MovementAlarmEnabled = false;
+    std::optional<std::uint32_t> MovementAlarmDuration = 0;
+    bool TemperatureAlarmEnabled = false;
+    std::optional<std::uint32_t> TemperatureAlarmDuration = 0;
+    std::optional<double> TemperatureThresholdHigh;
+    std::optional<std::uint16_t> TemperatureThresholdHigh_unit;
+    std::optional<double> TemperatureThresholdLow;
+    std::optional<std::uint16_t> TemperatureThresholdLow_unit;
+    bool PressureAlarmEnabled = false;
+    std::optional<std::uint32_t> PressureAlarmDuration = 0;
+    double NoUsageAlarmRate = 0;
+    double ReverseFlowAlarmVolume = 0;
+    double LeakAlarmRate = 0;
+    double NoUsageAlarmLimit = 0;
+    double ReverseFlowAlarmLimit = 0;
+    double LeakAlarmLimit = 0;
+    bool EmptyPipeEnabled = false;
+    bool ProgramAlertEnabled = false;
+    std::optional<std::uint32_t> ProgramAlertDuration;
+    bool ExceedingMaxFlowEnabled = false;
+    std::optional<std::uint32_t> ExceedingMaxFlowDuration;
+
+    // Whether the model was built whole.
+    bool IsValid() const { return isValid_; }
+
+    // By alarm id, in the order added.
+    AlarmTable Alarms;
+    // By screen id, in catalogue order. The catalogue's screens are shared:
+    // a change replaces the entry with a new Screen.
+    ScreenTable Screens;
+    std::vector<PelagonDataPtr> ToBeProgrammed;
+    ValueStore PelagonValues;
+
+    // The meter's functional type word: bit 14 analog output, bit 15 pressure
+    // sensor; its low byte 4 or 5 scaled and unscaled pulses, 1, 2, 3 or 5 an encoder.
+    void SetFunctionalType(std::uint16_t functionalType);
+    // The stored pressure alarm limits; null when none is stored.
+    std::shared_ptr<Varnok::Pelagon::Model::PressureThresholdLowModel> PressureThresholdLow() const;
+    std::shared_ptr<Varnok::Pelagon::Model::PressureThresholdHighModel> PressureThresholdHigh() const;
+    // The stored model of the key as T; null when none or another kind is stored.
+    template <class T>
+    std::shared_ptr<T> Stored(const Varnok::Pelagon::PelagonKey& key) const {
+        return std::dynamic_pointer_cast<T>(PelagonValues[key]);
+    }
+
+    // ---- encoder settings ----
+    // The names of the encoder settings, as the front end sends them back.
+    static constexpr std::string_view UnitOfMeasure_name = "Unit Of Measure";
+    static constexpr std::string_view BillingUnit_name = "Billing Units";
+    static constexpr std::string_view DigitsFromEncoder_name = "Digits From Encoder";
+    static constexpr std::string_view DigitsFromEncoderDual_name = "Digits From Encoder - Dual";
+    static constexpr std::string_view RateOfFlowUnit_name = "Rate Of Flow Unit";
+    static constexpr std::string_view RateOfFlowTime_name = "Rate Of Flow Time";
+    static constexpr std::string_view PressureUnit_name = "Pressure Unit";
+    static constexpr std::string_view TemperatureUnit_name = "Temperature Unit";
+
+    // Setting name to the setter of its value on the model.
+    static const Collections::LazyDictionary<std::string, EncoderSetter>& EncoderJsonToModel();
+    // Alarm id to the builder of its programming-screen item.
+    static const Collections::LazyDictionary<std::uint8_t, AlarmItemBuilder>& AlarmsToJsonSerializableObject();
+
+    // ---- catalogues ----
+    // The device table that holds the display screens.
+    static constexpr std::uint8_t ScreenTableKey = 5;
+    // The 19 screens in catalogue order, each with Order its position.
+    static const std::vector<ScreenPtr>& ScreensInOrder();
+    // The same screens.
+    static const std::vector<ScreenPtr>& ScreenDefinitions();
+    static const ScreenTable& ScreenLookupById();
+    static const Collections::LazyDictionary<std::string, ScreenPtr>& ScreenLookupByName();
+    // Screen id to the parameter id of its item; 255 marks an empty row.
+    static const Collections::LazyDictionary<std::uint8_t, std::string>& ScreenIds();
+    // Alarm id to name and back.
+    static const std::map<std::uint8_t, std::string>& AlarmValueNames();
+    static const std::map<std::string, std::uint8_t>& AlarmNamesValue();
+    // Alarm id to the parameter id of its item.
+    static const Collections::LazyDictionary<std::uint8_t, std::string>& AlarmIds();
+    // The alarms that carry a clear duration.
+    static std::span<const std::uint8_t> AlarmsWithDuration();
+
+    // ---- tables and choice lists ----
+    // Volume unit to the billing unit offered first; acre feet has none.
+    static const CodeTable& BillingUnitDefaultsByUnit();
+    // Volume unit to the totalizer's resolution exponent.
+    static const CodeTable& UnitOfMeasureToResolution();
+    static const Collections::LazyDictionary<std::string, std::uint16_t>& TemperatureUnitNameToUint();
+
+    // Each call builds a new list.
+    // Clear durations in seconds.
+    static DataSource<std::uint32_t> AlarmDurationDataSource();
+    static DataSource<std::int32_t> SizeDataSource();
+    static DataSource<std::int32_t> UnitOfVolumeDataSource();
+    static DataSource<std::int32_t> DigitsFromEncoderDataSource();
+    static DataSource<std::int32_t> RateOfFlowTimeDataSource();
+    static DataSource<std::uint16_t> TemperatureUnitDataSource();
+
+protected:
+    void SetIsValid(bool value) { isValid_ = value; }
+
+private:
+    bool isValid_ = false;
+};
+
+}  // namespace Varnok::Ostrel::Domain::Model::Pelagon

@@ -1,0 +1,96 @@
+#include "programming/view/EndpointRead.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/text/Ascii.hpp"
+#include "domain/records/GroupAndOrder.hpp"
+#include "domain/vocabulary/Parameters.hpp"
+#include "platform/model/FlowRateModel.hpp"
+#include "platform/model/SecurityLockModels.hpp"
+#include "programming/MeterModeModel.hpp"
+#include "programming/model/PulseInputConfigurationModel.hpp"
+
+namespace Varnok::Ostrel::Domain::View {
+
+namespace {
+
+using Ostrel::Model::GroupAndOrder;
+using Data = std::vector<EndpointRead::DataPtr>;
+using Names = Ostrel::Parameters;
+namespace PM = Varnok::Pelagon::Model;
+namespace PD = Model::Pelagon::Data;
+
+template <class M>
+std::shared_ptr<M> First(const Data& data) {
+    for (const auto& model : data)
+        if (auto found = std::dynamic_pointer_cast<M>(model)) return found;
+    return nullptr;
+}
+
+bool IsBlank(const std::optional<std::string>& text) {
+    if (!text) return true;
+    for (const char c : *text)
+        if (!Varnok::Text::Ascii::IsSpace(c)) return false;
+    return true;
+}
+
+EndpointRead::ParameterPtr Single(GroupAndOrder group, std::string_view name, std::string value,
+                                  std::string_view valueType = "string") {
+    auto parameter = std::make_shared<Ostrel::Model::SingleDeviceParameter>();
+    parameter->SetGroupAndOrder(group);
+    parameter->Name = std::string(name);
+    parameter->ValueType = std::string(valueType);
+    parameter->Value = std::move(value);
+    return parameter;
+}
+
+// The meter-id table speaks for the meter unless the endpoint counts register pulses.
+std::shared_ptr<PM::MeterIdTableModel> MeterIdTable(const Data& data) {
+    const auto mode = First<PD::MeterModeModel>(data);
+    if (!mode || mode->IsQxn()) return nullptr;
+    return First<PM::MeterIdTableModel>(data);
+}
+
+}  // namespace
+
+std::vector<EndpointRead::ParameterPtr> EndpointRead::ToDeviceParameters(const std::vector<DataPtr>& data) {
+    std::vector<ParameterPtr> parameters;
+    for (auto* builder : {&QxnDials, &Dials, &SerialNumber, &CurrentMeterReading})
+        if (auto parameter = builder(data)) parameters.push_back(std::move(parameter));
+    return parameters;
+}
+
+EndpointRead::ParameterPtr EndpointRead::QxnDials(const std::vector<DataPtr>& data) {
+    const auto mode = First<PD::MeterModeModel>(data);
+    if (!mode || !mode->IsQxn()) return nullptr;
+    const auto input = First<PD::PulseInputConfigurationModel>(data);
+    if (!input || !input->DialCount) return nullptr;
+    return Single(GroupAndOrder::Endpoint, Names::EndpointNumberOfDials, std::to_string(*input->DialCount));
+}
+
+EndpointRead::ParameterPtr EndpointRead::Dials(const std::vector<DataPtr>& data) {
+    const auto table = MeterIdTable(data);
+    if (!table) return nullptr;
+    const auto dials = table->DialCount();
+    if (!dials) return nullptr;
+    return Single(GroupAndOrder::Meter, Names::EndpointNumberOfDials, std::to_string(*dials));
+}
+
+EndpointRead::ParameterPtr EndpointRead::SerialNumber(const std::vector<DataPtr>& data) {
+    const auto table = MeterIdTable(data);
+    if (!table) return nullptr;
+    auto serial = table->SerialNumber();
+    if (IsBlank(serial)) return nullptr;
+    return Single(GroupAndOrder::Meter, Names::EndpointSerialNumber, std::move(*serial));
+}
+
+EndpointRead::ParameterPtr EndpointRead::CurrentMeterReading(const std::vector<DataPtr>& data) {
+    const auto reading = First<PM::CurrentMeterReadingModel>(data);
+    if (!reading || !reading->Value) return nullptr;
+    return Single(GroupAndOrder::Endpoint, Names::EndpointCurrentMeterReading, std::to_string(*reading->Value),
+                  "number");
+}
+
+}  // namespace Varnok::Ostrel::Domain::View
