@@ -32,10 +32,13 @@
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/PelagonTable.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
+#include "programming/AlarmDriverModels.hpp"
 #include "programming/DeviceStatusModels.hpp"
-#include "programming/Helpers.hpp"
 #include "programming/MeterModeModel.hpp"
+#include "programming/ModemModels.hpp"
 #include "programming/OutputModels.hpp"
+#include "programming/model/PulseInputConfigurationModel.hpp"
+#include "programming/model/PulseOutputConfigurationModel.hpp"
 #include "sim/platform/PelagonDevices.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
@@ -271,35 +274,13 @@ Properties Visited(const ParameterPtr& parameter, Args&&... args) {
     return out;
 }
 
-// The sub-key entries of a value by number, each as its stream.
-std::map<uint16_t, std::shared_ptr<IO::StreamBase>> Entries(const ParameterPtr& parameter) {
-    parameter->Data->SeekToBeginning();
-    std::map<uint16_t, std::shared_ptr<IO::StreamBase>> out;
-    for (const auto& entry : parameter->ExtractSubKeys()) {
-        entry->Data->SeekToBeginning();
-        out[entry->KeyValue] = entry->Data;
-    }
-    return out;
+std::string Text(const std::optional<std::string>& text) { return text ? *text : "none"; }
+template <class T>
+std::string Number(const std::optional<T>& value) {
+    return value ? fmt::format("{}", *value) : "none";
 }
 
-// A modem reply item: when it was cached, then its text.
-Properties ModemItem(const ParameterPtr& parameter, const std::string& text) {
-    auto& s = *parameter->Data;
-    s.SeekToBeginning();
-    const auto cacheTime = s.ReadInt32();
-    return {{"CacheTime", fmt::format("{}", cacheTime)}, {text, s.ReadString()}};
-}
-
-// The fields of an AT reply line, as the modem items read them ("none" when short).
-void AddFields(Properties& out, const std::string& command,
-               const std::vector<std::pair<std::string, std::size_t>>& names) {
-    const auto commands = Helpers::ParseAtCommands(out.at("ModemValue"));
-    const auto line = commands.find(command);
-    for (const auto& [name, field] : names)
-        out[name] = line != commands.end() && line->second.size() > field ? line->second[field] : "none";
-}
-
-// What the key's model decodes; keys whose model lives elsewhere are read by their layout.
+// What the key's model decodes.
 Properties Decoded(const ParameterPtr& p) {
     const uint16_t key = p->KeyValue;
     if (key == Core::ProductCode.Value()) return Visited<ProductCodeModel>(p);
@@ -343,77 +324,65 @@ Properties Decoded(const ParameterPtr& p) {
             Text(ToProperty(SecurityLockedKeysModel(p).IsLocked(Extended::QuorinActionCommand.Value())));
         return out;
     }
-    if (key == Extended::ModemAccessPointName.Value()) {
-        p->Data->SeekToBeginning();
-        return {{"ApnRaw", p->Data->ReadString()}};
-    }
+    if (key == Extended::ModemAccessPointName.Value()) return Visited<ModemAccessPointName>(p);
     if (key == Extended::ModemOperatorSelection.Value()) {
-        auto out = ModemItem(p, "ModemValue");
-        AddFields(out, "COPS", {{"Carrier", 2}, {"Generation", 3}});
-        return out;
+        const ModemOperatorSelection m(p);
+        return {{"CacheTime", Number(m.CacheTime)},
+                {"ModemValue", Text(m.ModemValue)},
+                {"Carrier", Text(m.Carrier())},
+                {"Generation", Text(m.Generation())}};
     }
     if (key == Extended::ModemCellNetworkMonitor.Value()) {
-        auto out = ModemItem(p, "ModemValue");
-        AddFields(out, "RFSTS", {{"RfstsRssi", 5}, {"RfstsCarrier", 16}});
-        AddFields(out, "RSRP", {{"RsrpFloat", 3}});
+        const ModemCellNetworkMonitor m(p);
+        return {{"CacheTime", Number(m.CacheTime)},
+                {"ModemValue", Text(m.ModemValue)},
+                {"RfstsRssi", Number(m.RfstsRssi())},
+                {"RfstsCarrier", Text(m.RfstsCarrier())},
+                {"RsrpFloat", Number(m.RsrpFloat())}};
+    }
+    if (key == Extended::ModemModel.Value()) return {{"ModelName", Text(ModemModelModel(p).ModelName)}};
+    if (key == Extended::ModemManufacturer.Value())
+        return {{"ManufacturerName", Text(ModemManufacturerModel(p).ManufacturerName)}};
+    if (key == Extended::ModemSIMICCID.Value()) return {{"SimIccid", Text(ModemSimIccid(p).SimIccid)}};
+    if (key == Extended::NetworkSignalStrength.Value()) return Visited<NetworkSignalStrengthModel>(p);
+    if (key == Extended::DisplayActiveAlarmIcons.Value()) {
+        auto out = Visited<DisplayActiveAlarmIconsModel>(p);
+        // The read shows the word as a meter status.
+        out["MeterStatus"] = PelagonHelper::HumanizeStatus(*DisplayActiveAlarmIconsModel(p).ActiveAlarmsRaw);
         return out;
     }
-    if (key == Extended::ModemModel.Value()) return ModemItem(p, "ModelName");
-    if (key == Extended::ModemManufacturer.Value()) return ModemItem(p, "ManufacturerName");
-    if (key == Extended::ModemSIMICCID.Value()) return ModemItem(p, "SimIccid");
-    if (key == Extended::NetworkSignalStrength.Value()) {
-        auto& s = *p->Data;
-        s.SeekToBeginning();
-        const auto cacheTime = s.ReadInt32();
-        return {{"CacheTime", fmt::format("{}", cacheTime)}, {"SignalStrength", fmt::format("{}", s.ReadInt16())}};
-    }
-    if (key == Extended::DisplayActiveAlarmIcons.Value()) {
-        p->Data->SeekToBeginning();
-        return {{"MeterStatus", PelagonHelper::HumanizeStatus(p->Data->ReadUInt32())}};
-    }
-    if (key == Extended::AlarmDriverConfiguration.Value()) {
-        using S = AlarmDriverConfigurationSubKey;
-        auto e = Entries(p);
-        return {{"AlarmIndex", fmt::format("{}", e.at(S::AlarmIndex.Value())->ReadByte())},
-                {"Configuration", fmt::format("{}", e.at(S::Configuration.Value())->ReadByte())},
-                {"DebounceDuration", fmt::format("{}", e.at(S::DebounceDuration.Value())->ReadUInt32())},
-                {"ClearDuration", fmt::format("{}", e.at(S::ClearDuration.Value())->ReadUInt32())}};
-    }
+    if (key == Extended::AlarmDriverConfiguration.Value()) return Visited<AlarmDriverConfigurationModel>(p);
     if (key == Extended::AlarmDriverStatus.Value()) {
-        using S = AlarmDriverStatusSubKey;
-        auto e = Entries(p);
-        return {{"AlarmIndex", fmt::format("{}", e.at(S::AlarmIndex.Value())->ReadByte())},
-                {"Configuration", fmt::format("{}", e.at(S::Configuration.Value())->ReadByte())},
-                {"State", fmt::format("{}", e.at(S::State.Value())->ReadByte())},
-                {"DebounceCounter", fmt::format("{}", e.at(S::DebounceCounter.Value())->ReadUInt32())},
-                {"ActiveCounter", fmt::format("{}", e.at(S::ActiveCounter.Value())->ReadUInt32())},
-                {"ClearCounter", fmt::format("{}", e.at(S::ClearCounter.Value())->ReadUInt32())},
-                {"DisplayState", fmt::format("{}", e.at(7)->ReadByte())}};
+        const AlarmDriverStatusModel m(p);
+        if (m.Alarms.size() != 1) return {};
+        const auto& a = m.Alarms.front();
+        return {{"AlarmIndex", Number(a.AlarmIndex)},
+                {"AlarmName", Text(a.AlarmName())},
+                {"Configuration", Number(a.Configuration)},
+                {"State", Number(a.State)},
+                {"DebounceCounter", Number(a.DebounceCounter)},
+                {"ActiveCounter", Number(a.ActiveCounter)},
+                {"ClearCounter", Number(a.ClearCounter)},
+                {"DisplayState", Number(a.DisplayState)},
+                {"HasActiveAlarms", m.HasActiveAlarms() ? "true" : "false"}};
     }
-    if (key == Local::PulseInputConfiguration.Value()) {
-        using S = PulseInputConfigurationSubKey;
-        auto e = Entries(p);
-        return {{"ChannelID", fmt::format("{}", e.at(S::ChannelID.Value())->ReadByte())},
-                {"MeterReading", fmt::format("{}", e.at(S::MeterReading.Value())->ReadUInt32())},
-                {"DialCount", fmt::format("{}", e.at(S::DialCount.Value())->ReadByte())},
-                {"MinimumWidth", fmt::format("{}", e.at(S::MinimumWidth.Value())->ReadUInt16())},
-                {"MaximumWidth", fmt::format("{}", e.at(S::MaximumWidth.Value())->ReadUInt16())},
-                {"LastWidthCaptured", fmt::format("{}", e.at(S::LastWidthCaptured.Value())->ReadUInt32())},
-                {"CutCableTamperDetect", fmt::format("{}", e.at(S::CutCableTamperDetect.Value())->ReadByte())}};
-    }
+    if (key == Local::PulseInputConfiguration.Value()) return Visited<PulseInputConfigurationModel>(p);
     if (key == Extended::PulseOutputConfiguration.Value()) {
-        using S = PulseOutputConfigurationSubKey;
-        auto e = Entries(p);
-        return {
-            {"ChannelId", fmt::format("{}", e.at(S::ChannelID.Value())->ReadByte())},
-            {"OutputFunctionalType", fmt::format("{}", e.at(S::OutputFunctionalType.Value())->ReadByte())},
-            {"PulseWidthOnTime", fmt::format("{}", e.at(S::PulseWidthOnTime.Value())->ReadSingle())},
-            {"PulseWidthOffTime", fmt::format("{}", e.at(S::PulseWidthOffTime.Value())->ReadSingle())},
-            {"PulseWeight", fmt::format("{}", e.at(S::PulseWeight.Value())->ReadSingle())},
-            {"FullScaleFrequency", fmt::format("{}", e.at(S::FullScaleFrequency.Value())->ReadSingle())},
-            {"NumberOfPulsesTransmitted", fmt::format("{}", e.at(S::NumberOfPulsesTransmitted.Value())->ReadUInt64())},
-            {"NumberOfPulsesRemaining", fmt::format("{}", e.at(S::NumberOfPulsesRemaining.Value())->ReadUInt64())},
-            {"PulseTotalizer", fmt::format("{}", e.at(S::PulseTotalizer.Value())->ReadDouble())}};
+        PulseOutputConfigurationModel m;
+        m.AddChannel(p);
+        if (m.Channels.size() != 1) return {};
+        const auto& c = *m.Channels.front();
+        return {{"ChannelId", Number(c.ChannelId)},
+                {"OutputFunctionalType", Number(c.OutputFunctionalType)},
+                {"PulseWidthOnTime", Number(c.PulseWidthOnTime)},
+                {"PulseWidthOffTime", Number(c.PulseWidthOffTime)},
+                {"PulseWeight", Number(c.PulseWeight)},
+                {"FullScaleFrequency", Number(c.FullScaleFrequency)},
+                {"NumberOfPulsesTransmitted", Number(c.NumberOfPulsesTransmitted)},
+                {"NumberOfPulsesRemaining", Number(c.NumberOfPulsesRemaining)},
+                {"PulseTotalizer", Number(c.PulseTotalizer)},
+                {"NumberOfPulses", Number(c.NumberOfPulses())},
+                {"ScaledChannel", m.ScaledChannel() ? "true" : "false"}};
     }
     if (key == Extended::TableReadResponse.Value()) {
         p->Data->SeekToBeginning();
@@ -492,39 +461,52 @@ const std::vector<Row>& Rows() {
         {D::Meter,
          Extended::AlarmDriverConfiguration.Value(),
          1,
-         {{"AlarmIndex", "1"}, {"Configuration", "1"}, {"ClearDuration", "900"}}},
+         {{"AlarmIndex", "1"}, {"Enabled", "true"}, {"ClearDebounce", "900"}}},
         {D::Meter,
          Extended::AlarmDriverConfiguration.Value(),
          4,
-         {{"AlarmIndex", "4"}, {"Configuration", "1"}, {"ClearDuration", "3600"}}},
+         {{"AlarmIndex", "4"}, {"Enabled", "true"}, {"ClearDebounce", "3600"}}},
         {D::Meter,
          Extended::AlarmDriverConfiguration.Value(),
          6,
-         {{"AlarmIndex", "6"}, {"Configuration", "0"}, {"ClearDuration", "600"}}},
+         {{"AlarmIndex", "6"}, {"Enabled", "false"}, {"ClearDebounce", "none"}}},
         {D::Meter,
          Extended::AlarmDriverConfiguration.Value(),
          8,
-         {{"AlarmIndex", "8"}, {"Configuration", "1"}, {"ClearDuration", "1800"}}},
+         {{"AlarmIndex", "8"}, {"Enabled", "true"}, {"ClearDebounce", "1800"}}},
         {D::Meter,
          Extended::AlarmDriverConfiguration.Value(),
          9,
-         {{"AlarmIndex", "9"}, {"Configuration", "0"}, {"ClearDuration", "300"}}},
+         {{"AlarmIndex", "9"}, {"Enabled", "false"}, {"ClearDebounce", "none"}}},
         {D::Meter,
          Extended::AlarmDriverStatus.Value(),
          3,
-         {{"AlarmIndex", "3"}, {"State", "1"}, {"DebounceCounter", "5400"}, {"DisplayState", "0"}}},
+         {{"AlarmName", "No Usage"},
+          {"State", "1"},
+          {"DebounceCounter", "5400"},
+          {"DisplayState", "0"},
+          {"HasActiveAlarms", "false"}}},
         {D::Meter,
          Extended::AlarmDriverStatus.Value(),
          4,
-         {{"AlarmIndex", "4"}, {"Configuration", "1"}, {"State", "3"}, {"ActiveCounter", "4"}, {"DisplayState", "1"}}},
+         {{"AlarmName", "Reverse Flow"},
+          {"Configuration", "1"},
+          {"State", "3"},
+          {"ActiveCounter", "4"},
+          {"ClearCounter", "1"},
+          {"HasActiveAlarms", "true"}}},
         {D::Meter,
          Extended::AlarmDriverStatus.Value(),
          5,
-         {{"AlarmIndex", "5"}, {"Configuration", "1"}, {"State", "2"}, {"ActiveCounter", "11"}, {"DisplayState", "1"}}},
+         {{"AlarmName", "Suspected Leak"},
+          {"State", "2"},
+          {"ActiveCounter", "11"},
+          {"DisplayState", "1"},
+          {"HasActiveAlarms", "true"}}},
         {D::Meter,
          Extended::AlarmDriverStatus.Value(),
          9,
-         {{"AlarmIndex", "9"}, {"Configuration", "0"}, {"State", "0"}}},
+         {{"AlarmName", "Exceeding Max Flow"}, {"Configuration", "0"}, {"HasActiveAlarms", "false"}}},
         {D::Meter,
          Core::FlowTotalizer.Value(),
          0,
@@ -548,7 +530,10 @@ const std::vector<Row>& Rows() {
         {D::Meter, Core::LowPressureAlarmLimit.Value(), 0, {{"Unit", "0"}, {"Value", "1.5"}}},
         {D::Meter, Core::HighPressureAlarmLimit.Value(), 0, {{"Unit", "0"}, {"Value", "10"}}},
         {D::Meter, Core::CalendarTime.Value(), 0, {{"DateTimeUtc", "2024-05-13T16:20:05.0000000Z"}}},
-        {D::Meter, Extended::DisplayActiveAlarmIcons.Value(), 0, {{"MeterStatus", "Device Alarm,Meter Leak"}}},
+        {D::Meter,
+         Extended::DisplayActiveAlarmIcons.Value(),
+         0,
+         {{"ActiveAlarmsString", "Device Alarm, Leak"}, {"MeterStatus", "Device Alarm,Meter Leak"}}},
         {D::Meter, Core::OperatingMode.Value(), 0, {{"OperatingMode", "9"}, {"MeterOperatingModeString", "Active"}}},
         {D::Meter,
          Extended::AnalogOutputScalingMaximumMeasurement.Value(),
@@ -563,11 +548,18 @@ const std::vector<Row>& Rows() {
           {"PulseWidthOffTime", "0.965"},
           {"PulseWeight", "1"},
           {"NumberOfPulsesTransmitted", "1234567"},
-          {"PulseTotalizer", "12345"}}},
+          {"PulseTotalizer", "12345"},
+          {"NumberOfPulses", "1"},
+          {"ScaledChannel", "true"}}},
         {D::Meter,
          Extended::PulseOutputConfiguration.Value(),
          1,
-         {{"ChannelId", "1"}, {"OutputFunctionalType", "5"}, {"PulseWeight", "0.02"}, {"PulseTotalizer", "12345.67"}}},
+         {{"ChannelId", "1"},
+          {"OutputFunctionalType", "5"},
+          {"PulseWeight", "0.02"},
+          {"NumberOfPulses", "50"},
+          {"PulseTotalizer", "12345.67"},
+          {"ScaledChannel", "false"}}},
         {D::Meter, Core::HardwareVersion.Value(), 0, {{"Version", "40512-003.2"}}},
         {D::Meter, Core::HardwareVersionString.Value(), 0, {{"MajorMinorRevision", "40512-003.2"}}},
         {D::Meter, Core::FirmwareVersion.Value(), 0, {{"ArmVersion", "3.4.210"}, {"AsicVersion", "1.2.7"}}},
@@ -592,7 +584,10 @@ const std::vector<Row>& Rows() {
         {D::Endpoint, Core::FirmwareVersionString.Value(), 0, {{"FirmwareVersion", "1.12.1305"}}},
         {D::Endpoint, Core::HardwareVersion.Value(), 0, {{"MajorMinor", "34068-001"}, {"Version", "34068-001.3"}}},
         {D::Endpoint, Core::HardwareVersionString.Value(), 0, {{"MajorMinorRevision", "34068-001.3"}}},
-        {D::Endpoint, Extended::ModemAccessPointName.Value(), 0, {{"ApnRaw", "m2m.teskar.us"}}},
+        {D::Endpoint,
+         Extended::ModemAccessPointName.Value(),
+         0,
+         {{"ApnRaw", "m2m.teskar.us"}, {"Apn", "m2m.teskar.us"}, {"ApnRegion", "US"}}},
         {D::Endpoint,
          Extended::ModemCellNetworkMonitor.Value(),
          0,
@@ -602,7 +597,7 @@ const std::vector<Row>& Rows() {
            "+RSRP: 215,5110,0,-95.00"},
           {"RfstsRssi", "-71"},
           {"RfstsCarrier", "AT&T"},
-          {"RsrpFloat", "-95.00"}}},
+          {"RsrpFloat", "-95"}}},
         {D::Endpoint, Extended::ModemIMEI.Value(), 0, {{"Imei", "354616090123456"}, {"CacheTime", "1230967"}}},
         {D::Endpoint, Extended::ModemManufacturer.Value(), 0, {{"ManufacturerName", "Telit"}}},
         {D::Endpoint, Extended::ModemModel.Value(), 0, {{"ModelName", "ME910C1-NA"}}},
@@ -654,11 +649,14 @@ const std::vector<Row>& Rows() {
         {D::Valve, Core::FirmwareVersionString.Value(), 0, {{"FullVersionString", "1.11.1200"}}},
         {D::Valve, Core::HardwareVersion.Value(), 0, {{"Version", "48110-001.2"}}},
         {D::Valve, Core::HardwareVersionString.Value(), 0, {{"MajorMinor", "48110-001"}}},
-        {D::Valve, Extended::ModemAccessPointName.Value(), 0, {{"ApnRaw", ""}}},
+        {D::Valve,
+         Extended::ModemAccessPointName.Value(),
+         0,
+         {{"ApnRaw", ""}, {"Apn", "Automatic"}, {"ApnRegion", "Automatic"}}},
         {D::Valve,
          Extended::ModemCellNetworkMonitor.Value(),
          0,
-         {{"CacheTime", "98525"}, {"RfstsRssi", "-65"}, {"RfstsCarrier", "Verizon"}, {"RsrpFloat", "-88.00"}}},
+         {{"CacheTime", "98525"}, {"RfstsRssi", "-65"}, {"RfstsCarrier", "Verizon"}, {"RsrpFloat", "-88"}}},
         {D::Valve, Extended::ModemIMEI.Value(), 0, {{"Imei", "354616090654321"}}},
         {D::Valve, Extended::ModemManufacturer.Value(), 0, {{"ManufacturerName", "Telit"}}},
         {D::Valve, Extended::ModemModel.Value(), 0, {{"ModelName", "ME910C1-WW"}}},
