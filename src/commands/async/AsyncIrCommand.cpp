@@ -71,7 +71,9 @@ void AsyncIrCommandBase::Run() {
     ReleaseChannel();
 }
 
-void AsyncIrCommandBase::ReleaseChannel() noexcept { ObjectExtensions::SafeDispose(_rawComms); }
+void AsyncIrCommandBase::ReleaseChannel() noexcept {
+    if (!released_.exchange(true)) ObjectExtensions::SafeDispose(_rawComms);
+}
 
 void AsyncIrCommandBase::Execute(const ChannelPtr& channel) {
     const auto comms = NewWakeup::Wakeup(channel, environment_);

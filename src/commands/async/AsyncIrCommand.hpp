@@ -7,7 +7,9 @@
 // into a response: they leave the run, and the channel has been released by
 // then. A run ends at the latest at its deadline, and at its next check
 // once cancelled (the host cancels on shutdown).
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +47,7 @@ public:
 protected:
     // Execute(_rawComms), then the channel released, however it ended.
     void Run();
+    // Once: later calls do nothing.
     void ReleaseChannel() noexcept;
 
     // Detection and dispatch on the family.
@@ -83,6 +86,7 @@ private:
 
     CommandEnvironment environment_;
     Services::Milliseconds deadline_{0};
+    std::atomic<bool> released_{false};
     mutable std::mutex locker_;
     bool cancel_ = false;
 };
