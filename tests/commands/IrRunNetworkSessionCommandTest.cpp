@@ -6,8 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/AsyncCommandFixture.hpp"
+#include "commands/async/IrEndpointActivation.hpp"
 #include "commands/async/IrRunNetworkSessionCommand.hpp"
+#include "sim/core/Pty.hpp"
 #include "sim/platform/EndpointSessionScripts.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Testing {
 namespace {
@@ -178,6 +181,40 @@ TEST_F(NetworkSession, SilenceACancelAndTheDeadlineEachEndTheRun) {
         EXPECT_EQ(channel->disposals, 1);
         EXPECT_EQ(logger->disposals, 1);
     }
+}
+
+// Both commands over the serial channel on a pseudo-terminal, against the
+// simulated endpoint as ostrel-sim plays it: the session runs, the activation
+// activates, and a second activation finds the endpoint active.
+TEST_F(NetworkSession, BothCommandsRunOverAPseudoTerminal) {
+    PlayTeskarEndpoint(device);
+    Pty pty;
+    device.Serve(pty);
+    clock.SetRealGrace(300);
+    const auto serial = [&] {
+        channel = std::make_shared<WatchedChannel>(
+            std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(
+                pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One,
+                clock));
+        return channel;
+    };
+
+    IrRunNetworkSessionCommand session(serial(), OnStatus(), Loggers(), Environment());
+    const auto sessionProcess = session.Execute();
+    EXPECT_TRUE(sessionProcess->ProcessComplete);
+    EXPECT_FALSE(sessionProcess->ProcessFailed);
+    EXPECT_EQ(statuses.size(), 6u);
+
+    IrEndpointActivation activation(serial(), OnStatus(), Loggers(), Environment());
+    const auto activated = activation.Execute();
+    EXPECT_TRUE(activated->ProcessComplete);
+    EXPECT_FALSE(activated->ProcessFailed);
+    EXPECT_FALSE(activated->ProcessSkipped);
+
+    IrEndpointActivation again(serial(), OnStatus(), Loggers(), Environment());
+    EXPECT_TRUE(again.Execute()->ProcessSkipped);
+    EXPECT_EQ(channel->disposals, 1);
+    device.Detach();
 }
 
 }  // namespace
