@@ -8,6 +8,7 @@
 #include "core/Exceptions.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "domain/json/JsonExtensions.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/records/GroupAndOrder.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
@@ -24,12 +25,7 @@ namespace {
 
 // The parameter of an endpoint's read view: group "Endpoint", order 1100.
 ParameterPtrOut EndpointParameter(std::string_view name, std::string valueType, std::string value) {
-    auto parameter = std::make_shared<SingleDeviceParameter>();
-    parameter->Name = std::string(name);
-    parameter->SetGroupAndOrder(GroupAndOrder::Endpoint);
-    parameter->ValueType = std::move(valueType);
-    parameter->Value = std::move(value);
-    return parameter;
+    return Varnok::Ostrel::Models::StringParameter(GroupAndOrder::Endpoint, name, std::move(value), valueType);
 }
 
 // Rewinds the parameter's value and reads it; nothing for a parameter without one.

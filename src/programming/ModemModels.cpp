@@ -6,6 +6,7 @@
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "domain/endpoint/AccessPoint.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/records/GroupAndOrder.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
@@ -32,11 +33,7 @@ void DecodeReply(const PelagonData::ParameterPtr& parameter, std::optional<int32
 }
 
 ModemParameterPtr EndpointParameter(std::string_view name, std::string value, bool restricted) {
-    auto parameter = std::make_shared<SingleDeviceParameter>();
-    parameter->SetGroupAndOrder(GroupAndOrder::Endpoint);
-    parameter->Name = std::string(name);
-    parameter->ValueType = "string";
-    parameter->Value = std::move(value);
+    auto parameter = Varnok::Ostrel::Models::StringParameter(GroupAndOrder::Endpoint, name, std::move(value));
     if (restricted) {
         parameter->Permission = std::string(Varnok::Ostrel::Permissions::KVAL_Teskar_Parameters);
         parameter->Tags = "KVAL";

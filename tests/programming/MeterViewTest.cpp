@@ -339,13 +339,16 @@ TEST(MeterViewFromData, TakesTheFirstModelOfEachKindAndItsLocks) {
     EXPECT_TRUE(MeterView::ToDeviceParameters({nullptr}).empty());
 }
 
-TEST(MeterViewFromData, ASizeWithACapacityButNoPulseDefaultsFailsTheNumberOfPulses) {
+TEST(MeterViewFromData, ASizeWithACapacityButNoPulseDefaultsLeavesOutOnlyTheNumberOfPulses) {
     MeterModels models;
     models.Attributes->NominalSize = 9;
-    EXPECT_THROW(MeterView::ProgrammableItems(models.List()), InvalidOperationException);
-    // The other two still build on their own.
-    EXPECT_TRUE(MeterView::MaxMeasurement(models.List()));
-    EXPECT_EQ(Limits(*MeterView::PulseWidth(models.List())), "25 14 0");
+    // A 2-inch meter still gets its screen; the direct builder still fails.
+    const auto items = MeterView::ProgrammableItems(models.List());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].Id, MeterView::MaxMeasurement(models.List())->Id);
+    EXPECT_EQ(Limits(items[1]), "25 14 0");
+    EXPECT_FALSE(MeterView::NumberOfPulses(models.List()));
+    EXPECT_THROW(MeterView::NumberOfPulses(1, Gallons, Size(9)), InvalidOperationException);
 }
 
 TEST(MeterViewFromData, ReadParametersGolden) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Exceptions.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/PelagonHelper.hpp"
@@ -19,12 +20,7 @@ constexpr uint8_t NetChannel = 2;
 
 std::shared_ptr<Model::SingleDeviceParameter> Make(Model::GroupAndOrder group, std::string_view name, std::string value,
                                                    std::string valueType = "string") {
-    auto parameter = std::make_shared<Model::SingleDeviceParameter>();
-    parameter->SetGroupAndOrder(group);
-    parameter->Name = std::string(name);
-    parameter->Value = std::move(value);
-    parameter->ValueType = std::move(valueType);
-    return parameter;
+    return Models::StringParameter(group, name, std::move(value), valueType);
 }
 
 std::string Escaped(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "domain/models/ModelParameters.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 
@@ -33,12 +34,8 @@ void MbusReportMapper::Map(const ParameterPtr& parameter, IReadResponse& respons
     if (!linkType) return;
     const auto text = endpointType().find(static_cast<uint8_t>(linkType->ReadByte()));
     if (text == endpointType().end()) return;
-    auto result = std::make_shared<Model::SingleDeviceParameter>();
-    result->SetGroupAndOrder(Model::GroupAndOrder::Kavlo);
-    result->Name = std::string(Parameters::KavloEndpointType);
-    result->Value = text->second;
-    result->ValueType = "string";
-    response.Parameters().Add(std::move(result));
+    response.Parameters().Add(
+        Models::StringParameter(Model::GroupAndOrder::Kavlo, Parameters::KavloEndpointType, text->second));
 }
 
 }  // namespace Varnok::Ostrel::Mapping

@@ -1,6 +1,7 @@
 #include "domain/mapping/ValveDiagnosticsPelagonParameterMapper.hpp"
 
 #include "core/text/DateText.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 
 namespace Varnok::Ostrel::Mapping {
@@ -9,12 +10,7 @@ namespace {
 
 std::shared_ptr<Model::SingleDeviceParameter> ValveParameter(std::string_view name, std::string value,
                                                              std::string valueType) {
-    auto parameter = std::make_shared<Model::SingleDeviceParameter>();
-    parameter->SetGroupAndOrder(Model::GroupAndOrder::Valve);
-    parameter->Name = std::string(name);
-    parameter->Value = std::move(value);
-    parameter->ValueType = std::move(valueType);
-    return parameter;
+    return Models::StringParameter(Model::GroupAndOrder::Valve, name, std::move(value), valueType);
 }
 
 std::string BatteryLife(uint16_t measure) {

@@ -11,8 +11,10 @@ namespace Varnok::Ostrel::Models {
 
 using ParameterPtr = std::shared_ptr<Model::SingleDeviceParameter>;
 
-// A "string" parameter of the group (its description and order) with that name and value.
-ParameterPtr StringParameter(Model::GroupAndOrder group, std::string_view name, std::optional<std::string> value);
+// A parameter of the group (its description and order) with that name and value, of value type "string"
+// unless another is given.
+ParameterPtr StringParameter(Model::GroupAndOrder group, std::string_view name, std::optional<std::string> value,
+                             std::string_view valueType = "string");
 
 // None, empty or white space only.
 bool IsBlank(const std::optional<std::string>& text);

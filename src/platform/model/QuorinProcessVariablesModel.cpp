@@ -29,10 +29,7 @@ QuorinProcessVariablesModel::QuorinProcessVariablesModel(const PelagonParameterL
 
 void QuorinProcessVariablesModel::ProcessParameter(const ParameterPtr& parameter) {
     if (!parameter) return;
-    if (parameter->HasData()) {
-        parameter->Data->SeekToBeginning();
-        Decoders().Decode(parameter->ExtractSubKeys(), *this);
-    }
+    Decoders().Map(parameter.get(), *this);
     SetIsValid(true);
     PelagonData::ProcessParameter(parameter);
 }

@@ -38,10 +38,7 @@ PulseInputConfigurationModel::PulseInputConfigurationModel(const Varnok::Pelagon
 
 void PulseInputConfigurationModel::ProcessParameter(const ParameterPtr& parameter) {
     if (!parameter) return;
-    if (parameter->HasData()) {
-        parameter->Data->SeekToBeginning();
-        Decoders().Decode(parameter->ExtractSubKeys(), *this);
-    }
+    Decoders().Map(parameter.get(), *this);
     SetIsValid(true);
     PelagonData::ProcessParameter(parameter);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/text/Ascii.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/records/GroupAndOrder.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "platform/model/FlowRateModel.hpp"
@@ -29,21 +29,11 @@ std::shared_ptr<M> First(const Data& data) {
     return nullptr;
 }
 
-bool IsBlank(const std::optional<std::string>& text) {
-    if (!text) return true;
-    for (const char c : *text)
-        if (!Varnok::Text::Ascii::IsSpace(c)) return false;
-    return true;
-}
+using Models::IsBlank;
 
 EndpointRead::ParameterPtr Single(GroupAndOrder group, std::string_view name, std::string value,
                                   std::string_view valueType = "string") {
-    auto parameter = std::make_shared<Ostrel::Model::SingleDeviceParameter>();
-    parameter->SetGroupAndOrder(group);
-    parameter->Name = std::string(name);
-    parameter->ValueType = std::string(valueType);
-    parameter->Value = std::move(value);
-    return parameter;
+    return Models::StringParameter(group, name, std::move(value), valueType);
 }
 
 // The meter-id table speaks for the meter unless the endpoint counts register pulses.

@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
@@ -98,11 +99,7 @@ Item MeterItem(std::string_view name, std::string_view id, GroupAndOrder group,
 }
 
 ParameterPtr ReadParameter(std::string_view name, GroupAndOrder group, std::string value) {
-    auto parameter = std::make_shared<SingleDeviceParameter>();
-    parameter->Name = std::string(name);
-    parameter->SetGroupAndOrder(group);
-    parameter->Value = std::move(value);
-    return parameter;
+    return Varnok::Ostrel::Models::StringParameter(group, name, std::move(value));
 }
 
 // What every builder from data starts from: the meter's outputs, nominal size and totalizer unit.
@@ -193,8 +190,10 @@ std::optional<Item> MeterView::NumberOfPulses(const Data& data) {
     if (!meter.HasPulseOutputs() || !meter.Size || !meter.Unit) return std::nullopt;
     const auto channel = meter.ScaledChannel();
     if (!channel || !channel->NumberOfPulses() || !meter.HasMaximumMeasurement()) return std::nullopt;
-    // Without a capacity flow there is no maximum to offer: no item, rather than no screen.
+    // Without a capacity flow or a pulse default there are no limits to offer:
+    // no item, rather than no screen.
     if (!Lookups::SMOC()(*meter.Size, *meter.Unit)) return std::nullopt;
+    if (!PulseChannel::NumberOfPulsesDefault(*meter.Size, *meter.Unit)) return std::nullopt;
     return NumberOfPulses(*channel->NumberOfPulses(), *meter.Unit, *meter.Size, meter.Pulses->Locked);
 }
 

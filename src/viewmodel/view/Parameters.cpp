@@ -8,6 +8,7 @@
 
 #include "core/text/Ascii.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
+#include "domain/models/ModelParameters.hpp"
 #include "domain/records/DeviceParameterMultiValue.hpp"
 #include "domain/services/SignalStrengthHelpers.hpp"
 #include "domain/vocabulary/Parameters.hpp"
@@ -23,22 +24,11 @@ using Ostrel::Model::GroupAndOrder;
 namespace PM = Pelagon::Model;
 using Names = Ostrel::Parameters;
 
-bool IsBlank(const Text& text) {
-    if (!text) return true;
-    for (const char c : *text) {
-        if (!Varnok::Text::Ascii::IsSpace(c)) return false;
-    }
-    return true;
-}
+using Models::IsBlank;
 
 std::shared_ptr<Ostrel::Model::SingleDeviceParameter> Single(GroupAndOrder group, std::string_view name, Text value,
                                                              std::string_view valueType = "string") {
-    auto parameter = std::make_shared<Ostrel::Model::SingleDeviceParameter>();
-    parameter->SetGroupAndOrder(group);
-    parameter->Name = std::string(name);
-    parameter->ValueType = std::string(valueType);
-    parameter->Value = std::move(value);
-    return parameter;
+    return Models::StringParameter(group, name, std::move(value), valueType);
 }
 
 ParameterPtr WithKvalPermission(std::shared_ptr<Ostrel::Model::SingleDeviceParameter> parameter) {
