@@ -22,7 +22,6 @@
 #include "platform/protocol/PelagonKeys.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/SerialPacketSession.hpp"
-#include "programming/model/Install.hpp"
 #include "programming/model/KavloProgrammingModel.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
 #include "sim/platform/PelagonDevices.hpp"
@@ -245,7 +244,6 @@ std::string Golden(const std::string& name) {
 }
 
 TEST(KavloProgrammingModelResponse, TheSimulatedMetersScreen) {
-    Ostrel::Domain::Model::Pelagon::InstallProgrammingModel();
     Testing::ManualClock clock;
     auto log = std::make_shared<Testing::RecordingLog>();
     auto host = std::make_shared<Communication::CrossOverRawCommunications>();
