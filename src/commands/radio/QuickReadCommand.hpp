@@ -16,6 +16,7 @@ class QuickReadCommand : public XcvrCommand {
 public:
     QuickReadCommand() = default;
     ~QuickReadCommand() override;
+    using XcvrCommand::Dispose;
 
     // Registers `handler` for mobile broadcasts only and returns at once; the
     // handler then runs on the port's receive thread. A second call replaces
@@ -41,6 +42,7 @@ public:
 
     ZelQuickReadCommand() = default;
     ~ZelQuickReadCommand() override;
+    using XcvrCommand::Dispose;
 
     // Starts the link, sets the receive channels up (twice), clears the
     // serial-number and then the radio queue, and starts the hourly channel
