@@ -10,13 +10,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/services/Clock.hpp"
+#include "platform/protocol/PelagonKeys.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "sim/endpoint/SimulatedVorEndpoint.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
-#include "sim/platform/MeterKeyHandlers.hpp"
+#include "sim/platform/PelagonDevices.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "sim/transport/WakeupBurstCounter.hpp"
@@ -31,6 +33,7 @@ struct Options {
     std::string signOn = SimulatedVorEndpoint::TestSignOnWord;
     std::string masterKey;
     std::uint32_t baud = 0;
+    int silentAfter = -1;
 };
 
 // Touched by the carrier's thread only; read once it has stopped.
@@ -110,11 +113,25 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         lcd->Register().Store(reading);
         return Serve(lcd, pty, o);
     }
-    if (family == "pelagon") {
+    if (family == "pelagon" || family == "pelagonendpoint" || family == "pelagonvalve") {
         auto device = std::make_shared<SimulatedPelagonDevice>();
-        MeterKeyValues values;
-        if (o.reading != 0) values.Reading = o.reading;
-        AddMeterKeyHandlers(*device, values);
+        auto keys = family == "pelagon"           ? KavloG2MeterKeys()
+                    : family == "pelagonendpoint" ? TeskarEndpointKeys()
+                                                  : TeskarValveEndpointKeys();
+        const auto little = [](std::uint32_t v) {
+            return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                             static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+        };
+        using Varnok::Pelagon::PelagonCoreKey;
+        if (o.serial != 0) SetKey(keys, PelagonCoreKey::DeviceID.Value(), little(o.serial));
+        if (o.reading != 0) SetKey(keys, PelagonCoreKey::CurrentMeterReading.Value(), little(o.reading));
+        if (family == "pelagon")
+            PlayKavloG2Meter(*device, keys);
+        else if (family == "pelagonendpoint")
+            PlayTeskarEndpoint(*device, keys);
+        else
+            PlayTeskarValveEndpoint(*device, keys);
+        if (o.silentAfter >= 0) device->SetSilentAfter(o.silentAfter);
         return Serve(device, pty, o);
     }
     if (family == "xcvr") return StartTransceiver(o, pty);
@@ -129,11 +146,17 @@ int main(int argc, char** argv) {
     CLI::App app{"ostrel-sim: a simulated device on a pseudo-terminal."};
     std::string family;
     Options options;
-    app.add_option("family", family, "zel, zelvalve, vor, lcd, pelagon, xcvr, or none (a silent line)");
+    app.add_option("family", family,
+                   "zel, zelvalve, vor, lcd, pelagon (a Kavlo G2 meter), pelagonendpoint (a Teskar endpoint), "
+                   "pelagonvalve (a Teskar endpoint with a valve), xcvr (a radio transceiver), or none (a silent "
+                   "line)");
     app.add_option("--serial", options.serial, "Serial number of the device");
     app.add_option("--reading", options.reading, "Meter reading of the device");
     app.add_option("--sign-on", options.signOn, "Vor: the sign-on word the device expects (a test value)");
     app.add_option("--master-key", options.masterKey, "Vor: the scrambled master key text (a test value)");
+    app.add_option("--silent-after", options.silentAfter,
+                   "Newer platform: answer this many frames, then nothing (a device gone out of reach)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--baud", options.baud, "Pace the line as a serial line at this rate (default: unpaced)")
         ->check(CLI::Range(1u, 4000000u));
     bool printKey = false;
@@ -162,7 +185,8 @@ int main(int argc, char** argv) {
     Pty pty;
     auto device = Start(family, options, pty);
     if (!device) {
-        std::cerr << "ostrel-sim: unknown family '" << family << "' (zel, zelvalve, vor, lcd, pelagon, xcvr, none)\n";
+        std::cerr << "ostrel-sim: unknown family '" << family
+                  << "' (zel, zelvalve, vor, lcd, pelagon, pelagonendpoint, pelagonvalve, xcvr, none)\n";
         return 2;
     }
     std::cout << pty.SlaveName() << std::endl;

@@ -5,6 +5,7 @@
 
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "platform/protocol/IntegrityStrategies.hpp"
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
@@ -61,7 +62,7 @@ SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Feed(std::span<const uint8
             ++at;
             ++wakeups_;
             asleep_ = false;
-            if (wakeupAnswer_) {
+            if (wakeupAnswer_ && answersLeft_ != 0) {
                 // Body 05: the newer platform, as the auto-sensing detection tells it.
                 const uint8_t family[] = {0x05};
                 const auto reply = Communication::Frames::ExtendedIRCodec::Encode(0x4B, 0x00, *wakeupAnswer_, family);
@@ -87,8 +88,11 @@ SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Feed(std::span<const uint8
         if (!framing || !framing->IsValid || asleep_) continue;
         auto request = std::make_shared<PelagonPacket>(framing);
         requests_.push_back(request);
+        if (answersLeft_ == 0) continue;
+        if (answersLeft_) --*answersLeft_;
         const auto reply = Answer(request);
         out.insert(out.end(), reply.begin(), reply.end());
+        AppendAfterWrite(*request, out);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
     return out;
@@ -123,15 +127,38 @@ SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Answer(const std::shared_p
 }
 
 void SimulatedPelagonDevice::Serve(const PelagonParameter& request, Reply& reply) {
-    if (!request.HasData()) {
-        const auto stored = store_.find(request.KeyValue);
-        if (stored != store_.end())
-            reply.Packet.Parameters.Add(request.KeyValue,
-                                        [value = stored->second](IO::StreamBase& s) { s.Write(value); });
+    if (request.HasData() && subKeyReads_.contains(request.KeyValue)) {
+        ServeAskedSubKeys(request, reply);
         return;
     }
-    store_[request.KeyValue] = ValueOf(request);
+    if (!request.HasData()) {
+        const auto stored = store_.find(request.KeyValue);
+        if (stored == store_.end()) return;
+        for (const auto& value : stored->second)
+            reply.Packet.Parameters.Add(request.KeyValue, [value](IO::StreamBase& s) { s.Write(value); });
+        return;
+    }
+    store_[request.KeyValue] = {ValueOf(request)};
     reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
+}
+
+void SimulatedPelagonDevice::ServeAskedSubKeys(const PelagonParameter& request, Reply& reply) {
+    request.Data->SeekToBeginning();
+    const auto asked = request.ExtractSubKeys();
+    request.Data->SeekToBeginning();
+    const auto stored = store_.find(request.KeyValue);
+    if (stored == store_.end()) return;
+    for (const auto& value : stored->second) {
+        Bytes answer;
+        // Entries of u8 sub-key, u8 length and value; a cut last entry is left out.
+        for (std::size_t at = 0; at + 2 <= value.size() && at + 2 + value[at + 1] <= value.size();
+             at += 2u + value[at + 1]) {
+            if (!asked.ContainsKey(value[at])) continue;
+            answer.insert(answer.end(), value.begin() + static_cast<std::ptrdiff_t>(at),
+                          value.begin() + static_cast<std::ptrdiff_t>(at + 2 + value[at + 1]));
+        }
+        reply.Packet.Parameters.Add(request.KeyValue, [answer](IO::StreamBase& s) { s.Write(answer); });
+    }
 }
 
 void SimulatedPelagonDevice::ReadTable(const PelagonParameter& request, Reply& reply) {
@@ -170,6 +197,25 @@ void SimulatedPelagonDevice::WriteTable(const PelagonParameter& request, Reply& 
     reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
 }
 
+void SimulatedPelagonDevice::AppendAfterWrite(const PelagonPacket& request, Bytes& out) const {
+    for (const auto& parameter : request.Parameters) {
+        const auto script = afterWrite_.find(parameter->KeyValue);
+        if (!parameter->HasData() || script == afterWrite_.end()) continue;
+        for (const auto& entries : script->second) {
+            PelagonPacketBuilder packet(std::make_shared<CRC32IntegrityStrategy>());
+            for (const auto& [key, value] : entries)
+                packet.Parameters.Add(key, [value](IO::StreamBase& s) { s.Write(value); });
+            const auto bytes = packet.Build();
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+    }
+}
+
+void SimulatedPelagonDevice::SendAfterWrite(uint16_t key, std::vector<KeyTable> packets) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    afterWrite_[key] = std::move(packets);
+}
+
 void SimulatedPelagonDevice::SetHandler(uint16_t key, Handler handler) {
     std::lock_guard<std::mutex> guard(mutex_);
     handlers_[key] = std::move(handler);
@@ -177,13 +223,37 @@ void SimulatedPelagonDevice::SetHandler(uint16_t key, Handler handler) {
 
 void SimulatedPelagonDevice::SetValue(uint16_t key, Bytes value) {
     std::lock_guard<std::mutex> guard(mutex_);
-    store_[key] = std::move(value);
+    store_[key] = {std::move(value)};
+}
+
+void SimulatedPelagonDevice::AddValue(uint16_t key, Bytes value) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    store_[key].push_back(std::move(value));
+}
+
+void SimulatedPelagonDevice::Load(const KeyTable& table) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::map<uint16_t, std::vector<Bytes>> loaded;
+    for (const auto& [key, value] : table) loaded[key].push_back(value);
+    for (auto& [key, values] : loaded) store_[key] = std::move(values);
 }
 
 std::optional<SimulatedPelagonDevice::Bytes> SimulatedPelagonDevice::Value(uint16_t key) const {
     std::lock_guard<std::mutex> guard(mutex_);
     const auto it = store_.find(key);
-    return it == store_.end() ? std::nullopt : std::optional<Bytes>(it->second);
+    if (it == store_.end() || it->second.empty()) return std::nullopt;
+    return it->second.front();
+}
+
+std::vector<SimulatedPelagonDevice::Bytes> SimulatedPelagonDevice::Values(uint16_t key) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const auto it = store_.find(key);
+    return it == store_.end() ? std::vector<Bytes>{} : it->second;
+}
+
+void SimulatedPelagonDevice::AnswerAskedSubKeys(uint16_t key) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    subKeyReads_.insert(key);
 }
 
 void SimulatedPelagonDevice::SetProductCode(uint32_t productCode) {
@@ -218,6 +288,11 @@ void SimulatedPelagonDevice::SetWakeupAnswer(std::optional<uint8_t> messageType)
 void SimulatedPelagonDevice::FailNext(Fault fault, int count) {
     std::lock_guard<std::mutex> guard(mutex_);
     for (int i = 0; i < count; ++i) faults_.push_back(fault);
+}
+
+void SimulatedPelagonDevice::SetSilentAfter(std::optional<int> frames) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    answersLeft_ = frames ? std::optional<int>(std::max(*frames, 0)) : std::nullopt;
 }
 
 std::vector<std::shared_ptr<PelagonPacket>> SimulatedPelagonDevice::Requests() const {

@@ -145,6 +145,59 @@ TEST_F(SerialSession, TablesAreReadAndWritten) {
     EXPECT_EQ(device.TableCell(5, 3, 0), Bytes{0x2A});
 }
 
+// The values of one key in the reply, raw.
+std::vector<Bytes> ValuesOf(const PelagonPacket& reply, uint16_t key) {
+    std::vector<Bytes> values;
+    for (const auto& p : reply.Parameters) {
+        if (p->KeyValue != key) continue;
+        p->Data->SeekToBeginning();
+        values.push_back(p->Data->Read(p->Length));
+    }
+    return values;
+}
+
+TEST_F(SerialSession, AKeyAnswersEachOfItsValuesAndAskedSubKeysOnly) {
+    const uint16_t temperature = PelagonCoreKey::Temperature.Value();
+    const uint16_t mbus = PelagonExtendedKey::MbusReport.Value();
+    device.Load({{temperature, {0x01, 0x01, 0x00}},
+                 {mbus, {0x01, 0x01, 0x05, 0x07, 0x01, 0x04, 0x08, 0x01, 0x01}},
+                 {temperature, {0x01, 0x01, 0x01}}});
+    device.AnswerAskedSubKeys(mbus);
+    PelagonPacketBuilder read;
+    read.Parameters.Add(PelagonCoreKey::Temperature);
+    read.Parameters.AddSubKey(
+        mbus, [](PelagonSubKeyValueBuilder& s) { s.Add(MbusReportSubKey::LinkState).Add(MbusReportSubKey::LinkType); });
+    auto reply = Exchange(read);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(ValuesOf(*reply, temperature), (std::vector<Bytes>{{0x01, 0x01, 0x00}, {0x01, 0x01, 0x01}}));
+    // In stored order; a read is no write.
+    EXPECT_EQ(ValuesOf(*reply, mbus), (std::vector<Bytes>{{0x01, 0x01, 0x05, 0x08, 0x01, 0x01}}));
+    EXPECT_FALSE(reply->Parameters.GetKeyAcknowledge(mbus));
+    EXPECT_EQ(device.Values(mbus).size(), 1u);
+
+    // A write leaves the key its one value.
+    PelagonPacketBuilder write;
+    write.Parameters.Add(PelagonCoreKey::Temperature, Bytes{0x01, 0x01, 0x02});
+    ASSERT_TRUE(Exchange(write));
+    EXPECT_EQ(device.Values(temperature), (std::vector<Bytes>{{0x01, 0x01, 0x02}}));
+}
+
+TEST_F(SerialSession, ADeviceSilentAfterItsFramesAnswersNothingMore) {
+    PelagonPacketBuilder builder;
+    AddIdentity(builder);
+    PelagonWakeUpSender sender(clock);
+    device.SetSilentAfter(2);
+    EXPECT_TRUE(Exchange(builder));
+    EXPECT_TRUE(sender.Wakeup(*host));  // bursts are not counted
+    EXPECT_TRUE(Exchange(builder));
+    EXPECT_EQ(Exchange(builder), nullptr);
+    EXPECT_FALSE(sender.Wakeup(*host));
+    EXPECT_EQ(Exchange(builder), nullptr);
+    EXPECT_EQ(device.Requests().size(), 4u);
+    device.SetSilentAfter(std::nullopt);
+    EXPECT_TRUE(Exchange(builder));
+}
+
 TEST_F(SerialSession, TheFirmwarePasswordNeverReachesTheLogs) {
     PelagonPacketBuilder start;
     start.Parameters.AddSubKey(PelagonCoreKey::FirmwareUpdateStart.Value(), [](PelagonSubKeyValueBuilder& b) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
+#include "programming/FirmwareModel.hpp"
 #include "programming/model/PelagonDataModel.hpp"
 #include "programming/model/Screen.hpp"
 #include "viewmodel/items/ProgrammableItem.hpp"
@@ -173,6 +175,50 @@ public:
     static DataSource<std::int32_t> DigitsFromEncoderDataSource();
     static DataSource<std::int32_t> RateOfFlowTimeDataSource();
     static DataSource<std::uint16_t> TemperatureUnitDataSource();
+
+    // ---- Program packets ----
+    // What the edited screen carried, as the intake marks it: the names of the
+    // encoder settings it applied (UnitOfMeasure_name, BillingUnit_name, ...)
+    // and whether it held a "Screen" item. A writer writes no setting the
+    // request left out, rather than the model's defaults; a model not built by
+    // the intake carries nothing.
+    std::set<std::string, std::less<>> CarriedEncoderSettings;
+    bool CarriesScreens = false;
+    bool Carries(std::string_view encoderSetting) const { return CarriedEncoderSettings.contains(encoderSetting); }
+
+    // The writers of the program packet, called in this order on one builder.
+    // Each compares this model with the meter's previous values and locks, and
+    // appends only what it may write; a writer with nothing to write leaves the
+    // builder as it was. An absent or empty locked-key list locks nothing.
+    // `packet` is the reply of the previous values' read (null when none came).
+    using PacketPtr = Varnok::Pelagon::Model::PelagonData::PacketPtr;
+    // The display-screen table, whole, when the request carried screens.
+    void ProgramScreens(Varnok::Pelagon::PelagonPacketBuilder& packetBuilder, const FirmwareModel& prevFirmwareValues,
+                        const PacketPtr& packet = nullptr) const;
+    // The configuration of each alarm the meter reported and this model holds,
+    // then the temperature and pressure limits of the enabled alarms.
+    void ProgramAlarmConfiguration(Varnok::Pelagon::PelagonPacketBuilder& packetBuilder,
+                                   const FirmwareModel& prevFirmwareValues, const PacketPtr& packet) const;
+    // The totalizer (ForwardErrorException DI-129, DI-130 or DI-131 for a size
+    // and unit it has no resolution for; DI-118 for billing bars outside a
+    // byte), the encoder digits and the rate-of-flow unit.
+    void ProgramEncoder(Varnok::Pelagon::PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
+                        const PacketPtr& packet) const;
+    // A changed unit, on every channel of the meter.
+    void ProgramTemperatureUnit(Varnok::Pelagon::PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
+                                const PacketPtr& packet = nullptr) const;
+    void ProgramPressureUnit(Varnok::Pelagon::PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
+                             const PacketPtr& packet = nullptr) const;
+    // A changed 4-20 mA full-scale value.
+    void ProgramMaxMeasurement(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                               const FirmwareModel& prevFirmwareValues) const;
+    // The changed values of the scaled pulse channel.
+    void ProgramScaledPulseOutput(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                                  const FirmwareModel& prevFirmwareValues) const;
+    // The unscaled pulse weight the table gives for the meter's size in a
+    // changed volume unit.
+    void ProgramUnscaledPulseOutput(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                                    const FirmwareModel& prevFirmwareValues) const;
 
 protected:
     void SetIsValid(bool value) { isValid_ = value; }
