@@ -16,9 +16,9 @@
 
 namespace Varnok::Testing {
 
-class WatchedChannel final : public Communication::IRawCommunications {
+class WatchedRadioPort final : public Communication::IRawCommunications {
 public:
-    WatchedChannel(Communication::CrossOverRawCommunications& end, std::shared_ptr<std::atomic<bool>> disposed)
+    WatchedRadioPort(Communication::CrossOverRawCommunications& end, std::shared_ptr<std::atomic<bool>> disposed)
         : end_(end), disposed_(std::move(disposed)) {}
     std::string Address() const override { return end_.Address(); }
     Varnok::Locker& Locker() override { return end_.Locker(); }
@@ -50,7 +50,7 @@ protected:
 
     // The port as the module opens it; the command takes it over.
     std::unique_ptr<Communication::IRawCommunications> Port() {
-        return std::make_unique<WatchedChannel>(pair, portDisposed);
+        return std::make_unique<WatchedRadioPort>(pair, portDisposed);
     }
     // The frames the host sent that begin with `start`.
     std::vector<std::vector<uint8_t>> Sent(uint8_t start) const {
