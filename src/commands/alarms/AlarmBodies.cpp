@@ -9,6 +9,7 @@
 #include "commands/base/IrCommand.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 #include "core/Exceptions.hpp"
+#include "domain/extensions/EnumExtensions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "platform/model/SecurityLockModels.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
@@ -83,6 +84,21 @@ std::shared_ptr<DeviceStatusModel> ReadEndpointStatus(Pelagon::IPacketSession& s
     return status;
 }
 
+// The status intake counts an unknown name as no status at all, which would
+// pass the consistency check: a request naming one is refused first.
+void CheckStatusNames(const std::string& json) {
+    const auto root = nlohmann::ordered_json::parse(json);
+    if (!root.is_object() || !root.contains("Data") || !root["Data"].is_array()) return;
+    for (const auto& item : root["Data"]) {
+        if (!item.is_object() || !item.contains("Name") || !item["Name"].is_string()) continue;
+        const auto name = item["Name"].get<std::string>();
+        const auto status = Domain::Extensions::GetValueFromDescription<DeviceStatusModel::Statuses>(name);
+        if (status == DeviceStatusModel::Statuses::None && name != "None")
+            throw ProgrammingJsonParseException("Deserializing alarms", item,
+                                                std::make_exception_ptr(ArgumentException("Unknown status: " + name)));
+    }
+}
+
 uint16_t SetStatusWord(const DeviceStatusModel& status) {
     uint16_t word = 0;
     for (const auto flag : status.StatusList().value_or(std::vector<DeviceStatusModel::Statuses>{}))
@@ -155,6 +171,10 @@ void KavloClearAlarms(Pelagon::IPacketSession& session, const AlarmDriverStatusM
 }
 
 void EndpointClearAlarms(Pelagon::IPacketSession& session, const std::string& json) {
+    ParseRequest([&] {
+        CheckStatusNames(json);
+        return 0;
+    });
     const auto keep = ParseRequest([&] { return DeviceStatusModel::GetDeviceStatusFromJson(json, true); });
     const auto listed = ParseRequest([&] { return DeviceStatusModel::GetDeviceStatusFromJson(json, false); });
     const auto status = ReadEndpointStatus(session);
