@@ -180,7 +180,9 @@ TEST_F(AlarmCommands, KavloRequestsThatFailBeforeAnythingIsWritten) {
          "Programming failed.  Please contact technical support.", "Invalid JSON Syntax"},
         {"no Data member", [] {}, R"({"Items":[]})", "DI-118", nullptr, "Unexpected error"},
         {"unknown alarm name", [] {}, Request({Item("Reverse Flow", true), Item("Sprinkler", true)}), "DI-118", nullptr,
-         "Unexpected error"},
+         "Error processing JSON"},
+        {"a flag that is no boolean", [] {}, R"({"Data":[{"Name":"Reverse Flow","Enabled":true,"Value":{"Value":1}}]})",
+         "DI-118", nullptr, "Error processing JSON"},
         {"clearing locked",
          [this] {
              pelagon->SetValue(SecurityLockedKeys, {0x02, 0x0F});

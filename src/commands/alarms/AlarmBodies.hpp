@@ -26,8 +26,6 @@ auto ParseRequest(Intake&& intake) -> decltype(intake());
 void GetKavloActiveAlarms(Pelagon::IPacketSession& session, ViewModel::GetProgramDataResponse& response);
 void GetEndpointActiveAlarms(Pelagon::IPacketSession& session, ViewModel::GetProgramDataResponse& response);
 
-// The meter's clear request: one alarm per item that names one, in item order.
-std::shared_ptr<Domain::Model::Pelagon::Data::AlarmDriverStatusModel> ParseKavloRequest(const std::string& json);
 // code: the site's action confirmation code, read before anything is sent.
 void KavloClearAlarms(Pelagon::IPacketSession& session,
                       const Domain::Model::Pelagon::Data::AlarmDriverStatusModel& request, uint32_t code);

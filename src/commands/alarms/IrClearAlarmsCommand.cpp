@@ -38,7 +38,8 @@ void IrClearAlarmsCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session
     const std::string json = _json.value_or("");
     if (product.IsKavloG2()) {
         // Read first: a site without its code must fail before anything is sent.
-        const auto request = Alarms::ParseRequest([&] { return Alarms::ParseKavloRequest(json); });
+        const auto request = Alarms::ParseRequest(
+            [&] { return Domain::Model::Pelagon::Data::AlarmDriverStatusModel::FromJsonString(json); });
         const uint32_t code = ActionConfirmationCode::Read(*Environment().GetSettings());
         return Alarms::KavloClearAlarms(session, *request, code);
     }
