@@ -35,6 +35,7 @@ void AddDataLogHandler(SimulatedPelagonDevice& device, const DataLogValues& v) {
     device.SetHandler(PelagonCoreKey::DataPointRequest.Value(), [v](const PelagonParameter& request, Reply& reply) {
         const auto bounds = ValueOf(request);
         if (bounds.size() != 8 || v.Interval == 0) return;
+        if (v.OnRequest) v.OnRequest(U32At(bounds, 0), U32At(bounds, 4));
         const uint64_t from = std::max<uint64_t>(U32At(bounds, 0), v.First);
         const uint64_t to = std::min<uint64_t>(U32At(bounds, 4), v.Last);
         // The first point of the log at or after `from`.
@@ -56,7 +57,10 @@ void AddDataLogHandler(SimulatedPelagonDevice& device, const DataLogValues& v) {
 DataLogValues KavloG2MeterDataLog() {
     constexpr uint32_t MeterClock = 768932405;  // 2024-05-13 16:20:05, the meter's CalendarTime
     constexpr uint32_t Newest = MeterClock - MeterClock % 3600;
-    return DataLogValues{.First = Newest - 120 * 86400, .Last = Newest, .Interval = 3600, .PageSize = 24};
+    DataLogValues log;
+    log.First = Newest - 120 * 86400;
+    log.Last = Newest;
+    return log;
 }
 
 void AnswerWrites(SimulatedPelagonDevice& device, uint16_t key, uint16_t responseCode) {

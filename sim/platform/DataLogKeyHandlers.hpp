@@ -4,6 +4,7 @@
 // as a meter does; and answer chosen written keys with a response code of
 // their own.
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "sim/platform/SimulatedPelagonDevice.hpp"
@@ -19,6 +20,8 @@ struct DataLogValues {
     uint32_t PageSize = 24;
     uint32_t FirstReading = 100000;
     uint32_t ReadingStep = 7;
+    // Called with each request's bounds before it is answered (a test's hook).
+    std::function<void(uint32_t first, uint32_t last)> OnRequest;
 };
 
 // DataPointRequest (two u32 bounds) answers the log's points within the
