@@ -1,6 +1,6 @@
 #pragma once
-// A register meter configuration with every field zero, for a caller that
-// fills in what it writes.
+// A register meter configuration read from no bytes at all: every field
+// holds what an exhausted stream gives, until a caller sets it.
 #include "transport/register/MeterConfiguration.hpp"
 
 namespace Varnok::Ostrel::Commands {
