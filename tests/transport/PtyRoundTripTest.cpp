@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <thread>
 
 #include "core/Exceptions.hpp"
@@ -190,6 +192,31 @@ TEST_F(PtyChannel, UnsolicitedBytesReachDataReceivedOnThePortsThread) {
     }
     EXPECT_TRUE(log->DebugLines().empty());
     channel->Dispose();
+}
+
+// Root passes TIOCEXCL, so the process itself refuses a second opener, by
+// whichever name it reaches the terminal, until the holder closes it.
+TEST_F(PtyChannel, ASecondOpenerInThisProcessIsRefusedUntilTheFirstCloses) {
+    const auto alias = std::filesystem::temp_directory_path() / ("ostrel-pty-alias-" + std::to_string(::getpid()));
+    std::filesystem::remove(alias);
+    std::filesystem::create_symlink(pty.SlaveName(), alias);
+    for (const std::string name : {pty.SlaveName(), alias.string()}) {
+        SCOPED_TRACE(name);
+        ManualClock otherClock;
+        try {
+            ConfiguredRawIRSerialCommunications second(name, 9600, Parity::None, 8, StopBits::One, false, nullptr,
+                                                       otherClock);
+            ADD_FAILURE() << "opened twice";
+        } catch (const ForwardErrorException& e) {
+            EXPECT_EQ(e.Error.Code, "DI-140");
+        }
+    }
+    channel->Dispose();
+    ManualClock otherClock;
+    ConfiguredRawIRSerialCommunications again(alias.string(), 9600, Parity::None, 8, StopBits::One, false, nullptr,
+                                              otherClock);
+    again.Dispose();
+    std::filesystem::remove(alias);
 }
 
 TEST_F(PtyChannel, HoldsThePortExclusively) {

@@ -3,11 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -25,6 +29,37 @@ constexpr std::size_t kMaxQueued = 64 * 1024;
 constexpr int kWritePollMilliseconds = 10;
 
 std::string ErrnoText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The terminals this process has open. TIOCEXCL does not stop a second
+// opener with root's rights, so the process refuses itself a port it holds,
+// whatever name leads to it.
+class HeldDevices {
+public:
+    static bool Hold(dev_t device) {
+        std::lock_guard lock(Mutex());
+        return Held().insert(device).second;
+    }
+    static void Release(dev_t device) {
+        std::lock_guard lock(Mutex());
+        Held().erase(device);
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::set<dev_t>& Held() {
+        static std::set<dev_t> held;
+        return held;
+    }
+};
+
+std::optional<dev_t> DeviceOf(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return std::nullopt;
+    return info.st_rdev;
+}
 
 speed_t SpeedFor(int32_t baudRate) {
     switch (baudRate) {
@@ -188,8 +223,13 @@ void SerialPort::Open() {
     if (fd_ >= 0) throw InvalidOperationException("The port is already open.");
     const int fd = OpenFdOrThrow();
     int pipeFds[2] = {-1, -1};
+    std::optional<dev_t> held;
     try {
         if (!::isatty(fd)) throw IOException("'" + portName_ + "' is not a serial port.");
+        if (const auto device = DeviceOf(fd)) {
+            if (!HeldDevices::Hold(*device)) throw IOException("The port '" + portName_ + "' is in use.");
+            held = device;
+        }
         // A second opener fails with EBUSY while we hold the port.
         if (::ioctl(fd, TIOCEXCL) != 0)
             throw IOException("The port '" + portName_ + "' could not be reserved: " + ErrnoText(errno));
@@ -201,6 +241,7 @@ void SerialPort::Open() {
         ApplyModemLine(TIOCM_RTS, rts_);
     } catch (...) {
         // Left closed, so that another attempt can open it afresh.
+        if (held) HeldDevices::Release(*held);
         fd_ = -1;
         for (const int end : pipeFds)
             if (end >= 0) ::close(end);
@@ -264,6 +305,7 @@ void SerialPort::Close() {
         else
             events.join();
     }
+    if (const auto device = DeviceOf(fd)) HeldDevices::Release(*device);
     ::close(fd);
     ::close(stopPipe[0]);
     ::close(stopPipe[1]);
