@@ -42,6 +42,21 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
             };
+        } else if (spec.Name == "QuickReadModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::QuickReadModule::Create(b, services_, options_.RadioChannels);
+            };
+        } else if (spec.Name == "EndpointActionsModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                Modules::EndpointActionsModule::Options options{options_.OperationLogs, nullptr,
+                                                                options_.LibrarySettings};
+                if (options_.Channels) {
+                    options.Channels = [channels = options_.Channels](const Communication::CommConfiguration& c) {
+                        return channels(c)();
+                    };
+                }
+                return Modules::EndpointActionsModule::Create(b, services_, std::move(options));
+            };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }

@@ -8,7 +8,9 @@
 
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ComPortModule.hpp"
+#include "app/modules/EndpointActionsModule.hpp"
 #include "app/modules/ModuleServices.hpp"
+#include "app/modules/QuickReadModule.hpp"
 #include "app/modules/ReactConnector.hpp"
 #include "core/services/ISettingsProvider.hpp"
 
@@ -23,6 +25,10 @@ public:
         // The library settings the commands read (the Vor sign-on).
         std::shared_ptr<Varnok::Services::ISettingsProvider> LibrarySettings;
         Modules::ReactConnector::ChannelMaker Channels;
+        // The radio transceivers' ports; none: serial channels.
+        Modules::QuickReadModule::RadioChannelMaker RadioChannels;
+        // The multi-step operations' logs in the download folder.
+        Commands::LoggerFactory OperationLogs;
     };
 
     ReactPackageProvider(Modules::ModuleServices& services, Options options);

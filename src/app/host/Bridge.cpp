@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/modules/RunningCommands.hpp"
 #include "app/modules/ReactError.hpp"
 #include "core/text/Encoding.hpp"
 
@@ -285,6 +286,7 @@ void Bridge::Stop(std::string_view reason) {
             const auto ignore =
                 std::make_shared<Modules::ReactPromise>([](const std::string&) {}, [](const Modules::ReactError&) {});
             host_->Call("ReactConnector", "cancel", JsValue::array(), ignore);
+            Modules::RunningCommands::CancelAll();
         }
         if (interrupt_) interrupt_();
     }
