@@ -154,7 +154,7 @@ TEST_F(EndpointActionsTest, TheActivationsAnswerSumsItsProcessUp) {
             Varnok::Testing::ScriptActivation(device, *cases[i].lines);
         } else {
             auto keys = Varnok::Testing::TeskarEndpointKeys();
-            Varnok::Testing::SetKey(keys, Pelagon::PelagonCoreKey::OperatingMode.Value(), {9, 0});
+            Varnok::Testing::SetKey(keys, Varnok::Pelagon::PelagonCoreKey::OperatingMode.Value(), {9, 0});
             Play(keys);
         }
         const auto outcome = Run(true);
@@ -197,7 +197,9 @@ TEST_F(EndpointActionsTest, StatusEventsLeaveInOrderAtLeastAHoldApart) {
         const auto before = Json::parse(events[i - 1].json)["Steps"];
         const auto after = Json::parse(events[i].json)["Steps"];
         for (std::size_t s = 0; s < before.size(); ++s)
-            if (before[s]["Status"] != "Pending") EXPECT_NE(after[s]["Status"], "Pending");
+            if (before[s]["Status"] != "Pending") {
+                EXPECT_NE(after[s]["Status"], "Pending");
+            }
     }
     EXPECT_TRUE(Json::parse(events.back().json)["ProcessComplete"]);
 }

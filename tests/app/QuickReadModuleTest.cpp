@@ -125,7 +125,9 @@ TEST_F(Batches, ABusyAirStillGivesAtMostOneUpdateASecond) {
     std::size_t items = 0;
     for (std::size_t i = 0; i < updates.size(); ++i) {
         items += updates[i].serials.size();
-        if (i > 0) EXPECT_GT(updates[i].at - updates[i - 1].at, 1000);
+        if (i > 0) {
+            EXPECT_GT(updates[i].at - updates[i - 1].at, 1000);
+        }
     }
     EXPECT_EQ(items, 10'000u);
 }

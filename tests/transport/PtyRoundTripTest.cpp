@@ -200,7 +200,7 @@ TEST_F(PtyChannel, ASecondOpenerInThisProcessIsRefusedUntilTheFirstCloses) {
     const auto alias = std::filesystem::temp_directory_path() / ("ostrel-pty-alias-" + std::to_string(::getpid()));
     std::filesystem::remove(alias);
     std::filesystem::create_symlink(pty.SlaveName(), alias);
-    for (const std::string name : {pty.SlaveName(), alias.string()}) {
+    for (const auto& name : std::vector<std::string>{pty.SlaveName(), alias.string()}) {
         SCOPED_TRACE(name);
         ManualClock otherClock;
         try {

@@ -56,7 +56,7 @@ JsonValue ParseObject(const std::optional<std::string>& json) {
 
 template <class T>
 T Integer(const JsonValue& object, std::string_view member, T fallback, std::string_view type) {
-    const auto found = object.find(member);
+    const auto found = object.find(std::string(member));
     if (found == object.end()) return fallback;
     const auto& value = *found;
     if (value.is_number_unsigned()) {
@@ -72,14 +72,14 @@ T Integer(const JsonValue& object, std::string_view member, T fallback, std::str
 }
 
 bool Boolean(const JsonValue& object, std::string_view member, bool fallback) {
-    const auto found = object.find(member);
+    const auto found = object.find(std::string(member));
     if (found == object.end()) return fallback;
     if (!found->is_boolean()) throw WrongType(member, "a boolean");
     return found->get<bool>();
 }
 
 std::string String(const JsonValue& object, std::string_view member, std::string fallback) {
-    const auto found = object.find(member);
+    const auto found = object.find(std::string(member));
     if (found == object.end() || found->is_null()) return fallback;
     if (!found->is_string()) throw WrongType(member, "a string");
     return found->get<std::string>();
