@@ -3,10 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "app/modules/ComPortModule.hpp"
 #include "app/modules/ReactConnector.hpp"
 #include "core/Exceptions.hpp"
-#include "core/services/ThreadPool.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
 
@@ -39,8 +39,7 @@ struct Recorder {
     std::string port;
 };
 
-ReactConnector MakeConnector(Modules::ModuleServices& services, Varnok::Services::ThreadPool& pool,
-                             Recorder& recorder) {
+ReactConnector MakeConnector(Modules::ModuleServices& services, Varnok::Services::ThreadPool& pool, Recorder& recorder) {
     auto runner = [&recorder, &pool](const ReactConnector::ChannelFactory& factory, Modules::ReactPromise& promise) {
         ++recorder.runs;
         recorder.onPool = pool.IsPoolThread();
