@@ -16,6 +16,7 @@
 #include "AppFixture.hpp"
 #include "app/modules/QuickReadModule.hpp"
 #include "core/services/ThreadPool.hpp"
+#include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
@@ -84,7 +85,7 @@ TEST_F(Batches, AnItemMoreThanASecondAfterTheLastUpdateGoesOutAtOnceTheOthersByT
         {"exactly a second after an update", {{1001, "a"}, {2001, "b"}}, 2001, {{1001, {"a"}}}},
         {"then the timer", {{1001, "a"}, {2001, "b"}}, 2002, {{1001, {"a"}}, {2002, {"b"}}}},
         {"the timer's batch and an item after it",
-         {{100, "a"}, {1001, "b"}, {2100, "c"}},
+         {{100, "a"}, {1000, "b"}, {2100, "c"}},
          5000,
          {{1001, {"a", "b"}}, {2100, {"c"}}}},
     };
@@ -411,9 +412,9 @@ void AnswerExtraction(SimulatedTransceiver& radio, bool configuration = true) {
             return {SimulatedTransceiver::ZelFrame(c.Serial, 0x08, status)};
         }
         if (c.Type == 0x28 && configuration) {
-            Bytes record(10, 0x00);
-            record[0] = 15;
-            return {SimulatedTransceiver::ZelFrame(c.Serial, 0x29, record)};
+            Varnok::Communication::Teskar::Zel::Model::MobileConfiguration record;
+            record.Interval = 15;
+            return {SimulatedTransceiver::ZelFrame(c.Serial, 0x29, record.ToArray())};
         }
         if (c.Type == 0x24) {
             std::vector<Bytes> blocks;
