@@ -1,5 +1,6 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
@@ -37,6 +38,10 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
         } else if (spec.Name == "ComPortModule") {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ComPortModule::Create(b, services_, options_.SerialDevices);
+            };
+        } else if (spec.Name == "IrCommunicationDeviceModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::IrCommunicationDeviceModule::Create(b, services_);
             };
         } else if (spec.Name == "ReactConnector") {
             provider = [this](Host::ModuleBuilder& b) {

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
+#include "HostedModules.hpp"
+#include "app/host/HostRequests.hpp"
 #include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "core/services/ThreadPool.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -23,6 +25,18 @@ namespace {
 const std::string Drive = "drive";
 const std::string OldConfig = "RAT=old\nCatMBand=\nNBIoTBand=\nRegion=\n";
 const std::string Success = "{\n  \"Status\": null\n}";
+
+// The front end's picker: answers every request with `chosen` (none: cancelled).
+struct Picker final : Host::IHostRequests {
+    std::optional<std::filesystem::path> chosen;
+    std::vector<std::string> requests;
+    void Request(std::string_view kind, const nlohmann::ordered_json& members, Answer answer) override {
+        requests.push_back(std::string(kind) + " " + members.dump());
+        nlohmann::ordered_json response{{"type", "hostResponse"}, {"id", "h1"}};
+        response["path"] = chosen ? nlohmann::ordered_json(chosen->string()) : nlohmann::ordered_json(nullptr);
+        answer(response);
+    }
+};
 
 class IrCommunicationDeviceModuleTest : public Testing::LocalFolderTest {
 protected:
@@ -52,12 +66,13 @@ protected:
     // Calls writeConfiguration with `json`; the picker answers `chosen`.
     Testing::Outcome& Write(const std::optional<std::string>& json, std::optional<fs::path> chosen) {
         auto& outcome = outcomes.emplace_back();
-        IrCommunicationDeviceModule module(services, [this, chosen](std::string_view start, auto done) {
-            starts.emplace_back(start);
-            done(chosen);
-        });
+        picker.chosen = std::move(chosen);
+        IrCommunicationDeviceModule module(services);
         module.WriteConfiguration(json, outcome.Promise());
-        pool.WaitIdle();
+        for (int i = 0; i < 2; ++i) {
+            ui.WaitIdle();
+            pool.WaitIdle();
+        }
         return outcome;
     }
 
@@ -71,10 +86,11 @@ protected:
     Varnok::Testing::ManualClock clock;
     Varnok::Testing::RecordingLog log;
     Varnok::Services::ThreadPool pool{2};
-    Modules::ModuleServices services{pool, clock, log, {}};
+    Varnok::Services::ThreadPool ui{1};
+    Picker picker;
+    Modules::ModuleServices services{pool, clock, log, {}, &picker, &ui};
     fs::path drive;
     std::deque<Testing::Outcome> outcomes;
-    std::vector<std::string> starts;
 };
 
 TEST(HeadFirmwareVersionTest, ComparesPartByPartWithMissingPartsLowest) {
@@ -153,7 +169,7 @@ TEST_F(IrCommunicationDeviceModuleTest, WritesTheFourLinesExactlyAndAnswersTheSa
         EXPECT_EQ(outcome.resolved, Success) << c.json;
         EXPECT_EQ(ReadFile(Drive + "/network.cfg"), c.file) << c.json;
     }
-    EXPECT_EQ(starts, std::vector<std::string>(std::size(cases), "computer"));
+    EXPECT_EQ(picker.requests, std::vector<std::string>(std::size(cases), R"(pickFolder {"start":"computer"})"));
     // The temporary file is gone, and the new file is readable by all.
     EXPECT_EQ(DriveFiles(), (std::vector<std::string>{"Device_Info.txt", "network.cfg"}));
     EXPECT_EQ(fs::status(drive / "network.cfg").permissions() & fs::perms::others_read, fs::perms::others_read);
@@ -188,7 +204,7 @@ TEST_F(IrCommunicationDeviceModuleTest, ABadArgumentRejectsBeforeThePicker) {
             EXPECT_EQ(outcome.rejected->Message, c.message);
         }
     }
-    EXPECT_TRUE(starts.empty());
+    EXPECT_TRUE(picker.requests.empty());
     EXPECT_EQ(ReadFile(Drive + "/network.cfg"), OldConfig);
     // The member that is not written is not checked.
     EXPECT_EQ(Write(R"({"Region":"a\nb"})", drive).resolved, Success);
@@ -207,6 +223,7 @@ TEST_F(IrCommunicationDeviceModuleTest, RefusalsLeaveTheDriveAsItWas) {
     EXPECT_EQ(rejection(std::nullopt),
               "DI-139 The following action was canceled during its operation: Write Configuration");
     EXPECT_EQ(rejection(drive).substr(0, 6), "DI-144");
+    EXPECT_EQ(rejection(drive / "nothing here").substr(0, 6), "DI-103");
     Info("[Firmware Version] 1.4.9\n");
     EXPECT_EQ(rejection(drive).substr(0, 6), "DI-145");
     // Read-only is told before the head's file is looked at, even for root.
@@ -228,6 +245,32 @@ TEST_F(IrCommunicationDeviceModuleTest, RefusalsLeaveTheDriveAsItWas) {
     fs::create_directory(drive / "network.cfg");
     EXPECT_EQ(rejection(drive).substr(0, 6), "DI-138");
     EXPECT_EQ(DriveFiles(), (std::vector<std::string>{"Device_Info.txt", "network.cfg"}));
+}
+
+}  // namespace
+
+namespace {
+
+class HostedHeadTest : public Testing::HostedModulesTest {};
+
+TEST_F(HostedHeadTest, TheBridgeAsksForTheDriveAndAnswersOnceItIsWritten) {
+    const auto drive = folder / "head";
+    fs::create_directory(drive);
+    std::ofstream(drive / "Device_Info.txt") << "[Firmware Version] 1.5.0\r\n";
+    Call("IrCommunicationDeviceModule", "writeConfiguration", Json::array({R"({"RAT":"NB","RegionCode":"AU"})"}));
+    const auto request = Answer();
+    EXPECT_EQ(request.dump(), R"({"type":"hostRequest","id":"h1","kind":"pickFolder","start":"computer"})");
+    Send(Json{{"type", "hostResponse"}, {"id", "h1"}, {"path", drive.string()}}.dump());
+    EXPECT_EQ(Answer().dump(), Json({{"type", "resolve"}, {"id", 1}, {"value", Success}}).dump());
+    EXPECT_EQ(Bytes(drive / "network.cfg"), "RAT=NB\nCatMBand=\nNBIoTBand=\nRegion=AU\n");
+
+    Call("IrCommunicationDeviceModule", "writeConfiguration", Json::array({"{}"}));
+    EXPECT_EQ(Answer()["kind"], "pickFolder");
+    Send(R"({"type":"hostResponse","id":"h2","path":null})");
+    const auto canceled = Answer();
+    EXPECT_EQ(canceled["code"], "DI-139");
+    EXPECT_EQ(canceled["message"], "The following action was canceled during its operation: Write Configuration");
+    EXPECT_EQ(Bytes(drive / "network.cfg"), "RAT=NB\nCatMBand=\nNBIoTBand=\nRegion=AU\n");
 }
 
 }  // namespace

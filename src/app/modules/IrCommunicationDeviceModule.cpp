@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "app/host/HostRequests.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "core/devices/DeviceNames.hpp"
@@ -202,8 +203,7 @@ std::optional<HeadFirmwareVersion> HeadFirmwareVersion::Parse(std::string_view t
     return version;
 }
 
-IrCommunicationDeviceModule::IrCommunicationDeviceModule(ModuleServices& services, FolderPicker picker)
-    : services_(services), picker_(std::move(picker)) {}
+IrCommunicationDeviceModule::IrCommunicationDeviceModule(ModuleServices& services) : services_(services) {}
 
 std::string IrCommunicationDeviceModule::ConfigurationText(const EndpointConfig& config) {
     return fmt::format("RAT={}\nCatMBand={}\nNBIoTBand={}\nRegion={}\n", config.RAT.value_or(""),
@@ -240,18 +240,28 @@ void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::st
             }
         }
         text = ConfigurationText(*config);
-        picker_("computer", [this, promise, text](std::optional<fs::path> folder) {
-            services_.Pool.Post([this, promise, text, folder = std::move(folder)] {
-                try {
-                    WriteToChosen(folder, text, *promise);
-                } catch (...) {
-                    if (!promise->Settled()) RejectWith(*promise, std::current_exception());
-                }
-            });
-        });
     } catch (...) {
-        if (!promise->Settled()) RejectWith(*promise, std::current_exception());
+        RejectWith(*promise, std::current_exception());
+        return;
     }
+    PostToUi(services_, [this, promise, text = std::move(text)] {
+        try {
+            Host::PickFolder(services_.HostRequests, Host::PickerStart::Computer,
+                             [this, promise, text](std::optional<fs::path> folder, std::exception_ptr failure) {
+                                 // The answer comes on the input's thread: the files are handled elsewhere.
+                                 services_.Pool.Post([this, promise, text, folder = std::move(folder), failure] {
+                                     try {
+                                         if (failure) std::rethrow_exception(failure);
+                                         WriteToChosen(folder, text, *promise);
+                                     } catch (...) {
+                                         if (!promise->Settled()) RejectWith(*promise, std::current_exception());
+                                     }
+                                 });
+                             });
+        } catch (...) {
+            if (!promise->Settled()) RejectWith(*promise, std::current_exception());
+        }
+    });
 }
 
 void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& folder, const std::string& text,
@@ -263,9 +273,8 @@ void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& f
     promise.Resolve("{\n  \"Status\": null\n}");
 }
 
-std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                                          FolderPicker picker) {
-    auto module = std::make_shared<IrCommunicationDeviceModule>(services, std::move(picker));
+std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+    auto module = std::make_shared<IrCommunicationDeviceModule>(services);
     IrCommunicationDeviceModule* self = module.get();
     builder.AddMethod("writeConfiguration", MethodReturnType::Promise,
                       [self](const Host::Arguments& a, Host::PromisePtr p) { self->WriteConfiguration(a[0].Text, p); });

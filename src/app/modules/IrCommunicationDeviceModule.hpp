@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,10 +41,10 @@ public:
     static constexpr const char* ConfigFileName = "network.cfg";
     static constexpr std::string_view MinimumFirmware = "1.5.0";
 
-    IrCommunicationDeviceModule(ModuleServices& services, FolderPicker picker);
+    explicit IrCommunicationDeviceModule(ModuleServices& services);
 
     // Returns at once; the promise settles once the user has picked the drive
-    // and the file is written.
+    // through the front end's folder picker and the file is written.
     void WriteConfiguration(const std::optional<std::string>& json, std::shared_ptr<ReactPromise> promise);
 
     // Returns when `folder` holds the head's information file naming firmware
@@ -56,7 +55,7 @@ public:
     // The four lines of the configuration file; absent members are empty.
     static std::string ConfigurationText(const Models::SettingsModel::SettingsEndpointConfig& config);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services, FolderPicker picker);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
 
 private:
     // Steps after the pick, on a pool thread.
@@ -64,7 +63,6 @@ private:
                        ReactPromise& promise);
 
     ModuleServices& services_;
-    FolderPicker picker_;
 };
 
 }  // namespace Varnok::Ostrel::Modules
