@@ -81,7 +81,7 @@ not json
 }
 
 TEST_F(BridgeTest, LinesThatAreNotWellFormedCallsAreRejectedByIdAndTheBridgeGoesOn) {
-    const std::string type = R"(A line's "type" must be "call" or "describe".)";
+    const std::string type = R"(A line's "type" must be "call", "describe" or "hostResponse".)";
     const std::string names = R"(A call needs a text "module" and a text "method".)";
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"type":5,"id":1})", type},
