@@ -15,6 +15,9 @@ namespace {
 using Communication::Teskar::Vor::VorCrc;
 
 constexpr uint16_t ReadingAddress = 0x0214;
+// The identity's byte 9: a YKT endpoint's fourth reading byte (its writes of
+// the reading put it there), the serial number's high byte on the others.
+constexpr uint16_t ReadingHighByte = ReadingAddress + 3;
 constexpr uint16_t IntervalAddress = 0x021A;
 constexpr std::size_t MaxWriteFrame = 4 + 4 + 64;
 
@@ -170,7 +173,7 @@ std::optional<std::vector<uint8_t>> SimulatedVorEndpoint::Handle(uint8_t type, c
             data[3] = static_cast<uint8_t>(serial_ >> 8);
             data[4] = static_cast<uint8_t>(serial_ >> 16);
             std::copy_n(memory_.begin() + ReadingAddress, 3, data.begin() + 6);
-            data[9] = extra_;
+            data[9] = memory_[ReadingHighByte];
             return Reply(data);
         }
         case 0x08: {
@@ -272,7 +275,7 @@ std::vector<uint8_t> SimulatedVorEndpoint::ProfileFrame(uint16_t start, uint32_t
 void SimulatedVorEndpoint::SetSerialField(uint32_t serial, uint8_t extra) {
     std::lock_guard<std::mutex> guard(mutex_);
     serial_ = serial;
-    extra_ = extra;
+    memory_[ReadingHighByte] = extra;
 }
 
 void SimulatedVorEndpoint::SetMemory(uint16_t address, std::span<const uint8_t> bytes) {
