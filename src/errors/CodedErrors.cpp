@@ -134,6 +134,18 @@ CodedError CodedErrors::PossibleMovedIRCable(OptionalText failedTask, OptionalTe
                 std::move(action));
 }
 
+CodedError CodedErrors::SomeParametersNotProgrammed() {
+    return Make("DI-119", "Some Parameters Were Not Programmed Successfully", std::nullopt);
+}
+
+CodedError CodedErrors::ParametersNotProgrammed() {
+    return Make("DI-120", "The Parameters Were Not Programmed Successfully", std::nullopt);
+}
+
+CodedError CodedErrors::FailedToReadProgrammableItems() {
+    return Make("DI-127", "Failed to Read Programmable Items", "Read Programmable Items");
+}
+
 CodedError CodedErrors::UnsupportedMeterSize(std::int32_t size) {
     return Make("DI-129", "Unsupported meter size: 0x" + LowerHex2(size), std::nullopt);
 }

@@ -47,6 +47,12 @@ public:
     static CodedError ProgrammingJsonParsingError(OptionalText reason);
     // DI-119: the failed task, a line break, then the hint.
     static CodedError PossibleMovedIRCable(OptionalText failedTask, OptionalText action = "Read");
+    // DI-119: a written key the device did not accept.
+    static CodedError SomeParametersNotProgrammed();
+    // DI-120: the device answered a program packet with a non-zero code.
+    static CodedError ParametersNotProgrammed();
+    // DI-127: the programming screen could not be read.
+    static CodedError FailedToReadProgrammableItems();
     // DI-129
     static CodedError UnsupportedMeterSize(std::int32_t size);
     // DI-130

@@ -7,6 +7,8 @@
 #include "core/Exceptions.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
+#include "programming/ProgrammingJsonParseException.hpp"
+#include "programming/endpoint/JsonParser.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon::Data {
 
@@ -74,6 +76,56 @@ AlarmDriverStatusModel& AlarmDriverStatusModel::AddAlarm(const ParameterPtr& par
 AlarmDriverStatusModel& AlarmDriverStatusModel::AddAlarm(const Alarm& alarm) {
     Alarms.push_back(alarm);
     return *this;
+}
+
+std::shared_ptr<AlarmDriverStatusModel> AlarmDriverStatusModel::FromJsonString(const std::string& json) {
+    auto model = std::make_shared<AlarmDriverStatusModel>();
+    model->SetIsValid(false);
+    const auto root = nlohmann::ordered_json::parse(json);
+    const auto data = root.is_object() ? root.find("Data") : root.end();
+    if (!root.is_object() || data == root.end())
+        throw KeyNotFoundException("The given key was not present in the dictionary.");
+    ParseAlarms(*data, *model);
+    model->SetIsValid(true);
+    return model;
+}
+
+void AlarmDriverStatusModel::ParseAlarms(const nlohmann::ordered_json& array, AlarmDriverStatusModel& model) {
+    if (!array.is_array())
+        throw InvalidOperationException(fmt::format(
+            "The requested operation requires an element of type 'Array', but the target element has type '{}'.",
+            array.type_name()));
+    for (const auto& element : array) {
+        try {
+            const auto [name, enabled] = Programmers::JsonParser::ParseAlarm(element);
+            if (!name || !enabled) continue;
+            const auto& names = Programming::AlarmNames::AlarmNamesValue();
+            const auto index = names.find(*name);
+            if (index == names.end())
+                throw KeyNotFoundException(fmt::format("The given key '{}' was not present in the dictionary.", *name));
+            auto value = element.find("Value");
+            if (value == element.end()) throw KeyNotFoundException("The given key was not present in the dictionary.");
+            // The screen's items carry the flag inside their value object.
+            if (value->is_object()) {
+                const auto inner = value->find("Value");
+                if (inner == value->end())
+                    throw KeyNotFoundException("The given key was not present in the dictionary.");
+                value = inner;
+            }
+            if (!value->is_boolean())
+                throw InvalidOperationException(fmt::format(
+                    "The requested operation requires an element of type 'Boolean', but the target element has "
+                    "type '{}'.",
+                    value->type_name()));
+            Alarm alarm;
+            alarm.AlarmIndex = index->second;
+            alarm.State = static_cast<uint8_t>(value->get<bool>() ? States::WaitingToClear : States::Active);
+            alarm.Configuration = *enabled ? 1 : 0;
+            model.AddAlarm(alarm);
+        } catch (...) {
+            throw ProgrammingJsonParseException("Deserializing alarms", element, std::current_exception());
+        }
+    }
 }
 
 std::vector<AlarmDriverStatusModel::Alarm> AlarmDriverStatusModel::ActiveAlarms() const {

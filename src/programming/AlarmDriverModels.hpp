@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/EnumAttributes.hpp"
 #include "core/EnumNames.hpp"
 #include "domain/vocabulary/AlarmNames.hpp"
@@ -70,6 +72,15 @@ public:
     // The enabled alarms that are active or waiting to clear, in list order.
     std::vector<Alarm> ActiveAlarms() const;
     bool HasActiveAlarms() const { return !ActiveAlarms().empty(); }
+
+    // The front end's alarm list ({"Data": [...]}): a malformed text is the
+    // JSON parser's error, a missing "Data" a KeyNotFoundException, a bad item
+    // a ProgrammingJsonParseException. The model is valid once built.
+    static std::shared_ptr<AlarmDriverStatusModel> FromJsonString(const std::string& json);
+    // Appends an alarm for every item that names one and says whether it is
+    // enabled: waiting to clear when its "Value" (or that object's "Value")
+    // is true, active when false.
+    static void ParseAlarms(const nlohmann::ordered_json& array, AlarmDriverStatusModel& model);
 
     // One alarm for every parameter of the key, in packet order.
     void Process(const PacketPtr& packet) override;

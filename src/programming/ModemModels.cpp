@@ -8,9 +8,11 @@
 #include "domain/endpoint/AccessPoint.hpp"
 #include "domain/models/ModelParameters.hpp"
 #include "domain/records/GroupAndOrder.hpp"
+#include "domain/vocabulary/ParameterIds.hpp"
 #include "domain/vocabulary/Parameters.hpp"
 #include "domain/vocabulary/Vocabularies.hpp"
 #include "programming/Helpers.hpp"
+#include "programming/MeterModeModel.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon::Data {
 
@@ -200,6 +202,96 @@ ModemParameterPtr ModemAccessPointName::ApnRegionParameter() const {
     const auto region = ApnRegion();
     if (!region) return nullptr;
     return EndpointParameter(Vocabulary::EndpointApnRegion, *region, false);
+}
+
+namespace {
+
+constexpr std::string_view Automatic = "Automatic";
+constexpr std::string_view RegionBanner =
+    "Warning:  Changing Access Point Region may result in lost data.  Please contact Tech Support to determine if "
+    "further action is necessary.";
+
+// These modems keep the APN they were built with.
+bool OffersNoRegion(const std::optional<std::string>& hardware) {
+    return hardware == "31846-002" || hardware == "31846-004";
+}
+
+bool IsLteModem(const std::optional<std::string>& hardware) { return hardware == "44915-002"; }
+
+std::optional<std::string> HardwareText(const Varnok::Pelagon::Model::HardwareVersionModel* version,
+                                        const Varnok::Pelagon::Model::HardwareVersionStringModel* text) {
+    if (version != nullptr)
+        if (auto majorMinor = version->MajorMinor()) return majorMinor;
+    if (text != nullptr) return text->MajorMinor();
+    return std::nullopt;
+}
+
+template <class T>
+std::shared_ptr<T> First(const IProgrammableItem::ExistingData& models) {
+    for (const auto& model : models)
+        if (auto typed = std::dynamic_pointer_cast<T>(model)) return typed;
+    return nullptr;
+}
+
+}  // namespace
+
+IProgrammableItem::Items ModemAccessPointName::Parameters() const {
+    Items items;
+    if (!ApnHasValue) return items;
+    const auto hardware = HardwareText(HardwareVersion.get(), HardwareVersionString.get());
+    if (OffersNoRegion(hardware)) return items;
+    const bool lte = IsLteModem(hardware);
+
+    const std::string id(ParameterIds::EndpointApn);
+    ViewModel::ProgrammableItem item;
+    item.Id = id;
+    item.Name = std::string(Vocabulary::EndpointApnRegion);
+    item.SetGroupAndOrder(GroupAndOrder::Endpoint);
+    item.ParameterType = ViewModel::ProgrammableItemParameterType::Endpoint;
+    item.HwVersion = hardware;
+    item.BannerText = std::string(RegionBanner);
+    auto value = std::make_shared<ViewModel::ProgrammableItemValue<std::optional<std::string>>>();
+    value->Id = id;
+    value->Value = AccessPoint::GetApnRegion(ApnRaw);
+    value->ValueType = "string";
+    value->Selections.emplace();
+    for (const auto& [region, description] : ApnRegionValues) {
+        if (lte && description == Automatic) continue;
+        value->Selections->emplace_back(region == Automatic ? std::string() : region, description);
+    }
+    item.Value = std::move(value);
+    items.push_back(std::move(item));
+    return items;
+}
+
+bool ModemAccessPointName::Parse(const nlohmann::ordered_json& element) {
+    if (!element.is_object()) return false;
+    const auto value = element.find("Value");
+    if (value == element.end()) return false;
+    ApnRaw.clear();
+    if (value->is_object()) {
+        const auto text = value->find("Value");
+        if (text != value->end() && text->is_string()) ApnRaw = text->get<std::string>();
+    }
+    ApnHasValue = true;
+    return true;
+}
+
+bool ModemAccessPointName::AppendToRead(Varnok::Pelagon::PelagonPacketBuilder&, IProgrammableItem::Options) {
+    return false;
+}
+
+bool ModemAccessPointName::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                                           const ExistingData& existingData, IProgrammableItem::Options) {
+    const auto version = First<Varnok::Pelagon::Model::HardwareVersionModel>(existingData);
+    const auto text = First<Varnok::Pelagon::Model::HardwareVersionStringModel>(existingData);
+    const auto meterMode = First<MeterModeModel>(existingData);
+    const auto hardware = HardwareText(version.get(), text.get());
+    std::optional<std::int32_t> mode;
+    if (meterMode && meterMode->Mode) mode = *meterMode->Mode;
+    if (!ApnHasValue) return false;
+    builder.Parameters.Add(Key, AccessPoint::GetApnString(ApnRaw, hardware, mode));
+    return true;
 }
 
 void ModemAccessPointName::VisitProperties(const PropertyVisitor& visit) const {

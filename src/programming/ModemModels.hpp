@@ -15,6 +15,7 @@
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/PelagonData.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
+#include "programming/IProgrammableItem.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon::Data {
 
@@ -120,7 +121,7 @@ protected:
     void ProcessParameter(const ParameterPtr& parameter) override;
 };
 
-class ModemAccessPointName : public PelagonData {
+class ModemAccessPointName : public PelagonData, public IProgrammableItem {
 public:
     static constexpr const PelagonExtendedKey& Key = PelagonExtendedKey::ModemAccessPointName;
     ModemAccessPointName() : PelagonData(Key) {}
@@ -133,7 +134,8 @@ public:
     std::string ApnRaw;
     std::shared_ptr<Varnok::Pelagon::Model::HardwareVersionModel> HardwareVersion;
     std::shared_ptr<Varnok::Pelagon::Model::HardwareVersionStringModel> HardwareVersionString;
-    // The regions the programming screen offers, in order.
+    // The regions the programming screen offers, in order; while programming,
+    // ApnRaw holds the one chosen (the empty text for automatic selection).
     std::vector<std::pair<std::string, std::string>> ApnRegionValues{
         {"Automatic", "Automatic"}, {"US", "US"}, {"Canada", "Canada"}};
 
@@ -143,6 +145,19 @@ public:
     std::optional<std::string> ApnRegion() const;
     ModemParameterPtr ApnParameter() const;
     ModemParameterPtr ApnRegionParameter() const;
+
+    // The region entry of the programming screen, for a modem whose hardware
+    // offers one; an LTE modem is not offered automatic selection.
+    Items Parameters() const override;
+    // The item's "Value"."Value" as the region.
+    bool Parse(const nlohmann::ordered_json& element) override;
+    // Adds nothing: the APN is read with the endpoint's other keys.
+    bool AppendToRead(Varnok::Pelagon::PelagonPacketBuilder& builder, IProgrammableItem::Options options) override;
+    // The APN of the chosen region for the device's hardware and meter mode
+    // (the first of each among existingData). A US region on hardware without
+    // a version is an ArgumentNullException.
+    bool AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder, const ExistingData& existingData,
+                         IProgrammableItem::Options options = {}) override;
 
     // The packet's APN and, with it, its hardware versions.
     void Process(const PacketPtr& packet) override;

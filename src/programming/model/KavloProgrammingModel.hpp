@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,9 +21,12 @@
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
+#include "platform/protocol/IPacketSession.hpp"
+#include "programming/FirmwareModel.hpp"
 #include "programming/model/PelagonDataModel.hpp"
 #include "programming/model/Screen.hpp"
 #include "viewmodel/items/ProgrammableItem.hpp"
+#include "viewmodel/response/GetProgramDataResponse.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon {
 
@@ -173,6 +177,114 @@ public:
     static DataSource<std::int32_t> DigitsFromEncoderDataSource();
     static DataSource<std::int32_t> RateOfFlowTimeDataSource();
     static DataSource<std::uint16_t> TemperatureUnitDataSource();
+
+    // ---- Reading the meter for programming ----
+    using ParameterPtr = Varnok::Pelagon::Model::PelagonData::ParameterPtr;
+    // Takes one parameter the meter sent into the model.
+    using ReadMapper = std::function<void(const ParameterPtr&, KavloProgrammingModel&)>;
+
+    // The whole read: three key packets and the screen table, then the key locks.
+    // A meter that does not answer fails it with TimeoutException.
+    static std::unique_ptr<KavloProgrammingModel> FromSerial(Varnok::Pelagon::IPacketSession& session);
+    // One read packet for the keys, the reply handed to the mappers in reply
+    // order; no keys, no packet.
+    static void PreformReadMeterRequest(Varnok::Pelagon::IPacketSession& session, KavloProgrammingModel& model,
+                                        std::span<const Varnok::Pelagon::PelagonKey> keys);
+    static void PreformTableReadRequest(Varnok::Pelagon::IPacketSession& session, KavloProgrammingModel& model,
+                                        std::uint8_t tableId, std::uint8_t startRow, std::uint8_t startCol,
+                                        std::uint8_t endRow, std::uint8_t endCol);
+    // Key value to its mapper; a key without a row gets one shared mapper that does nothing.
+    static const Collections::LazyDictionary<std::uint16_t, ReadMapper>& readingMeterMappers();
+
+    // Builds a T from the arguments and stores it under the key it decoded;
+    // a key already stored fails with ArgumentException.
+    template <class T, class... Args>
+    std::shared_ptr<T> AddKeyValue(Args&&... objects) {
+        auto value = std::make_shared<T>(std::forward<Args>(objects)...);
+        const Varnok::Pelagon::PelagonKey key = static_cast<const Varnok::Pelagon::Model::PelagonData&>(*value).Key;
+        PelagonValues.Add(key, value);
+        return value;
+    }
+    // Null when nothing or another kind is stored under the key.
+    template <class T>
+    std::shared_ptr<T> GetValue(const Varnok::Pelagon::PelagonKey& key) const {
+        return Stored<T>(key);
+    }
+    // The first stored T, in the order stored; null without one.
+    template <class T>
+    std::shared_ptr<T> GetValue() const {
+        for (const auto& value : PelagonValues.Values())
+            if (auto typed = std::dynamic_pointer_cast<T>(value)) return typed;
+        return nullptr;
+    }
+    // Every stored T, in the order stored.
+    template <class T>
+    std::vector<std::shared_ptr<T>> GetValues() const {
+        std::vector<std::shared_ptr<T>> values;
+        for (const auto& value : PelagonValues.Values())
+            if (auto typed = std::dynamic_pointer_cast<T>(value)) values.push_back(std::move(typed));
+        return values;
+    }
+
+    // ---- Programming JSON intake ----
+    using JsonElement = nlohmann::ordered_json;
+    using ExtraDataDictionary = std::map<std::string, JsonElement>;
+
+    // The edited programming screen as a new valid model; any failure is a
+    // ProgrammingJsonParseException and no model.
+    static std::unique_ptr<KavloProgrammingModel> FromJsonString(std::string_view json);
+    static void ParseAlarms(const JsonElement& data, KavloProgrammingModel& model);
+    static void ParseEncoder(const JsonElement& data, KavloProgrammingModel& model);
+    static void ParseScreens(const JsonElement& data, KavloProgrammingModel& model);
+    static void ParseOthers(const JsonElement& data, const ExtraDataDictionary& extra, KavloProgrammingModel& model);
+
+    // ---- Programming response ----
+    // Appends the screen's items, the save action, the configuration warning
+    // and the meter size.
+    void ToResponse(Varnok::Ostrel::ViewModel::GetProgramDataResponse& response) const;
+    // ---- Program packets ----
+    // What the edited screen carried, as the intake marks it: the names of the
+    // encoder settings it applied (UnitOfMeasure_name, BillingUnit_name, ...)
+    // and whether it held a "Screen" item. A writer writes no setting the
+    // request left out, rather than the model's defaults; a model not built by
+    // the intake carries nothing.
+    std::set<std::string, std::less<>> CarriedEncoderSettings;
+    bool CarriesScreens = false;
+    bool Carries(std::string_view encoderSetting) const { return CarriedEncoderSettings.contains(encoderSetting); }
+
+    // The writers of the program packet, called in this order on one builder.
+    // Each compares this model with the meter's previous values and locks, and
+    // appends only what it may write; a writer with nothing to write leaves the
+    // builder as it was. An absent or empty locked-key list locks nothing.
+    // `packet` is the reply of the previous values' read (null when none came).
+    using PacketPtr = Varnok::Pelagon::Model::PelagonData::PacketPtr;
+    // The display-screen table, whole, when the request carried screens.
+    void ProgramScreens(Varnok::Pelagon::PelagonPacketBuilder& packetBuilder, const FirmwareModel& prevFirmwareValues,
+                        const PacketPtr& packet = nullptr) const;
+    // The configuration of each alarm the meter reported and this model holds,
+    // then the temperature and pressure limits of the enabled alarms.
+    void ProgramAlarmConfiguration(Varnok::Pelagon::PelagonPacketBuilder& packetBuilder,
+                                   const FirmwareModel& prevFirmwareValues, const PacketPtr& packet) const;
+    // The totalizer (ForwardErrorException DI-129, DI-130 or DI-131 for a size
+    // and unit it has no resolution for; DI-118 for billing bars outside a
+    // byte), the encoder digits and the rate-of-flow unit.
+    void ProgramEncoder(Varnok::Pelagon::PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
+                        const PacketPtr& packet) const;
+    // A changed unit, on every channel of the meter.
+    void ProgramTemperatureUnit(Varnok::Pelagon::PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
+                                const PacketPtr& packet = nullptr) const;
+    void ProgramPressureUnit(Varnok::Pelagon::PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
+                             const PacketPtr& packet = nullptr) const;
+    // A changed 4-20 mA full-scale value.
+    void ProgramMaxMeasurement(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                               const FirmwareModel& prevFirmwareValues) const;
+    // The changed values of the scaled pulse channel.
+    void ProgramScaledPulseOutput(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                                  const FirmwareModel& prevFirmwareValues) const;
+    // The unscaled pulse weight the table gives for the meter's size in a
+    // changed volume unit.
+    void ProgramUnscaledPulseOutput(Varnok::Pelagon::PelagonPacketBuilder& builder,
+                                    const FirmwareModel& prevFirmwareValues) const;
 
 protected:
     void SetIsValid(bool value) { isValid_ = value; }
