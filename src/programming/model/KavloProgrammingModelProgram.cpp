@@ -361,18 +361,18 @@ void KavloProgrammingModel::ProgramUnscaledPulseOutput(PelagonPacketBuilder& bui
                                                        const FirmwareModel& prevFirmwareValues) const {
     // The weight follows a new volume unit: without one in the request there is nothing to follow.
     if (!Carries(UnitOfMeasure_name)) return;
-    const auto totalizer = prevFirmwareValues.Get<FlowTotalizerModel>();
-    const auto previousUnit = totalizer ? totalizer->Unit : std::nullopt;
-    const auto pulses = prevFirmwareValues.Get<PulseOutputConfigurationModel>();
-    const auto channel = pulses ? pulses->UnscaledChannel() : nullptr;
-    const auto previousWeight = channel ? channel->PulseWeight : std::nullopt;
-    const auto attributes = prevFirmwareValues.Get<MeterAttributesModel>();
     const auto unit = Member<VolumeUnit>(VolumeUnitOfMeasure);
-    if (!attributes || !attributes->NominalSize || !unit || !channel || !channel->ChannelId) return;
+    const auto totalizer = prevFirmwareValues.Get<FlowTotalizerModel>();
+    if (!unit || !totalizer || !totalizer->Unit || *totalizer->Unit == *unit) return;
+    const auto pulses = prevFirmwareValues.Get<PulseOutputConfigurationModel>();
+    if (!pulses || pulses->Locked) return;
+    const auto channel = pulses->UnscaledChannel();
+    if (!channel || !channel->ChannelId || !channel->PulseWeight) return;
+    const auto attributes = prevFirmwareValues.Get<MeterAttributesModel>();
+    if (!attributes || !attributes->NominalSize) return;
     const auto* entry = PulseOutputConfigurationModel::PulseValues().Get(attributes->NominalSizeEnum(), *unit);
-    if (!entry || pulses->Locked || !previousUnit || *previousUnit == *unit || !previousWeight) return;
+    if (!entry || entry->UnscaledPulseWeight == *channel->PulseWeight) return;
     const float weight = entry->UnscaledPulseWeight;
-    if (weight == *previousWeight) return;
     const std::uint8_t id = *channel->ChannelId;
     builder.Parameters.AddSubKey(PulseOutputConfigurationModel::Key.Value(), [&](PelagonSubKeyValueBuilder& entries) {
         entries.Add(PulseOutputConfigurationSubKey::ChannelID, id);
