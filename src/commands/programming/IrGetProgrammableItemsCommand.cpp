@@ -1,14 +1,15 @@
 #include "commands/programming/IrGetProgrammableItemsCommand.hpp"
 
+#include "commands/programming/pelagon/PelagonProgramming.hpp"
 #include "commands/programming/register/RegisterProgramming.hpp"
 #include "commands/programming/vor/VorProgramming.hpp"
 #include "commands/programming/zel/ZelProgramming.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
-void IrGetProgrammableItemsCommand::ProcessPelagonDevice(Pelagon::IPacketSession& /*session*/, uint32_t /*productCode*/,
-                                                         ViewModel::GetProgramDataResponse& /*response*/) {
-    ThrowActionNotSupported();
+void IrGetProgrammableItemsCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
+                                                         ViewModel::GetProgramDataResponse& response) {
+    GetPelagonProgrammableItems(session, productCode, response);
 }
 
 void IrGetProgrammableItemsCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,

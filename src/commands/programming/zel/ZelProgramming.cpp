@@ -20,13 +20,6 @@ void Admit(ZelComms& comms, const Teskar::Zel::Model::FirmwareVersion& firmwareV
     if (type != Teskar::EndpointType::QXN && type != Teskar::EndpointType::DualQXN) ThrowActionNotSupported();
 }
 
-Model::CodedError ParametersNotProgrammed() {
-    Model::CodedError error;
-    error.Code = "DI-120";
-    error.Message = "The Parameters Were Not Programmed Successfully";
-    return error;
-}
-
 }  // namespace
 
 void GetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
@@ -44,7 +37,7 @@ void SetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::Firmware
     Admit(comms, firmwareVersion);
     for (const uint32_t reading : CurrentReadings(json)) {
         if (comms.Zel().SetCurrentReading(Unit::First, reading) != Teskar::SetResponse::Ok)
-            throw Domain::Communication::ForwardErrorException(ParametersNotProgrammed());
+            throw Domain::Communication::ForwardErrorException(Model::CodedErrors::ParametersNotProgrammed());
     }
 }
 
