@@ -12,6 +12,7 @@
 #include "platform/protocol/PelagonPacketBuilder.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/ValueAdds.hpp"
+#include "sim/platform/EndpointSessionScripts.hpp"
 
 namespace Varnok::Testing {
 
@@ -491,11 +492,15 @@ void PlayKavloG2Meter(SimulatedPelagonDevice& device, const PelagonKeyTable& key
 void PlayTeskarEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys) {
     device.Load(keys);
     AnswerForceRead(device, keys);
+    ScriptActivation(device);
+    ScriptNetworkSession(device);
 }
 
 void PlayTeskarValveEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys) {
     device.Load(keys);
     AnswerForceRead(device, keys);
+    ScriptActivation(device);
+    ScriptNetworkSession(device);
 }
 
 }  // namespace Varnok::Testing

@@ -5,6 +5,7 @@
 
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "platform/protocol/IntegrityStrategies.hpp"
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
@@ -91,6 +92,7 @@ SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Feed(std::span<const uint8
         if (answersLeft_) --*answersLeft_;
         const auto reply = Answer(request);
         out.insert(out.end(), reply.begin(), reply.end());
+        AppendAfterWrite(*request, out);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
     return out;
@@ -253,6 +255,25 @@ void SimulatedPelagonDevice::WriteTable(const PelagonParameter& request, Reply& 
         for (std::size_t i = 0; i < cell.size() && at + i < t.Cells.size(); ++i) t.Cells[at + i] = cell[i];
     }
     reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
+}
+
+void SimulatedPelagonDevice::AppendAfterWrite(const PelagonPacket& request, Bytes& out) const {
+    for (const auto& parameter : request.Parameters) {
+        const auto script = afterWrite_.find(parameter->KeyValue);
+        if (!parameter->HasData() || script == afterWrite_.end()) continue;
+        for (const auto& entries : script->second) {
+            PelagonPacketBuilder packet(std::make_shared<CRC32IntegrityStrategy>());
+            for (const auto& [key, value] : entries)
+                packet.Parameters.Add(key, [value](IO::StreamBase& s) { s.Write(value); });
+            const auto bytes = packet.Build();
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+    }
+}
+
+void SimulatedPelagonDevice::SendAfterWrite(uint16_t key, std::vector<KeyTable> packets) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    afterWrite_[key] = std::move(packets);
 }
 
 void SimulatedPelagonDevice::SetHandler(uint16_t key, Handler handler) {

@@ -94,6 +94,12 @@ public:
     // every frame again.
     void SetSilentAfter(std::optional<int> frames);
 
+    // ---- packets of its own accord ----
+    // Each time it has answered a request that writes `key`, the device sends
+    // these packets after the reply, one frame each (CRC-32), in order; each
+    // packet is its entries in order. Replaces what the key had.
+    void SendAfterWrite(uint16_t key, std::vector<KeyTable> packets);
+
     // ---- what it saw ----
     std::vector<std::shared_ptr<Pelagon::PelagonPacket>> Requests() const;
     int WakeupCount() const;
@@ -113,6 +119,7 @@ private:
     void MergeWrite(const Pelagon::PelagonParameter& request, Reply& reply);
     void ReadTable(const Pelagon::PelagonParameter& request, Reply& reply);
     void WriteTable(const Pelagon::PelagonParameter& request, Reply& reply);
+    void AppendAfterWrite(const Pelagon::PelagonPacket& request, Bytes& out) const;
 
     mutable std::mutex mutex_;
     Bytes pending_;
@@ -122,6 +129,7 @@ private:
     std::set<uint16_t> subKeyReads_;
     std::set<uint16_t> mergedWrites_;
     std::map<uint8_t, Table> tables_;
+    std::map<uint16_t, std::vector<KeyTable>> afterWrite_;
     bool asleep_ = false;
     std::optional<uint8_t> wakeupAnswer_ = 2;
     std::deque<Fault> faults_;

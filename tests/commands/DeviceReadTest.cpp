@@ -390,8 +390,8 @@ private:
 // family's first request finds it awake, and the body asks on the facade
 // detection opened instead of installing the wake-up again.
 TEST_F(PacedRead, AWholeReadWakesItsDeviceOnce) {
-    // A Teskar endpoint of the newer platform: forced to read first.
-    pelagon.SetProductCode(0x0600);
+    // A meter of the newer platform: its five read sets without a pause between them.
+    pelagon.SetProductCode(0x0700);
     pelagon.SetHandler(ForceMeterRead, [](const auto&, SimulatedPelagonDevice::Reply& reply) {
         reply.Packet.Parameters.Add(Pelagon::PelagonCoreKey::CurrentMeterReading, uint32_t{4321});
         reply.KeyAcknowledges.push_back({ForceMeterRead, 0});
@@ -405,9 +405,8 @@ TEST_F(PacedRead, AWholeReadWakesItsDeviceOnce) {
     const Row rows[] = {
         {"Zel endpoint", [this] { zel.AttachTo(DeviceEnd()); }, [this] { return zel.WakeupCount(); }, nullptr},
         {"Zel valve", [this] { valve.AttachTo(DeviceEnd()); }, [this] { return valve.WakeupCount(); }, nullptr},
-        // It has no parameter mappers yet: "DI-135" once the force read is done.
         {"newer platform", [this] { pelagon.AttachTo(DeviceEnd()); }, [this] { return pelagon.WakeupCount(); },
-         "DI-135"},
+         nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.family);

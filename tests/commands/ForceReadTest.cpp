@@ -72,11 +72,10 @@ TEST_F(ForceRead, AMeterModeReplyWithoutTheModeGoesOn) {
     EXPECT_TRUE(ForceReadWasSent());
 }
 
-TEST_F(ForceRead, TheDeviceReadForcesATeskarEndpointThenLacksItsMappers) {
+TEST_F(ForceRead, TheDeviceReadForcesATeskarEndpointFirst) {
     ServeTeskarEndpoint(uint8_t{0});
     const auto response = Run<IrReadCommand>();
-    ASSERT_TRUE(response.Error.has_value());
-    EXPECT_EQ(response.Error->Code, "DI-135");
+    EXPECT_EQ(response.Status, ResponseStatus::Success) << response.Json();
     EXPECT_TRUE(ForceReadWasSent());
     EXPECT_EQ(response.ProductCode, 0x0600u);
     const auto readings = response.GetValues<Pelagon::Model::CurrentMeterReadingModel>();

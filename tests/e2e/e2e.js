@@ -143,6 +143,13 @@ const cases = {
             return true;
           });
         }
+        // The newer-platform devices answer the command-line client the same text.
+        if (family.startsWith('pelagon') && fs.existsSync(resolvedFile)) {
+          const cli = spawnSync(exe('ostrel'), ['--local-dir', tempFolder(), 'read', '--port', port],
+            { encoding: 'utf8', env });
+          assert.strictEqual(cli.status, 0, cli.stderr);
+          assert.strictEqual(cli.stdout.trim(), fs.readFileSync(resolvedFile, 'utf8').trim());
+        }
         for (const secret of Object.values(secrets)) {
           assert.ok(!answer.includes(secret) && !host.stderr().includes(secret), 'a secret left the host');
         }

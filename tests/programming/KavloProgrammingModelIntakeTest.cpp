@@ -15,15 +15,19 @@
 #include "platform/model/ThreeWireModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
 #include "platform/model/Units.hpp"
+#include "programming/ModemModels.hpp"
 #include "programming/OutputModels.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "programming/model/KavloProgrammingModel.hpp"
+#include "programming/model/PulseInputConfigurationModel.hpp"
 #include "programming/model/PulseOutputConfigurationModel.hpp"
 
 namespace {
 
 using namespace Varnok::Ostrel::Domain::Model::Pelagon;
 using Data::AnalogOutputScalingMaximumMeasurementModel;
+using Data::ModemAccessPointName;
+using Data::PulseInputConfigurationModel;
 using Data::PulseOutputConfigurationModel;
 using Varnok::Pelagon::Model::PressureThresholdHighModel;
 using Varnok::Pelagon::Model::PressureThresholdLowModel;
@@ -224,6 +228,31 @@ TEST(KavloProgrammingModelIntake, TheOutputsTakeTheUnitOfMeasure) {
     expected.SetPulseWidth(50.0f, 100.0f, Varnok::Pelagon::Model::MeterSize(4), VolumeUnit::CubicMeters);
     EXPECT_EQ(channel->PulseWidthOnTime, expected.PulseWidthOnTime);
     EXPECT_EQ(channel->PulseWidthOffTime, expected.PulseWidthOffTime);
+}
+
+TEST(KavloProgrammingModelIntake, EndpointItemsAreQueuedByTheirIds) {
+    const auto model = KavloProgrammingModel::FromJsonString(Document(Json::array({
+        {{"Id", "0115"}, {"ParameterType", "Endpoint"}, {"Value", {{"Value", "Automatic"}}}},
+        // Taken by its id whatever its type; reading and dials share one entry.
+        {{"Id", "0044-04"}, {"Value", {{"Value", "6"}}}},
+        {{"Id", "0044-02"}, {"ParameterType", "Endpoint"}, {"Value", {{"Value", 452301}}}},
+        {{"Id", "0999"}, {"ParameterType", "Endpoint"}, {"Value", {{"Value", "1"}}}},
+    })));
+    ASSERT_EQ(model->ToBeProgrammed.size(), 2u);
+    const auto apn = std::dynamic_pointer_cast<ModemAccessPointName>(model->ToBeProgrammed[0]);
+    ASSERT_TRUE(apn);
+    EXPECT_EQ(apn->ApnRaw, "");
+    const auto input = std::dynamic_pointer_cast<PulseInputConfigurationModel>(model->ToBeProgrammed[1]);
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->DialCount, 6);
+    EXPECT_EQ(input->MeterReading, 452301u);
+
+    try {
+        KavloProgrammingModel::FromJsonString(Document(Json::array({{{"Id", "0200"}, {"Value", {{"Value", "x"}}}}})));
+        ADD_FAILURE() << "a meter mode that is no number";
+    } catch (const ProgrammingJsonParseException& e) {
+        EXPECT_EQ(std::string(e.what()), "Enumerating top-level sections");
+    }
 }
 
 TEST(KavloProgrammingModelIntake, TakesBackTheScreenItGave) {

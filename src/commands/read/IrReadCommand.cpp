@@ -1,21 +1,16 @@
 #include "commands/read/IrReadCommand.hpp"
 
-#include "commands/read/IrForceReadCommand.hpp"
+#include "commands/read/platform/PelagonRead.hpp"
 #include "commands/read/register/RegisterRead.hpp"
 #include "commands/read/valve/ValveRead.hpp"
 #include "commands/read/vor/VorRead.hpp"
 #include "commands/read/zel/ZelRead.hpp"
-#include "platform/model/IdentityModels.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
 void IrReadCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
                                          ViewModel::ReadResponse& response) {
-    const auto model = std::make_shared<Pelagon::Model::ProductCodeModel>(productCode);
-    response.AddValue(model);
-    if (model->IsTeskar()) response.AddValues(IrForceReadCommand::PelagonForceRead(session, Clock()));
-    // No parameter mappers are registered for any product code yet.
-    ThrowActionNotSupported();
+    ReadPelagonDevice(session, productCode, response, Environment());
 }
 
 void IrReadCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,

@@ -18,6 +18,7 @@
 #include "platform/model/Units.hpp"
 #include "programming/OutputModels.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
+#include "programming/endpoint/TeskarProgrammer.hpp"
 #include "programming/model/KavloProgrammingModel.hpp"
 #include "programming/model/PulseOutputConfigurationModel.hpp"
 
@@ -321,6 +322,9 @@ std::unique_ptr<KavloProgrammingModel> KavloProgrammingModel::FromJsonString(std
         ParseEncoder(*data, *model);
         ParseScreens(*data, *model);
         ParseOthers(*data, extra, *model);
+        // The endpoint settings: each item whose id the endpoint programmer maps.
+        Programmers::TeskarProgrammer endpoint;
+        for (const auto& item : *data) endpoint.Parse(item, *model);
     } catch (const ProgrammingJsonParseException&) {
         throw;
     } catch (const std::exception&) {

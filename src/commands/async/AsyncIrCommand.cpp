@@ -1,0 +1,154 @@
+#include "commands/async/AsyncIrCommand.hpp"
+
+#include <fmt/format.h>
+
+#include "commands/wakeup/MruWakeup.hpp"
+#include "core/Exceptions.hpp"
+#include "core/ObjectExtensions.hpp"
+#include "core/io/StreamExtensions.hpp"
+#include "core/text/StringExtensions.hpp"
+#include "domain/mapping/PelagonReader.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+#include "platform/model/AcknowledgeModels.hpp"
+#include "platform/model/IdentityModels.hpp"
+#include "platform/protocol/PelagonKeys.hpp"
+
+namespace Varnok::Ostrel::Commands {
+
+namespace {
+
+using Domain::Communication::ForwardErrorException;
+using Ostrel::Model::CodedErrors;
+using Pelagon::PelagonCoreKey;
+
+int64_t DeadlineSeconds(const CommandEnvironment& environment) {
+    const auto text = environment.GetSettings()->Get(AsyncIrCommandBase::DeadlineSetting);
+    const auto seconds = StringExtensions::ToInt64(text);
+    // A setting that is no positive number leaves the default in force.
+    return seconds && *seconds > 0 ? *seconds : AsyncIrCommandBase::DefaultDeadlineSeconds;
+}
+
+template <class M>
+std::shared_ptr<M> First(const Mapping::PelagonReader& models) {
+    for (const auto& model : models)
+        if (auto typed = std::dynamic_pointer_cast<M>(model)) return typed;
+    return nullptr;
+}
+
+// The whole value as text, every NUL taken out wherever it stands.
+std::string DebugLine(const Pelagon::PelagonParameter& parameter) {
+    if (!parameter.HasData()) return {};
+    parameter.Data->SeekToBeginning();
+    return parameter.Data->ReadStringToEnd();
+}
+
+}  // namespace
+
+AsyncIrCommandBase::AsyncIrCommandBase(ChannelPtr channel, CommandEnvironment environment)
+    : _rawComms(std::move(channel)), environment_(std::move(environment)) {}
+
+AsyncIrCommandBase::~AsyncIrCommandBase() { ReleaseChannel(); }
+
+void AsyncIrCommandBase::Cancel() {
+    std::lock_guard<std::mutex> guard(locker_);
+    cancel_ = true;
+}
+
+bool AsyncIrCommandBase::IsCanceled() const {
+    std::lock_guard<std::mutex> guard(locker_);
+    return cancel_;
+}
+
+void AsyncIrCommandBase::Run() {
+    deadline_ = Clock().Now() + std::chrono::seconds(DeadlineSeconds(environment_));
+    try {
+        Execute(_rawComms);
+    } catch (...) {
+        ReleaseChannel();
+        throw;
+    }
+    ReleaseChannel();
+}
+
+void AsyncIrCommandBase::ReleaseChannel() noexcept {
+    if (!released_.exchange(true)) ObjectExtensions::SafeDispose(_rawComms);
+}
+
+void AsyncIrCommandBase::Execute(const ChannelPtr& channel) {
+    const auto comms = NewWakeup::Wakeup(channel, environment_);
+    switch (comms->Family()) {
+        case DeviceFamily::Pelagon: return ExecutePelagon(As<PgComms>(*comms));
+        case DeviceFamily::Zel: return ExecuteZel(As<ZelComms>(*comms));
+        case DeviceFamily::ExtendedZel: return ExecuteExZel(As<ExZelComms>(*comms));
+        case DeviceFamily::Vor: return ExecuteVor(As<VorComms>(*comms));
+        case DeviceFamily::DrisselLcd: break;
+    }
+    throw Exception("Invalid COM protocol");
+}
+
+void AsyncIrCommandBase::ExecutePelagon(PgComms& comms) {
+    Mapping::PelagonReader models;
+    models.push_back(std::make_shared<Pelagon::Model::ProductCodeModel>());
+    models.push_back(std::make_shared<Pelagon::Model::DeviceIdModel>());
+    models.Read(comms.Session());
+    const auto deviceId = First<Pelagon::Model::DeviceIdModel>(models);
+    const std::string serialNumber = deviceId && deviceId->SerialNumber ? deviceId->ToString() : "Unknown";
+    DoCommandPelagon(comms, serialNumber);
+}
+
+void AsyncIrCommandBase::ExecuteZel(ZelComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
+
+void AsyncIrCommandBase::ExecuteExZel(ExZelComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
+
+void AsyncIrCommandBase::ExecuteVor(VorComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
+
+void AsyncIrCommandBase::DoCommandPelagon(PgComms&, const std::string&) {
+    throw NotSupportedException("The method or operation is not implemented.");
+}
+
+void AsyncIrCommandBase::ThrowIfStopped() const {
+    if (IsCanceled()) throw ForwardErrorException(CodedErrors::ActionCanceled(ActionName()));
+    if (Clock().Now() >= deadline_) {
+        const TimeoutException late(
+            fmt::format("The endpoint did not finish within {} seconds.", DeadlineSeconds(environment_)));
+        throw ForwardErrorException(CodedErrors::CommunicationTimeout(late, ActionName()));
+    }
+}
+
+std::shared_ptr<Pelagon::PelagonPacket> AsyncIrCommandBase::ReceivePacket(PgComms& comms) {
+    for (int32_t attempt = 1; attempt <= ReceiveAttempts; ++attempt) {
+        ThrowIfStopped();
+        try {
+            if (auto packet = comms.Session().Receive()) return packet;
+        } catch (const TimeoutException& e) {
+            if (attempt == ReceiveAttempts)
+                throw ForwardErrorException(CodedErrors::CommunicationTimeout(e, ActionName()));
+        } catch (const std::exception&) {
+            if (attempt == ReceiveAttempts) throw;
+        }
+    }
+    const TimeoutException silent(fmt::format("The endpoint sent nothing in {} receives.", ReceiveAttempts));
+    throw ForwardErrorException(CodedErrors::CommunicationTimeout(silent, ActionName()));
+}
+
+void AsyncIrCommandBase::FollowDebugLines(PgComms& comms, const Pelagon::PelagonPacketBuilder& request,
+                                          const std::function<bool(const std::string& line)>& onLine) {
+    ThrowIfStopped();
+    comms.Session().Send(request);
+    for (;;) {
+        const auto packet = ReceivePacket(comms);
+        for (const auto& parameter : packet->Parameters) {
+            if (parameter->KeyValue == PelagonCoreKey::KeyAcknowledge.Value()) {
+                const Pelagon::Model::KeyAcknowledgeModel acknowledge(parameter);
+                if (!acknowledge.Success()) throw ForwardErrorException(CodedErrors::ActionNotSupported());
+            } else if (parameter->KeyValue == PelagonCoreKey::DebugOutput.Value()) {
+                if (onLine(DebugLine(*parameter))) return;
+            }
+        }
+    }
+}
+
+DateTime AsyncIrCommandBase::LocalNow() const { return environment_.UtcNow().ToLocalTime(); }
+
+}  // namespace Varnok::Ostrel::Commands
