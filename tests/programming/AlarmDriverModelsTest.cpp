@@ -10,6 +10,7 @@
 #include "platform/protocol/IntegrityStrategies.hpp"
 #include "platform/protocol/PelagonPacketBuilder.hpp"
 #include "programming/AlarmDriverModels.hpp"
+#include "programming/ProgrammingJsonParseException.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
 
 using namespace Varnok;
@@ -186,4 +187,46 @@ TEST(DisplayActiveAlarmIconsModel, ListsTheLitIconsAndNamesThemAlphabetically) {
     EXPECT_EQ(read.ActiveAlarmsRaw, 0x24u);
     EXPECT_EQ(read.ActiveAlarmDescriptions(), (std::vector<std::string>{"Reverse Flow", "End of Life"}));
     EXPECT_FALSE(DisplayActiveAlarmIconsModel(ReceivedParameter(0x0923, {})).ActiveAlarmsRaw);
+}
+
+TEST(AlarmDriverStatusModel, FromJsonStringTakesTheAlarmsToClear) {
+    const auto model = AlarmDriverStatusModel::FromJsonString(R"({"Data": [
+        {"Name": "Pressure", "Enabled": true, "Value": {"Value": true}},
+        {"Name": "Temperature", "Enabled": false, "Value": false},
+        {"Name": "No Usage", "Value": {"Value": true}},
+        {"Enabled": true, "Value": true}
+    ]})");
+    EXPECT_TRUE(model->IsValid());
+    ASSERT_EQ(model->Alarms.size(), 2u);
+    EXPECT_EQ(model->Alarms[0].AlarmIndex, 8);
+    EXPECT_EQ(model->Alarms[0].State, 3);
+    EXPECT_EQ(model->Alarms[0].Configuration, 1);
+    EXPECT_EQ(model->Alarms[1].AlarmIndex, 1);
+    EXPECT_EQ(model->Alarms[1].State, 2);
+    EXPECT_EQ(model->Alarms[1].Configuration, 0);
+    EXPECT_TRUE(AlarmDriverStatusModel::FromJsonString(R"({"Data": []})")->Alarms.empty());
+}
+
+TEST(AlarmDriverStatusModel, FromJsonStringFailures) {
+    using Parse = Varnok::Ostrel::Domain::Model::Pelagon::ProgrammingJsonParseException;
+    const char* badItems[] = {
+        R"({"Name": "Leak", "Enabled": true, "Value": false})",
+        R"({"Name": "Pressure", "Enabled": true})",
+        R"({"Name": "Pressure", "Enabled": true, "Value": "true"})",
+        R"({"Name": "Pressure", "Enabled": true, "Value": {"Value": 1}})",
+        R"({"Name": "Pressure", "Enabled": true, "Value": {}})",
+    };
+    for (const char* item : badItems) {
+        SCOPED_TRACE(item);
+        try {
+            AlarmDriverStatusModel::FromJsonString(std::string(R"({"Data": [)") + item + "]}");
+            ADD_FAILURE() << "no error";
+        } catch (const Parse& e) {
+            EXPECT_STREQ(e.what(), "Deserializing alarms");
+            EXPECT_EQ(e.Data(), nlohmann::ordered_json::parse(item));
+            EXPECT_TRUE(e.InnerException());
+        }
+    }
+    EXPECT_THROW(AlarmDriverStatusModel::FromJsonString(R"({"Data": [)"), nlohmann::json::parse_error);
+    EXPECT_THROW(AlarmDriverStatusModel::FromJsonString(R"({"data": []})"), KeyNotFoundException);
 }

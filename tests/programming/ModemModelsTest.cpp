@@ -8,6 +8,7 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/endpoint/AccessPoint.hpp"
+#include "platform/model/IdentityModels.hpp"
 #include "programming/ModemModels.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
 
@@ -183,5 +184,78 @@ TEST(ModemAccessPointName, ProcessTakesTheApnAndItsHardwareVersions) {
         EXPECT_FALSE(m->ApnParameter());
         EXPECT_FALSE(m->ApnRegionParameter());
         EXPECT_FALSE(m->HardwareVersionString);
+        EXPECT_TRUE(m->Parameters().empty());
     }
+}
+
+TEST(ModemAccessPointName, ScreenEntryTakesTheHardwareFromTheVersionThenTheText) {
+    const struct {
+        const char* name;
+        std::optional<Bytes> version;
+        std::optional<std::string> text;
+        std::optional<std::string> shown;  // none: no entry
+        std::size_t selections;
+    } cases[] = {
+        {"the version", Bytes{0x73, 0xAF, 0, 0, 2, 0, 1, 0}, "A.34068-001.1", "44915-002", 2},
+        {"the text", std::nullopt, "A.44915-002.1", "44915-002", 2},
+        {"31846-004 by its text", std::nullopt, "A.31846-004.1", std::nullopt, 0},
+        {"no hardware", std::nullopt, std::nullopt, "", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto packet = ReceivedPacket([&](Pelagon::PelagonPacketBuilder& b) {
+            b.Parameters.Add(Pelagon::PelagonExtendedKey::ModemAccessPointName, TextValue(""));
+            if (c.version) b.Parameters.Add(Pelagon::PelagonCoreKey::HardwareVersion, *c.version);
+            if (c.text) b.Parameters.Add(Pelagon::PelagonCoreKey::HardwareVersionString, TextValue(*c.text));
+        });
+        ModemAccessPointName model;
+        model.Process(packet);
+        const auto items = model.Parameters();
+        if (!c.shown) {
+            EXPECT_TRUE(items.empty());
+            continue;
+        }
+        ASSERT_EQ(items.size(), 1u);
+        const auto json = items[0]->ToJson();
+        EXPECT_EQ(json.value("HwVersion", nlohmann::ordered_json()),
+                  c.shown->empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(*c.shown));
+        EXPECT_EQ(json["Value"]["Selections"].size(), c.selections);
+        EXPECT_EQ(json["Value"]["Value"], "");
+    }
+}
+
+TEST(ModemAccessPointName, ProgramsOnlyAChosenRegion) {
+    auto existing = [](const char* hardware) {
+        IProgrammableItem::ExistingData data;
+        if (hardware != nullptr)
+            data.push_back(std::make_shared<Pelagon::Model::HardwareVersionStringModel>(
+                ReceivedParameter(0x000B, TextValue(hardware))));
+        return data;
+    };
+    const auto written = [](ModemAccessPointName& model, const IProgrammableItem::ExistingData& data) {
+        std::optional<std::string> apn;
+        bool appended = false;
+        const auto packet =
+            ReceivedPacket([&](Pelagon::PelagonPacketBuilder& b) { appended = model.AppendToProgram(b, data); });
+        if (const auto value = packet->Parameters[Pelagon::PelagonExtendedKey::ModemAccessPointName])
+            apn = value->ReadString();
+        EXPECT_EQ(appended, apn.has_value());
+        return apn;
+    };
+
+    ModemAccessPointName unset;
+    EXPECT_EQ(written(unset, existing("A.34068-002.1")), std::nullopt);
+
+    ModemAccessPointName chosen;
+    EXPECT_TRUE(chosen.Parse(nlohmann::ordered_json::parse(R"({"Id": "0115", "Value": {"Value": "US"}})")));
+    EXPECT_EQ(chosen.ApnRaw, "US");
+    // Without a meter mode the part number's other-mode APN.
+    EXPECT_EQ(written(chosen, existing("A.34068-002.1")), std::string(AccessPoint::DefaultUsApn));
+    EXPECT_EQ(written(chosen, existing("A.35179-001.1")), std::string(AccessPoint::UsApns[1]));
+    Pelagon::PelagonPacketBuilder builder;
+    EXPECT_THROW(chosen.AppendToProgram(builder, existing(nullptr)), ArgumentNullException);
+
+    EXPECT_FALSE(chosen.Parse(nlohmann::ordered_json::parse(R"({"Id": "0115"})")));
+    EXPECT_FALSE(chosen.AppendToRead(builder, {}));
+    EXPECT_EQ(builder.Parameters.size(), 0u);
 }
