@@ -15,8 +15,7 @@ namespace {
 using Communication::Teskar::Vor::VorCrc;
 
 constexpr uint16_t ReadingAddress = 0x0214;
-// The identity's byte 9: a YKT endpoint's fourth reading byte (its writes of
-// the reading put it there), the serial number's high byte on the others.
+// A YKT endpoint's fourth reading byte, which its identity carries as byte 9.
 constexpr uint16_t ReadingHighByte = ReadingAddress + 3;
 constexpr uint16_t IntervalAddress = 0x021A;
 constexpr std::size_t MaxWriteFrame = 4 + 4 + 64;
@@ -173,7 +172,7 @@ std::optional<std::vector<uint8_t>> SimulatedVorEndpoint::Handle(uint8_t type, c
             data[3] = static_cast<uint8_t>(serial_ >> 8);
             data[4] = static_cast<uint8_t>(serial_ >> 16);
             std::copy_n(memory_.begin() + ReadingAddress, 3, data.begin() + 6);
-            data[9] = memory_[ReadingHighByte];
+            data[9] = extra_;
             return Reply(data);
         }
         case 0x08: {
@@ -194,8 +193,11 @@ std::optional<std::vector<uint8_t>> SimulatedVorEndpoint::Handle(uint8_t type, c
                 }
             }
             if (!drop) {
-                for (std::size_t i = 4; i < payload.size(); ++i)
-                    memory_[static_cast<uint16_t>(address + i - 4)] = payload[i];
+                for (std::size_t i = 4; i < payload.size(); ++i) {
+                    const auto at = static_cast<uint16_t>(address + i - 4);
+                    memory_[at] = payload[i];
+                    if (at == ReadingHighByte) extra_ = payload[i];
+                }
             }
             return Reply({}, false);
         }
@@ -275,7 +277,7 @@ std::vector<uint8_t> SimulatedVorEndpoint::ProfileFrame(uint16_t start, uint32_t
 void SimulatedVorEndpoint::SetSerialField(uint32_t serial, uint8_t extra) {
     std::lock_guard<std::mutex> guard(mutex_);
     serial_ = serial;
-    memory_[ReadingHighByte] = extra;
+    extra_ = extra;
 }
 
 void SimulatedVorEndpoint::SetMemory(uint16_t address, std::span<const uint8_t> bytes) {

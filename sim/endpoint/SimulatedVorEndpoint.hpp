@@ -59,7 +59,7 @@ public:
 
     // ---- state ----
     // The u24 serial field and the byte at data offset 9 of the identity reply
-    // (memory 0x0217, just past the reading's three bytes).
+    // (a write of memory 0x0217, a YKT reading's fourth byte, sets it too).
     void SetSerialField(uint32_t serial, uint8_t extra = 0);
     void SetMemory(uint16_t address, std::span<const uint8_t> bytes);
     void SetMemory(uint16_t address, std::initializer_list<uint8_t> bytes);
@@ -119,6 +119,7 @@ private:
     bool downloadSilent_ = false;
     std::vector<uint8_t> memory_;
     uint32_t serial_ = 0;
+    uint8_t extra_ = 0;
     struct Ignored {
         int Count;
         int After;

@@ -321,8 +321,8 @@ TEST_F(ProgrammableItems, AVorReadingAbove24BitsIsWrittenWholeOrNotAtAll) {
         EXPECT_EQ(Code(response), c.written ? "" : "DI-103") << response.Json();
         EXPECT_EQ(vor.RequestsOf(VorMemoryWrite).size(), c.written ? 1u : 0u);
         if (c.written) {
-            EXPECT_EQ(Get().Status, ResponseStatus::Success);
-            EXPECT_EQ(U32(vor.Memory(VorReadingAddress, 4)), c.reading);
+            EXPECT_EQ(Json::parse(Get().Json())["Data"][0]["Value"]["Value"], c.reading);
+            EXPECT_EQ(U32(vor.Memory(VorReadingAddress, 4)), c.status == 0x07 ? c.reading : c.reading & 0xFFFFFF);
         }
     }
 }
