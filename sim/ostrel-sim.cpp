@@ -8,11 +8,14 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/services/Clock.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "sim/core/Pty.hpp"
+#include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "sim/endpoint/SimulatedVorEndpoint.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/platform/PelagonDevices.hpp"
@@ -54,6 +57,38 @@ std::shared_ptr<void> Serve(SimulatedCarrier::Feed device, Pty& pty, const Optio
 template <class Device>
 std::shared_ptr<void> Serve(std::shared_ptr<Device> device, Pty& pty, const Options& o) {
     return Serve([device](std::span<const uint8_t> bytes) { return device->Feed(bytes); }, pty, o);
+}
+
+// A radio transceiver at 115200 baud unless --baud says otherwise: once the
+// host has cleared its queues it hears a broadcast every 500 ms, round a
+// route of five endpoints; the first (--serial) answers detail requests.
+std::shared_ptr<void> StartTransceiver(const Options& o, Pty& pty) {
+    auto xcvr = std::make_shared<SimulatedTransceiver>();
+    const std::uint32_t serial = o.serial != 0 ? o.serial : 65000123;
+    const std::uint32_t reading = o.reading != 0 ? o.reading : 424242;
+    SimulatedTransceiver::Endpoint endpoint;
+    endpoint.Serial = serial;
+    endpoint.ExtendedStatus = std::vector<std::uint8_t>{0x00, 0x01, 0x10, 0x00, 0x27, 0x00, 0x00, 0x00, 0x00, 0x00};
+    endpoint.FirmwareVersion = std::array<std::uint8_t, 3>{3, 14, 0};
+    endpoint.Position = std::make_pair(45.123456, -93.654321);
+    xcvr->AddEndpoint(endpoint);
+    xcvr->SetBroadcasts({
+        SimulatedTransceiver::ZelBroadcast(serial, {0x00, 0x01}, reading, reading - 42),
+        SimulatedTransceiver::ZelBroadcast(123456789, {0x00, 0x00}, 1000, 990),
+        SimulatedTransceiver::ZelBroadcast(149000000, {0x04, 0x00}, 52, 50, 0x30),
+        SimulatedTransceiver::ZelBroadcast(99999999, {0x00, 0x14}, 7, 7),
+        SimulatedTransceiver::VorFrame(1234567, 0x01, 31337),
+    });
+    // Broadcasts go out from the timer's thread as well as the carrier's.
+    xcvr->SetTap([](std::span<const std::uint8_t> in, std::span<const std::uint8_t> out) {
+        static std::mutex counting;
+        std::lock_guard lock(counting);
+        received += in.size();
+        sent += out.size();
+    });
+    xcvr->Serve(pty, o.baud != 0 ? o.baud : 115200);
+    xcvr->StartBroadcasting(Varnok::Services::SystemClock::Instance(), Varnok::Services::Milliseconds(500));
+    return xcvr;
 }
 
 std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pty) {
@@ -99,6 +134,7 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         if (o.silentAfter >= 0) device->SetSilentAfter(o.silentAfter);
         return Serve(device, pty, o);
     }
+    if (family == "xcvr") return StartTransceiver(o, pty);
     // Nothing behind the port: the bytes go out and nothing answers.
     if (family == "none") return Serve([](std::span<const uint8_t>) { return std::vector<uint8_t>(); }, pty, o);
     return nullptr;
@@ -112,7 +148,8 @@ int main(int argc, char** argv) {
     Options options;
     app.add_option("family", family,
                    "zel, zelvalve, vor, lcd, pelagon (a Kavlo G2 meter), pelagonendpoint (a Teskar endpoint), "
-                   "pelagonvalve (a Teskar endpoint with a valve), or none (a silent line)");
+                   "pelagonvalve (a Teskar endpoint with a valve), xcvr (a radio transceiver), or none (a silent "
+                   "line)");
     app.add_option("--serial", options.serial, "Serial number of the device");
     app.add_option("--reading", options.reading, "Meter reading of the device");
     app.add_option("--sign-on", options.signOn, "Vor: the sign-on word the device expects (a test value)");
@@ -149,7 +186,7 @@ int main(int argc, char** argv) {
     auto device = Start(family, options, pty);
     if (!device) {
         std::cerr << "ostrel-sim: unknown family '" << family
-                  << "' (zel, zelvalve, vor, lcd, pelagon, pelagonendpoint, pelagonvalve, none)\n";
+                  << "' (zel, zelvalve, vor, lcd, pelagon, pelagonendpoint, pelagonvalve, xcvr, none)\n";
         return 2;
     }
     std::cout << pty.SlaveName() << std::endl;
