@@ -1,5 +1,6 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/FileSystemModule.hpp"
 #include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
@@ -47,6 +48,8 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
             };
+        } else if (spec.Name == "FileSystemModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::FileSystemModule::Create(b, services_); };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }
