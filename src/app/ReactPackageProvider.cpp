@@ -1,5 +1,7 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/FileSystemModule.hpp"
+#include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
@@ -38,6 +40,10 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ComPortModule::Create(b, services_, options_.SerialDevices);
             };
+        } else if (spec.Name == "IrCommunicationDeviceModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::IrCommunicationDeviceModule::Create(b, services_);
+            };
         } else if (spec.Name == "ReactConnector") {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
@@ -57,6 +63,8 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
                 }
                 return Modules::EndpointActionsModule::Create(b, services_, std::move(options));
             };
+        } else if (spec.Name == "FileSystemModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::FileSystemModule::Create(b, services_); };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }

@@ -1,12 +1,14 @@
-// ostrel: the command-line client. Starts ostrel-host, sends one request and
-// prints its answer: the resolved text on stdout (exit 0), or the rejection
-// on stderr (exit 1).
+// ostrel: the command-line client. Starts ostrel-host, sends its requests and
+// prints the answers: resolved texts on stdout (exit 0), rejections on stderr
+// (exit 1).
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/cli/CallSequence.hpp"
 #include "app/host/HostProcess.hpp"
+#include "core/Exceptions.hpp"
 
 namespace {
 
@@ -18,6 +20,30 @@ std::vector<std::string> HostArguments(const std::string& localDir, const std::s
     if (!localDir.empty()) args.insert(args.end(), {"--local-dir", localDir});
     if (!port.empty()) args.insert(args.end(), {"--port", port});
     return args;
+}
+
+class ProcessHost final : public Varnok::Ostrel::Cli::ICallHost {
+public:
+    explicit ProcessHost(HostProcess& host) : host_(host) {}
+    void Send(const std::string& line) override { host_.Send(line); }
+    std::optional<std::string> ReadLine(std::optional<std::chrono::milliseconds> within, bool& timedOut) override {
+        timedOut = false;
+        return within ? host_.ReadLineWithin(*within, timedOut) : host_.ReadLine();
+    }
+    void CloseInput() override { host_.CloseInput(); }
+
+private:
+    HostProcess& host_;
+};
+
+int CallAll(const std::string& hostPath, const std::vector<std::string>& hostArgs,
+            const std::vector<std::string>& words) {
+    const auto options = Varnok::Ostrel::Cli::ParseCallWords(words);
+    HostProcess process(hostPath, hostArgs);
+    ProcessHost host(process);
+    const int code = Varnok::Ostrel::Cli::RunCalls(host, options, std::cout, std::cerr);
+    const int hostCode = process.Finish();
+    return code == 0 && hostCode != 0 ? 2 : code;
 }
 
 // The answer line of call 1; events before it are skipped.
@@ -71,11 +97,14 @@ int main(int argc, char** argv) {
     app.add_option("--local-dir", localDir, "Folder of settings, fake data and logs");
     app.add_option("--host", hostPath, "The ostrel-host executable")->capture_default_str();
 
-    auto* call = app.add_subcommand("call", "Call one method: ostrel call Module.method [ARG...]");
-    std::string target;
-    std::vector<std::string> args;
-    call->add_option("target", target, "Module.method")->required();
-    call->add_option("args", args, "Arguments, each passed as text");
+    auto* call = app.add_subcommand(
+        "call",
+        "Call methods in one host, in order: ostrel call [--pick DIR] [--events] [--wait MS] Module.method [ARG...] "
+        "[--then Module.method [ARG...]]...\n  --pick DIR  answer the host's folder pickers with DIR (default: "
+        "cancel them)\n  --events    print the host's event lines\n  --wait MS   keep the host MS milliseconds "
+        "after the last answer, for its events\n  An ARG of an integer parameter that is a decimal number is sent "
+        "as a number, every other as text.");
+    call->prefix_command();
 
     auto* describe = app.add_subcommand("describe", "List the modules, methods and events");
 
@@ -86,12 +115,12 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     try {
         if (*call) {
-            const auto dot = target.find('.');
-            if (dot == std::string::npos || dot == 0 || dot + 1 == target.size()) {
-                std::cerr << "ostrel: expected Module.method, got '" << target << "'\n";
+            try {
+                return CallAll(hostPath, HostArguments(localDir, ""), call->remaining());
+            } catch (const Varnok::ArgumentException& e) {
+                std::cerr << "ostrel call: " << e.what() << "\n";
                 return 2;
             }
-            return Call(hostPath, HostArguments(localDir, ""), target.substr(0, dot), target.substr(dot + 1), args);
         }
         if (*read) return Call(hostPath, HostArguments(localDir, port), "ReactConnector", "readDevice", {});
         if (*describe) {

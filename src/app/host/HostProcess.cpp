@@ -1,12 +1,15 @@
 #include "app/host/HostProcess.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -100,6 +103,30 @@ std::optional<std::string> HostProcess::ReadLine() {
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
     }
+}
+
+std::optional<std::string> HostProcess::ReadLineWithin(std::chrono::milliseconds wait, bool& timedOut) {
+    timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (buffer_.find('\n') == std::string::npos && out_ >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            return std::nullopt;
+        }
+        pollfd ready{out_, POLLIN, 0};
+        const int n = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        if (n < 0 && errno != EINTR) throw IOException(std::string("poll: ") + std::strerror(errno));
+        if (n <= 0) continue;
+        char chunk[4096];
+        const auto got = ::read(out_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        // At its end: ReadLine hands back what is left.
+        if (got <= 0) break;
+        buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+    return ReadLine();
 }
 
 void HostProcess::CloseInput() {

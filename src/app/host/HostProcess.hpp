@@ -2,6 +2,7 @@
 // A child ostrel-host spoken to over its standard input and output, as the
 // command-line client and the benchmarks do. Its standard error is the
 // caller's.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     void CloseInput();
     // The next line of its output; none at its end.
     std::optional<std::string> ReadLine();
+    // As ReadLine, waiting at most `wait`; none with `timedOut` set when no
+    // line came within it.
+    std::optional<std::string> ReadLineWithin(std::chrono::milliseconds wait, bool& timedOut);
     // Stops reading its output, as a front end that has gone.
     void CloseOutput();
     void Signal(int signal);

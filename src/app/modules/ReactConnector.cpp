@@ -2,6 +2,7 @@
 
 #include "app/ModuleTable.hpp"
 #include "app/modules/ApiException.hpp"
+#include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "core/text/Ascii.hpp"
@@ -95,6 +96,8 @@ std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, Modul
         const std::string operation(method.Operation);
         if (operation == "Cancel") {
             builder.AddMethod(method.Name, P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
+        } else if (auto folderMethod = DownloadFolder::Method(services, operation)) {
+            builder.AddMethod(method.Name, P, std::move(folderMethod));
         } else if (self->Offers(operation)) {
             builder.AddMethod(method.Name, P, [self, operation](const Arguments&, PromisePtr p) {
                 self->ProcessSerialPortCommand(operation, std::move(p), self->runners_.at(operation));

@@ -1,0 +1,284 @@
+#include "app/modules/IrCommunicationDeviceModule.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "app/host/HostRequests.hpp"
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "core/Exceptions.hpp"
+#include "core/devices/DeviceNames.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Domain::Communication::ForwardErrorException;
+using Model::CodedErrors;
+using EndpointConfig = Models::SettingsModel::SettingsEndpointConfig;
+
+constexpr std::string_view FirmwareTag = "[Firmware Version]";
+// A version word longer than this is no version, whatever it starts with.
+constexpr std::size_t MaxVersionWord = 256;
+
+std::string ModuleAction() { return std::string(DeviceNames::IrCommunicationDevice) + ": WriteConfiguration"; }
+
+[[noreturn]] void Raise(Model::CodedError error) { throw ForwardErrorException(std::move(error)); }
+
+// The third space-separated word of the first line that begins with the tag,
+// or none when no line does. The file is scanned, not held: only the start
+// of each line and the version word are kept.
+std::optional<std::string> FirmwareWord(std::istream& in) {
+    enum class State { Prefix, Skip, Firmware } state = State::Prefix;
+    std::string prefix;
+    std::string word;
+    int spaces = 0;
+    bool first = true;
+    const auto version = [&]() { return word.size() > MaxVersionWord ? std::string() : word; };
+    const auto lineEnd = [&]() -> bool {
+        if (state == State::Firmware) return true;
+        state = State::Prefix;
+        prefix.clear();
+        return false;
+    };
+    char buffer[4096];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        std::string_view chunk(buffer, static_cast<std::size_t>(in.gcount()));
+        if (first) {
+            first = false;
+            if (chunk.starts_with("\xEF\xBB\xBF")) chunk.remove_prefix(3);
+        }
+        for (const char c : chunk) {
+            if (c == '\n' || c == '\r') {
+                if (lineEnd()) return version();
+                continue;
+            }
+            switch (state) {
+                case State::Prefix:
+                    prefix.push_back(c);
+                    if (!FirmwareTag.starts_with(prefix)) {
+                        state = State::Skip;
+                    } else if (prefix.size() == FirmwareTag.size()) {
+                        state = State::Firmware;
+                        spaces = 1;  // the tag's own
+                    }
+                    break;
+                case State::Skip: break;
+                case State::Firmware:
+                    if (c == ' ') {
+                        if (++spaces == 3) return version();
+                    } else if (spaces == 2 && word.size() <= MaxVersionWord) {
+                        word.push_back(c);
+                    }
+                    break;
+            }
+        }
+    }
+    if (state == State::Firmware) return version();
+    return std::nullopt;
+}
+
+bool ReadOnlyFolder(const fs::path& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) return false;
+    if ((info.st_mode & 0222) == 0) return true;
+    struct statvfs volume {};
+    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return true;
+    return ::access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+}
+
+bool HoldsLineBreakOrNul(const std::optional<std::string>& text) {
+    return text && text->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
+}
+
+[[noreturn]] void FailWrite(const char* what, const fs::path& path, int error) {
+    throw IOException(fmt::format("Unable to {} '{}': {}", what, path.string(), std::strerror(error)));
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Replaces `name` in `folder` through a flushed temporary file renamed over
+// it, so a failure leaves the old file whole. A file that cannot be created
+// there is the read-only refusal; a failure after that the generic one.
+void ReplaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
+    const fs::path target = folder / name;
+    std::error_code ec;
+    const auto existing = fs::symlink_status(target, ec);
+    if (!ec && fs::exists(existing)) {
+        const bool writable = (static_cast<unsigned>(existing.permissions()) & 0222) != 0;
+        if (fs::is_directory(existing) || (fs::is_regular_file(existing) && !writable)) {
+            Raise(CodedErrors::ReadonlyDirectory().SetException(
+                IOException(fmt::format("Unable to replace '{}'.", target.string()))));
+        }
+    }
+    std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        Raise(CodedErrors::ReadonlyDirectory().SetException(
+            IOException(fmt::format("Unable to create '{}': {}", target.string(), std::strerror(error)))));
+    }
+    const auto abandon = [&](const char* what, int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        FailWrite(what, target, error);
+    };
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const auto n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            abandon("write", errno);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) abandon("flush", errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        FailWrite("close", target, error);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        FailWrite("replace", target, error);
+    }
+    SyncFolder(folder);
+}
+
+void RejectWith(ReactPromise& promise, const std::exception_ptr& failure) {
+    // A coded failure keeps its error; anything else is the generic one.
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ForwardErrorException&) {
+        promise.Reject(ReactConnectorExtensions::ToReactError(failure));
+    } catch (const std::exception& e) {
+        promise.Reject(ReactConnectorExtensions::ToReactError(
+            std::make_exception_ptr(ForwardErrorException(CodedErrors::UnknownError(e, ModuleAction())))));
+    } catch (...) {
+        const Varnok::Exception unknown("An unknown failure.");
+        promise.Reject(ReactConnectorExtensions::ToReactError(
+            std::make_exception_ptr(ForwardErrorException(CodedErrors::UnknownError(unknown, ModuleAction())))));
+    }
+}
+
+}  // namespace
+
+std::optional<HeadFirmwareVersion> HeadFirmwareVersion::Parse(std::string_view text) {
+    HeadFirmwareVersion version;
+    std::size_t count = 0;
+    for (;;) {
+        const auto dot = text.find('.');
+        const std::string_view part = text.substr(0, dot);
+        if (count == version.parts_.size() || part.empty()) return std::nullopt;
+        std::int64_t value = 0;
+        for (const char c : part) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + (c - '0');
+            if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+        }
+        version.parts_[count++] = value;
+        if (dot == std::string_view::npos) break;
+        text.remove_prefix(dot + 1);
+    }
+    if (count < 2) return std::nullopt;
+    return version;
+}
+
+IrCommunicationDeviceModule::IrCommunicationDeviceModule(ModuleServices& services) : services_(services) {}
+
+std::string IrCommunicationDeviceModule::ConfigurationText(const EndpointConfig& config) {
+    return fmt::format("RAT={}\nCatMBand={}\nNBIoTBand={}\nRegion={}\n", config.RAT.value_or(""),
+                       config.CatMBand.value_or(""), config.NBIoTBand.value_or(""), config.RegionCode.value_or(""));
+}
+
+void IrCommunicationDeviceModule::CheckFirmwareVersion(const fs::path& folder) {
+    const fs::path info = folder / InfoFileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(info, ec)) Raise(CodedErrors::NotAFob());
+    std::ifstream in(info, std::ios::binary);
+    if (!in) Raise(CodedErrors::NotAFob());
+    const auto word = FirmwareWord(in);
+    if (in.bad()) throw IOException(fmt::format("Unable to read '{}'.", info.string()));
+    if (!word) Raise(CodedErrors::FobRequiresUpdate());
+    const auto version = HeadFirmwareVersion::Parse(*word);
+    if (!version || *version < *HeadFirmwareVersion::Parse(MinimumFirmware)) Raise(CodedErrors::FobRequiresUpdate());
+}
+
+void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::string>& json,
+                                                     std::shared_ptr<ReactPromise> promise) {
+    std::string text;
+    try {
+        const auto config = EndpointConfig::FromJson(json.value_or(""));
+        // A null record would write a file of empty values over a good one.
+        if (!config) throw ArgumentException("The configuration must be a JSON object.", "json");
+        for (const auto& [name, value] :
+             {std::pair{"RAT", &config->RAT}, std::pair{"CatMBand", &config->CatMBand},
+              std::pair{"NBIoTBand", &config->NBIoTBand}, std::pair{"RegionCode", &config->RegionCode}}) {
+            // One value must not become a line of its own in the head's file.
+            if (HoldsLineBreakOrNul(*value)) {
+                throw ArgumentException(
+                    fmt::format("The configuration member \"{}\" holds a line break or a NUL character.", name), name);
+            }
+        }
+        text = ConfigurationText(*config);
+    } catch (...) {
+        RejectWith(*promise, std::current_exception());
+        return;
+    }
+    PostToUi(services_, [this, promise, text = std::move(text)] {
+        try {
+            Host::PickFolder(services_.HostRequests, Host::PickerStart::Computer,
+                             [this, promise, text](std::optional<fs::path> folder, std::exception_ptr failure) {
+                                 // The answer comes on the input's thread: the files are handled elsewhere.
+                                 services_.Pool.Post([this, promise, text, folder = std::move(folder), failure] {
+                                     try {
+                                         if (failure) std::rethrow_exception(failure);
+                                         WriteToChosen(folder, text, *promise);
+                                     } catch (...) {
+                                         if (!promise->Settled()) RejectWith(*promise, std::current_exception());
+                                     }
+                                 });
+                             });
+        } catch (...) {
+            if (!promise->Settled()) RejectWith(*promise, std::current_exception());
+        }
+    });
+}
+
+void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& folder, const std::string& text,
+                                                ReactPromise& promise) {
+    if (!folder) Raise(CodedErrors::ActionCanceled("Write Configuration"));
+    if (ReadOnlyFolder(*folder)) Raise(CodedErrors::ReadonlyDirectory());
+    CheckFirmwareVersion(*folder);
+    ReplaceFile(*folder, ConfigFileName, text);
+    promise.Resolve("{\n  \"Status\": null\n}");
+}
+
+std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+    auto module = std::make_shared<IrCommunicationDeviceModule>(services);
+    IrCommunicationDeviceModule* self = module.get();
+    builder.AddMethod("writeConfiguration", MethodReturnType::Promise,
+                      [self](const Host::Arguments& a, Host::PromisePtr p) { self->WriteConfiguration(a[0].Text, p); });
+    return module;
+}
+
+}  // namespace Varnok::Ostrel::Modules
