@@ -228,6 +228,13 @@ TEST_F(EndpointActionsTest, ChecksBeforeAnyPortIsOpened) {
         EXPECT_EQ(outcome->rejected->UserInfo, (Json{{"link", "Settings"}}));
         EXPECT_TRUE(events.empty());
     }
+    // A chosen folder that is gone since: refused before the device is woken.
+    Set(&Models::SettingsModel::downloadFolderToken, (folder / "gone").string());
+    Set(&Models::SettingsModel::comport, "/dev/ir-head");
+    const auto outcome = Run(true);
+    ASSERT_TRUE(outcome->rejected);
+    EXPECT_FALSE(outcome->rejected->Code);
+    EXPECT_TRUE(events.empty());
     EXPECT_EQ(opened, 0);
 }
 

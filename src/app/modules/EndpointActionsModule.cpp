@@ -8,6 +8,7 @@
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/RunningCommands.hpp"
 #include "app/services/Settings.hpp"
+#include "app/services/UserStorage.hpp"
 #include "commands/async/IrEndpointActivation.hpp"
 #include "commands/async/IrRunNetworkSessionCommand.hpp"
 #include "core/Exceptions.hpp"
@@ -74,12 +75,14 @@ EndpointActionsModule::EndpointActionsModule(ModuleServices& services, Options o
 
 template <class C>
 std::string EndpointActionsModule::Run(bool checkPort, const Host::EventRaiser& raise, bool activation) {
+    // A folder that went away fails here too, before the device is woken
+    // for a log that could not be written.
+    if (!HostServices::UserStorage::GetFolder())
+        throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
     std::optional<std::string> folderName;
     {
         const auto values = HostServices::Settings::Values();
         std::lock_guard lock(HostServices::Settings::Lock());
-        if (IsBlank(values->downloadFolderToken))
-            throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
         folderName = values->downloadFolderName;
     }
     if (!options_.Logs) throw InvalidOperationException("The operation logs are not available.");
