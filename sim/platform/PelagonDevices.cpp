@@ -12,6 +12,7 @@
 #include "platform/protocol/PelagonPacketBuilder.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/ValueAdds.hpp"
+#include "sim/platform/DataLogKeyHandlers.hpp"
 #include "sim/platform/EndpointSessionScripts.hpp"
 
 namespace Varnok::Testing {
@@ -481,6 +482,7 @@ void PlayKavloG2Meter(SimulatedPelagonDevice& device, const PelagonKeyTable& key
     device.Load(keys);
     device.SetTable(5, 1, 32, 1, KavloG2MeterScreens());
     device.AnswerAskedSubKeys(Extended::MbusReport.Value());
+    AddDataLogHandler(device, KavloG2MeterDataLog());
 }
 
 void PlayTeskarEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys) {

@@ -20,6 +20,8 @@ struct SecretSubKey {
 };
 constexpr SecretSubKey SecretSubKeys[] = {
     {PelagonCoreKey::FirmwareUpdateStart.Value(), FirmwareUpdateStartSubKey::Password.Value()},
+    // Its value starts with the site's action confirmation code.
+    {PelagonExtendedKey::QuorinActionCommand.Value(), QuorinActionCommandSubKey::ClearAlarmStatus.Value()},
 };
 
 bool IsSecret(uint16_t parent, uint16_t subKey) {

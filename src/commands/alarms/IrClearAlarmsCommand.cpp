@@ -1,0 +1,63 @@
+#include "commands/alarms/IrClearAlarmsCommand.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "commands/alarms/AlarmBodies.hpp"
+#include "commands/base/ActionConfirmationCode.hpp"
+#include "core/Exceptions.hpp"
+#include "errors/CodedErrors.hpp"
+#include "platform/model/IdentityModels.hpp"
+
+namespace Varnok::Ostrel::Commands {
+
+namespace {
+
+using Varnok::Communication::LCDRegister::Model::ProgramResponse;
+
+uint8_t RequestedAlarmFlags(const std::string& json) {
+    const auto root = nlohmann::ordered_json::parse(json);
+    const auto fail = [] {
+        return InvalidOperationException(
+            "The request must hold Drissellcd.AlarmConfiguration.clearAlarms as a number from 0 to 255.");
+    };
+    if (!root.is_object() || !root.contains("Drissellcd")) throw fail();
+    const auto& lcd = root["Drissellcd"];
+    if (!lcd.is_object() || !lcd.contains("AlarmConfiguration")) throw fail();
+    const auto& configuration = lcd["AlarmConfiguration"];
+    if (!configuration.is_object() || !configuration.contains("clearAlarms")) throw fail();
+    const auto& flags = configuration["clearAlarms"];
+    if (!flags.is_number_integer() || flags.get<int64_t>() < 0 || flags.get<int64_t>() > 255) throw fail();
+    return static_cast<uint8_t>(flags.get<int64_t>());
+}
+
+}  // namespace
+
+void IrClearAlarmsCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
+                                                ViewModel::IrCommandResponse&) {
+    const Pelagon::Model::ProductCodeModel product(productCode);
+    const std::string json = _json.value_or("");
+    if (product.IsKavloG2()) {
+        // Read first: a site without its code must fail before anything is sent.
+        const auto request = Alarms::ParseRequest(
+            [&] { return Domain::Model::Pelagon::Data::AlarmDriverStatusModel::FromJsonString(json); });
+        const uint32_t code = ActionConfirmationCode::Read(*Environment().GetSettings());
+        return Alarms::KavloClearAlarms(session, *request, code);
+    }
+    if (product.IsTeskar()) return Alarms::EndpointClearAlarms(session, json);
+    ThrowActionNotSupported();
+}
+
+void IrClearAlarmsCommand::ProcessDrissellcdDevice(LCDRegisterCommunications& reg, ViewModel::IrCommandResponse&) {
+    const uint8_t flags = RequestedAlarmFlags(_json.value_or(""));
+    auto configuration = reg.GetAlarmConfiguration();
+    configuration.Alarms = flags;
+    // The register says whether it took the write; a refused one is no success.
+    const auto outcome = reg.SetAlarmConfiguration(configuration);
+    if (outcome == ProgramResponse::Success) return;
+    if (outcome == ProgramResponse::CommandLocked)
+        throw Domain::Communication::ForwardErrorException(
+            Ostrel::Model::CodedErrors::DrisselLcdLocked("Clear Alarms"));
+    throw Domain::Communication::ForwardErrorException(Ostrel::Model::CodedErrors::DrisselLcdUnknownError(outcome));
+}
+
+}  // namespace Varnok::Ostrel::Commands
