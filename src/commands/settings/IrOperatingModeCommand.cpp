@@ -65,9 +65,8 @@ void IrOperatingModeCommand::ProgramOperatingMode(Pelagon::IPacketSession& sessi
         throw ForwardErrorException(CodedErrors::CommunicationTimeout(e, "Operating Mode Command"));
     }
     if (!reply) throw Exception("The device did not answer the operating mode write.");
-    std::shared_ptr<Pelagon::PelagonParameter> first;
-    if (!reply->Parameters.empty()) first = reply->Parameters.at(0);
-    const Pelagon::Model::KeyAcknowledgeModel acknowledge(first);
+    // The reply's key acknowledgement, wherever the device put it among its entries.
+    const Pelagon::Model::KeyAcknowledgeModel acknowledge(reply);
     if (acknowledge.UnsupportedKey()) ThrowActionNotSupported();
     if (!acknowledge.Success()) throw ForwardErrorException(CodedErrors::SetOperatingModeFailed());
 }
