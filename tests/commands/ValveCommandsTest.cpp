@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/CommandFixture.hpp"
+#include "commands/DeviceCommandTable.hpp"
 #include "commands/valve/IrValveHomingCommand.hpp"
 #include "commands/valve/IrValveMovementCommand.hpp"
 #include "commands/valve/IrValveStorageModeCommand.hpp"
@@ -383,6 +384,43 @@ TEST_F(ValveCommands, AZelEndpointThatIsNoValveIsNeitherMovedNorPutToSleep) {
     ExpectError(Run<IrValveStorageModeCommand>(), notSupported);
     for (const uint8_t type : {0xA0, 0xA1, 0xA3, 0x1C}) EXPECT_TRUE(zelDevice->RequestsOf(type).empty()) << int(type);
     EXPECT_EQ(zelDevice->OperatingMode(), 2);
+}
+
+// ---------------------------------------------------------------- the host's rows
+
+// A valve row hands its command over before it runs, so the host's cancel reaches it.
+TEST_F(ValveCommands, TheValveRowsHandTheirCommandOverAndTheOthersDoNot) {
+    struct Case {
+        std::string_view Operation;
+        bool Kept;
+        std::optional<Valve::Positions> Position;
+    };
+    const Case cases[] = {
+        {"OpenValve", true, Valve::Positions::Open},
+        {"PartialValve", true, Valve::Positions::Partial},
+        {"CloseValve", true, Valve::Positions::Restricted},
+        {"ReHomeValve", true, std::nullopt},
+        {"StorageModeValve", true, std::nullopt},
+        {"ClockSync", false, std::nullopt},
+        {"Read", false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Operation));
+        Restart();
+        ServeZelValve();
+        const auto row = std::find_if(DeviceCommandTable().begin(), DeviceCommandTable().end(),
+                                      [&](const auto& r) { return r.Operation == c.Operation; });
+        ASSERT_NE(row, DeviceCommandTable().end());
+        std::shared_ptr<ICancelable> kept;
+        row->Run([this] { return LoggedChannel(); }, ValveEnvironment(),
+                 [&](std::shared_ptr<ICancelable> command) { kept = std::move(command); });
+        EXPECT_EQ(kept != nullptr, c.Kept);
+        if (c.Position) {
+            const auto* move = dynamic_cast<IrValveMovementCommand*>(kept.get());
+            ASSERT_NE(move, nullptr);
+            EXPECT_EQ(move->NewPosition, *c.Position);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- over a pseudo-terminal
