@@ -1,6 +1,9 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/AlarmsModule.hpp"
+#include "app/modules/DeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
+#include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
 #include "commands/DeviceCommandTable.hpp"
@@ -28,6 +31,10 @@ std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvid
     return runners;
 }
 
+Commands::CommandEnvironment ReactPackageProvider::DeviceCommandEnvironment() const {
+    return Commands::CommandEnvironment{&services_.Clock, options_.LibrarySettings, nullptr};
+}
+
 void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
     for (const auto& spec : NativeModuleTable()) {
         const ModuleSpec* module = &spec;
@@ -41,6 +48,16 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
         } else if (spec.Name == "ReactConnector") {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
+            };
+        } else if (spec.Name == "ProgrammingModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::ProgrammingModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
+        } else if (spec.Name == "DeviceModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::DeviceModule::Create(b, services_); };
+        } else if (spec.Name == "AlarmsModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::AlarmsModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
             };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
