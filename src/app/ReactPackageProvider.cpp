@@ -21,12 +21,13 @@ std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvid
     Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
     std::map<std::string, Modules::ReactConnector::CommandRunner> runners;
     for (const auto& row : Commands::DeviceCommandTable()) {
-        runners.emplace(std::string(row.Operation),
-                        [&clock, settings, run = row.Run](const Modules::ReactConnector::ChannelFactory& factory,
-                                                          Modules::ReactPromise& promise) {
-                            const auto response = run(factory, Commands::CommandEnvironment{&clock, settings, nullptr});
-                            Modules::ReactConnectorExtensions::HandleResponse(promise, *response);
-                        });
+        runners.emplace(std::string(row.Operation), [&clock, settings, run = row.Run](
+                                                        const Modules::ReactConnector::ChannelFactory& factory,
+                                                        Modules::ReactPromise& promise,
+                                                        const Modules::ReactConnector::CommandStarted& started) {
+            const auto response = run(factory, Commands::CommandEnvironment{&clock, settings, nullptr}, started);
+            Modules::ReactConnectorExtensions::HandleResponse(promise, *response);
+        });
     }
     return runners;
 }

@@ -47,12 +47,19 @@ void ReactConnector::ProcessSerialPortCommand(const std::string& method, std::sh
     });
 }
 
+std::function<void(const ReactConnector::ChannelFactory&, ReactPromise&)> ReactConnector::Runner(
+    const std::string& operation) {
+    return [this, runner = runners_.at(operation)](const ChannelFactory& factory, ReactPromise& promise) {
+        runner(factory, promise, [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); });
+    };
+}
+
 void ReactConnector::Read(std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand("Read", std::move(promise), runners_.at("Read"));
+    ProcessSerialPortCommand("Read", std::move(promise), Runner("Read"));
 }
 
 void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand("ForceRead", std::move(promise), runners_.at("ForceRead"));
+    ProcessSerialPortCommand("ForceRead", std::move(promise), Runner("ForceRead"));
 }
 
 void ReactConnector::SetActive(std::shared_ptr<ICancelableAction> action) {
@@ -97,7 +104,7 @@ std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, Modul
             builder.AddMethod(method.Name, P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
         } else if (self->Offers(operation)) {
             builder.AddMethod(method.Name, P, [self, operation](const Arguments&, PromisePtr p) {
-                self->ProcessSerialPortCommand(operation, std::move(p), self->runners_.at(operation));
+                self->ProcessSerialPortCommand(operation, std::move(p), self->Runner(operation));
             });
         }
     }

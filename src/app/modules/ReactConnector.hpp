@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
@@ -23,14 +24,37 @@ using ICancelableAction = Commands::ICancelable;
 class ReactConnector {
 public:
     using ChannelFactory = std::function<std::shared_ptr<Varnok::Communication::ISuspendedCommunications>()>;
+    // Given a long action's command just before it runs: cancel then reaches it.
+    using CommandStarted = std::function<void(std::shared_ptr<ICancelableAction>)>;
     // Creates the action's command with the factory, runs it and hands its
-    // response to HandleResponse.
-    using CommandRunner = std::function<void(const ChannelFactory& factory, ReactPromise& promise)>;
+    // response to HandleResponse. A runner that has no long command may
+    // leave the started hook out.
+    class CommandRunner {
+    public:
+        CommandRunner() = default;
+        template <class F>
+        requires std::is_invocable_v<F&, const ChannelFactory&, ReactPromise&, const CommandStarted&> CommandRunner(
+            F run)
+            : run_(std::move(run)) {}
+        template <class F>
+        requires(std::is_invocable_v<F&, const ChannelFactory&, ReactPromise&> &&
+                 !std::is_invocable_v<F&, const ChannelFactory&, ReactPromise&, const CommandStarted&>)
+            CommandRunner(F run)
+            : run_([run = std::move(run)](const ChannelFactory& factory, ReactPromise& promise,
+                                          const CommandStarted&) mutable { run(factory, promise); }) {}
+
+        void operator()(const ChannelFactory& factory, ReactPromise& promise, const CommandStarted& started) const {
+            run_(factory, promise, started);
+        }
+
+    private:
+        std::function<void(const ChannelFactory&, ReactPromise&, const CommandStarted&)> run_;
+    };
     // The factory of a configuration; by default a new infrared serial
     // channel per call.
     using ChannelMaker = std::function<ChannelFactory(const Communication::CommConfiguration& config)>;
 
-    // `runners` by method name ("Read", "ForceRead"); an action without a
+    // `runners` by operation name ("Read", "OpenValve"); an action without a
     // runner is not offered.
     ReactConnector(ModuleServices& services, std::map<std::string, CommandRunner> runners,
                    ChannelMaker channels = nullptr);
@@ -54,6 +78,9 @@ public:
                                         std::map<std::string, CommandRunner> runners, ChannelMaker channels = nullptr);
 
 private:
+    // The runner of the operation, its long command kept for a cancel.
+    std::function<void(const ChannelFactory&, ReactPromise&)> Runner(const std::string& operation);
+
     ModuleServices& services_;
     std::map<std::string, CommandRunner> runners_;
     ChannelMaker channels_;
