@@ -3,6 +3,7 @@
 #include "app/modules/AlarmsModule.hpp"
 #include "app/modules/DeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
+#include "app/modules/MiscMeterModule.hpp"
 #include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
@@ -56,6 +57,10 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             };
         } else if (spec.Name == "DeviceModule") {
             provider = [this](Host::ModuleBuilder& b) { return Modules::DeviceModule::Create(b, services_); };
+        } else if (spec.Name == "MiscMeterModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::MiscMeterModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
         } else if (spec.Name == "AlarmsModule") {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::AlarmsModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);

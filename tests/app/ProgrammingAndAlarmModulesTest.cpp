@@ -13,9 +13,12 @@
 #include "AppFixture.hpp"
 #include "app/modules/AlarmsModule.hpp"
 #include "app/modules/DeviceModule.hpp"
+#include "app/modules/MiscMeterModule.hpp"
 #include "app/modules/ProgrammingModule.hpp"
+#include "commands/base/ActionConfirmationCode.hpp"
 #include "commands/devicelist/GetDeviceListCommand.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
+#include "core/services/InlineSettingsProvider.hpp"
 #include "core/services/ThreadPool.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -89,29 +92,41 @@ protected:
     std::atomic<int> channelsMade{0};
 };
 
+// The device-facing modules over one channel maker.
+struct DeviceModules {
+    DeviceModules(Modules::ModuleServices& services, Commands::CommandEnvironment environment,
+                  const InfraredChannels::ChannelMaker& channels)
+        : programming(services, environment, channels),
+          alarms(services, environment, channels),
+          misc(services, environment, channels) {}
+    Modules::ProgrammingModule programming;
+    Modules::AlarmsModule alarms;
+    Modules::MiscMeterModule misc;
+};
+
 struct DeviceCall {
     const char* name;
-    std::function<void(Modules::ProgrammingModule&, Modules::AlarmsModule&, Host::PromisePtr)> call;
+    std::function<void(DeviceModules&, Host::PromisePtr)> call;
     // Whether the channel is opened by the command (a failure to open is its response).
     bool openedByCommand;
 };
 
 const DeviceCall DeviceCalls[] = {
-    {"getProgramData", [](auto& programming, auto&, auto p) { programming.GetProgramData(std::move(p)); }, true},
-    {"setProgramData", [](auto& programming, auto&, auto p) { programming.SetProgramData("{}", std::move(p)); }, true},
-    {"getActiveAlarms", [](auto&, auto& alarms, auto p) { alarms.GetActiveAlarms(std::move(p)); }, false},
-    {"clearAlarms", [](auto&, auto& alarms, auto p) { alarms.ClearAlarms("{}", std::move(p)); }, false},
+    {"getProgramData", [](auto& m, auto p) { m.programming.GetProgramData(std::move(p)); }, true},
+    {"setProgramData", [](auto& m, auto p) { m.programming.SetProgramData("{}", std::move(p)); }, true},
+    {"getActiveAlarms", [](auto& m, auto p) { m.alarms.GetActiveAlarms(std::move(p)); }, false},
+    {"clearAlarms", [](auto& m, auto p) { m.alarms.ClearAlarms("{}", std::move(p)); }, false},
+    {"zeroTotalizer", [](auto& m, auto p) { m.misc.ZeroTotalizer(std::move(p)); }, false},
 };
 
 TEST_F(DeviceFacingModules, WithoutAPortEveryDeviceCallRejectsBeforeAnyChannel) {
-    Modules::ProgrammingModule programming(services, Environment(), ToMeter());
-    Modules::AlarmsModule alarms(services, Environment(), ToMeter());
+    DeviceModules modules(services, Environment(), ToMeter());
     for (const char* port : {static_cast<const char*>(nullptr), "", "  "}) {
         SetPort(port);
         for (const auto& c : DeviceCalls) {
             SCOPED_TRACE(c.name);
             Testing::Outcome outcome;
-            Run(outcome, [&](auto p) { c.call(programming, alarms, std::move(p)); });
+            Run(outcome, [&](auto p) { c.call(modules, std::move(p)); });
             ASSERT_TRUE(outcome.rejected);
             EXPECT_EQ(outcome.rejected->Code, "DI-113");
             EXPECT_EQ(outcome.rejected->Message, "The IR COM Port has not been configured");
@@ -125,12 +140,11 @@ TEST_F(DeviceFacingModules, WithoutAPortEveryDeviceCallRejectsBeforeAnyChannel) 
 // back as its response; the alarm module opens it first and rejects at once.
 TEST_F(DeviceFacingModules, AnUnopenablePortIsAnsweredByWhoeverOpensIt) {
     SetPort("/dev/ttyUSB9");
-    Modules::ProgrammingModule programming(services, Environment(), Unopenable());
-    Modules::AlarmsModule alarms(services, Environment(), Unopenable());
+    DeviceModules modules(services, Environment(), Unopenable());
     for (const auto& c : DeviceCalls) {
         SCOPED_TRACE(c.name);
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { c.call(programming, alarms, std::move(p)); });
+        Run(outcome, [&](auto p) { c.call(modules, std::move(p)); });
         ASSERT_TRUE(outcome.rejected);
         EXPECT_EQ(outcome.rejected->Code, "DI-140");
         EXPECT_EQ(outcome.rejected->Message, "Serial port invalid or already in use.");
@@ -211,32 +225,56 @@ TEST_F(DeviceFacingModules, TheMetersProgramDataAndAlarmsResolveWithTheirOwnText
     EXPECT_EQ(channelsMade, 2);
 }
 
-// The texts reach the commands unchanged: what is no JSON is the command's refusal.
-TEST_F(DeviceFacingModules, TextsThatAreNoProgramOrAlarmListAreTheCommandsRefusal) {
+TEST_F(DeviceFacingModules, ZeroingTheMetersTotalizerResolvesWithTheCamelCasedEnvelope) {
     SetPort("/dev/ttyUSB0");
     Varnok::Testing::PlayKavloG2Meter(meter);
     meter.AttachTo(line->CrossCommunications());
-    Modules::ProgrammingModule programming(services, Environment(), ToMeter());
-    Modules::AlarmsModule alarms(services, Environment(), ToMeter());
+    auto settings = std::make_shared<Varnok::Services::InlineSettingsProvider>();
+    settings->Add(std::string(Commands::ActionConfirmationCode::SettingName), "12345678");
+    Modules::MiscMeterModule misc(services, {&clock, settings, nullptr}, ToMeter());
+    Testing::Outcome outcome;
+    Run(outcome, [&](auto p) { misc.ZeroTotalizer(std::move(p)); });
+    ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
+    EXPECT_EQ(*outcome.resolved, R"({
+  "status": "success",
+  "device": "Kavlo G2",
+  "productCode": 1792,
+  "serialNumber": 23051877,
+  "error": null
+})");
+}
+
+// The texts reach the commands unchanged: what is no JSON is the command's
+// refusal, which rejects with the command's answer text.
+TEST_F(DeviceFacingModules, ACommandsRefusalRejectsWithItsResponse) {
+    SetPort("/dev/ttyUSB0");
+    Varnok::Testing::PlayKavloG2Meter(meter);
+    meter.AttachTo(line->CrossCommunications());
+    DeviceModules modules(services, Environment(), ToMeter());
+    auto& programming = modules.programming;
+    auto& alarms = modules.alarms;
     struct Case {
         const char* name;
         std::function<void(Host::PromisePtr)> call;
         // The save answer keeps the declared names; the clear answer is the camel-cased envelope.
         const char* error;
         const char* code;
+        const char* expected = "DI-118";
     };
     const Case cases[] = {
         {"setProgramData", [&](auto p) { programming.SetProgramData("not json", std::move(p)); }, "Error", "Code"},
         {"clearAlarms", [&](auto p) { alarms.ClearAlarms("not json", std::move(p)); }, "error", "code"},
+        // The site's confirmation code is not set: refused before anything is written.
+        {"zeroTotalizer", [&](auto p) { modules.misc.ZeroTotalizer(std::move(p)); }, "error", "code", "DI-103"},
     };
-    for (const auto& [name, call, error, code] : cases) {
+    for (const auto& [name, call, error, code, expected] : cases) {
         SCOPED_TRACE(name);
         Testing::Outcome outcome;
         Run(outcome, call);
         ASSERT_TRUE(outcome.rejected);
-        EXPECT_EQ(outcome.rejected->Code, "DI-118");
+        EXPECT_EQ(outcome.rejected->Code, expected);
         const auto response = outcome.rejected->UserInfo->at("response").get<std::string>();
-        EXPECT_EQ(Json::parse(response)[error][code], "DI-118");
+        EXPECT_EQ(Json::parse(response)[error][code], expected);
     }
 }
 
