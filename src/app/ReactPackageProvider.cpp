@@ -1,8 +1,12 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/AlarmsModule.hpp"
+#include "app/modules/DeviceModule.hpp"
 #include "app/modules/FileSystemModule.hpp"
 #include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
+#include "app/modules/MiscMeterModule.hpp"
+#include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
 #include "commands/DeviceCommandTable.hpp"
@@ -31,6 +35,10 @@ std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvid
     return runners;
 }
 
+Commands::CommandEnvironment ReactPackageProvider::DeviceCommandEnvironment() const {
+    return Commands::CommandEnvironment{&services_.Clock, options_.LibrarySettings, nullptr};
+}
+
 void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
     for (const auto& spec : NativeModuleTable()) {
         const ModuleSpec* module = &spec;
@@ -51,6 +59,20 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             };
         } else if (spec.Name == "FileSystemModule") {
             provider = [this](Host::ModuleBuilder& b) { return Modules::FileSystemModule::Create(b, services_); };
+        } else if (spec.Name == "ProgrammingModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::ProgrammingModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
+        } else if (spec.Name == "DeviceModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::DeviceModule::Create(b, services_); };
+        } else if (spec.Name == "MiscMeterModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::MiscMeterModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
+        } else if (spec.Name == "AlarmsModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::AlarmsModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }

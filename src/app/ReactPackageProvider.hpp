@@ -10,6 +10,7 @@
 #include "app/modules/ComPortModule.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "app/modules/ReactConnector.hpp"
+#include "commands/CommandEnvironment.hpp"
 #include "core/services/ISettingsProvider.hpp"
 
 namespace Varnok::Ostrel {
@@ -35,6 +36,9 @@ public:
         Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
 
 private:
+    // What the device commands of the modules run on.
+    Commands::CommandEnvironment DeviceCommandEnvironment() const;
+
     Modules::ModuleServices& services_;
     Options options_;
 };

@@ -64,19 +64,23 @@ not json
 {"type":"call","id":7,"module":"SettingsModule","method":"updateSettings","args":["{\"comport\":true}"]}
 )");
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0]["type"], "resolve");
-    EXPECT_EQ(lines[0]["id"], 2);
-    EXPECT_TRUE(lines[0]["value"].is_string());
-    EXPECT_EQ(Json::parse(lines[0]["value"].get<std::string>())["fromDefaults"], false);
+    // The device call answers from the pool, so lines are found by id.
+    auto byId = [&lines](const Json& id) {
+        for (const auto& line : lines)
+            if (line["id"] == id) return line;
+        ADD_FAILURE() << "no answer for " << id.dump();
+        return Json();
+    };
+    EXPECT_EQ(byId(2)["type"], "resolve");
+    EXPECT_TRUE(byId(2)["value"].is_string());
+    EXPECT_EQ(Json::parse(byId(2)["value"].get<std::string>())["fromDefaults"], false);
     EXPECT_EQ(
-        lines[1].dump(),
+        byId(3).dump(),
         R"({"type":"reject","id":3,"code":"EUNSPECIFIED","message":"Native module 'NoModule' is not registered.","userInfo":null})");
-    EXPECT_EQ(lines[2]["id"], "c4");
-    EXPECT_EQ(lines[2]["message"], "Native module 'SettingsModule' has no method 'nothing'.");
-    EXPECT_EQ(lines[3]["message"], "ProgrammingModule.getProgramData is not available in this build.");
-    EXPECT_EQ(lines[4]["type"], "reject");
-    EXPECT_EQ(lines[4]["code"], "EUNSPECIFIED");
-    EXPECT_EQ(lines[4]["id"], 7);
+    EXPECT_EQ(byId("c4")["message"], "Native module 'SettingsModule' has no method 'nothing'.");
+    EXPECT_EQ(byId(5)["code"], "DI-113");
+    EXPECT_EQ(byId(7)["type"], "reject");
+    EXPECT_EQ(byId(7)["code"], "EUNSPECIFIED");
     EXPECT_NE(err.str().find("not JSON"), std::string::npos);
 }
 
@@ -187,7 +191,11 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
               (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "browseFiles", "readDevice", "cancel",
                                         "closeValve", "partialValve", "openValve", "rehomeValve", "storageModeValve",
                                         "forceRead", "clockSync", "deviceReset", "highPower"}));
-    EXPECT_TRUE(modules[2]["methods"].empty());
+    std::vector<std::string> programming;
+    for (const auto& m : modules[2]["methods"]) programming.push_back(m["name"]);
+    EXPECT_EQ(programming, (std::vector<std::string>{"getProgramData", "setProgramData", "getBillingUnitsValues",
+                                                     "getMeter420Properties", "getMeterPulsesProperties",
+                                                     "getMeterPulseWidthProperties", "getMeterPulseWidthMax"}));
 }
 
 TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
