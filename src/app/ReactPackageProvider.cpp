@@ -3,6 +3,8 @@
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
+#include "app/modules/TestActionModule.hpp"
+#include "app/modules/TestModule.hpp"
 #include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel {
@@ -40,8 +42,15 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             };
         } else if (spec.Name == "ReactConnector") {
             provider = [this](Host::ModuleBuilder& b) {
-                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
+                Modules::ReactConnector::Platform platform;
+                platform.SerialDevices = options_.SerialDevices;
+                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels,
+                                                       std::move(platform));
             };
+        } else if (spec.Name == "TestModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::TestModule::Create(b, services_); };
+        } else if (spec.Name == "TestActionModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::TestActionModule::Create(b, services_); };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }

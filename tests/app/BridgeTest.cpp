@@ -183,7 +183,8 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     EXPECT_EQ(modules[0]["events"].dump(), R"(["quickReadUpdate","quickReadDetailsUpdate"])");
     std::vector<std::string> connector;
     for (const auto& m : modules[7]["methods"]) connector.push_back(m["name"]);
-    EXPECT_EQ(connector, (std::vector<std::string>{"readDevice", "cancel", "forceRead"}));
+    EXPECT_EQ(connector, (std::vector<std::string>{"log", "getSupportInfo", "checkForUpdates", "getStoreInfo",
+                                                   "readDevice", "cancel", "forceRead"}));
     EXPECT_TRUE(modules[2]["methods"].empty());
 }
 
