@@ -1,5 +1,6 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/FileSystemModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
@@ -51,6 +52,8 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             provider = [this](Host::ModuleBuilder& b) { return Modules::TestModule::Create(b, services_); };
         } else if (spec.Name == "TestActionModule") {
             provider = [this](Host::ModuleBuilder& b) { return Modules::TestActionModule::Create(b, services_); };
+        } else if (spec.Name == "FileSystemModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::FileSystemModule::Create(b, services_); };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }

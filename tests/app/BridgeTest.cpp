@@ -81,7 +81,7 @@ not json
 }
 
 TEST_F(BridgeTest, LinesThatAreNotWellFormedCallsAreRejectedByIdAndTheBridgeGoesOn) {
-    const std::string type = R"(A line's "type" must be "call" or "describe".)";
+    const std::string type = R"(A line's "type" must be "call", "describe" or "hostResponse".)";
     const std::string names = R"(A call needs a text "module" and a text "method".)";
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"type":5,"id":1})", type},
@@ -183,7 +183,8 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     EXPECT_EQ(modules[0]["events"].dump(), R"(["quickReadUpdate","quickReadDetailsUpdate"])");
     std::vector<std::string> connector;
     for (const auto& m : modules[7]["methods"]) connector.push_back(m["name"]);
-    EXPECT_EQ(connector, (std::vector<std::string>{"log", "getSupportInfo", "checkForUpdates", "getStoreInfo",
+    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "log", "getSupportInfo",
+                                                   "copyToClipboard", "checkForUpdates", "getStoreInfo", "browseFiles",
                                                    "readDevice", "cancel", "forceRead"}));
     EXPECT_TRUE(modules[2]["methods"].empty());
 }

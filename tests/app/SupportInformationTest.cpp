@@ -74,7 +74,8 @@ TEST(SupportInformationText, TheKernelReleaseGivesTheFamilyVersion) {
         EXPECT_EQ(SupportInformation::FourPartVersion(LinuxPlatformInformation::PackedVersion(c.release)), c.version)
             << c.release;
     }
-    LinuxPlatformInformation platform;
+    LinuxPlatformInformation platform("/opt/ostrel");
+    EXPECT_EQ(platform.InstalledLocation(), "/opt/ostrel");
     EXPECT_EQ(platform.DeviceFamily(), "Linux");
     EXPECT_NO_THROW(SupportInformation::FourPartVersion(platform.DeviceFamilyVersion()));
 }

@@ -216,8 +216,12 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
         Write(host.Describe());
         return;
     }
+    if (type == "hostResponse") {
+        Respond(request);
+        return;
+    }
     if (type != "call") {
-        Refuse(id, "A line's \"type\" must be \"call\" or \"describe\".", line);
+        Refuse(id, "A line's \"type\" must be \"call\", \"describe\" or \"hostResponse\".", line);
         return;
     }
     const auto module = text("module");
@@ -254,9 +258,67 @@ void Bridge::Run(NativeModuleHost& host, std::istream& in) {
             log_.Error("An input line could not be handled", e);
         }
     }
+    // A front end that has gone answers no picker: what waits for one must settle.
+    EndRequests();
     WaitForAnswers();
     std::lock_guard lock(stopMutex_);
     host_ = nullptr;
+}
+
+void Bridge::Request(std::string_view kind, const JsValue& members, Answer answer) {
+    std::string id;
+    {
+        std::lock_guard lock(requestsMutex_);
+        if (!requestsEnded_) {
+            id = fmt::format("h{}", nextRequest_++);
+            requests_.emplace(id, std::move(answer));
+        }
+    }
+    if (id.empty()) {
+        answer(std::nullopt);
+        return;
+    }
+    JsValue line{{"type", "hostRequest"}, {"id", id}, {"kind", kind}};
+    if (members.is_object()) {
+        for (const auto& [key, value] : members.items()) {
+            if (key != "type" && key != "id" && key != "kind") line[key] = value;
+        }
+    }
+    Write(line);
+}
+
+void Bridge::Respond(const JsValue& response) {
+    const auto id = response.find("id");
+    Answer answer;
+    if (id != response.end() && id->is_string()) {
+        std::lock_guard lock(requestsMutex_);
+        if (const auto it = requests_.find(id->get<std::string>()); it != requests_.end()) {
+            answer = std::move(it->second);
+            requests_.erase(it);
+        }
+    }
+    if (!answer) {
+        log_.Warn("A host response answers no waiting request: id {0}.",
+                  id == response.end() ? std::string("none") : Dump(*id));
+        return;
+    }
+    answer(response);
+}
+
+void Bridge::EndRequests() {
+    std::map<std::string, Answer> waiting;
+    {
+        std::lock_guard lock(requestsMutex_);
+        requestsEnded_ = true;
+        waiting.swap(requests_);
+    }
+    for (auto& [id, answer] : waiting) {
+        try {
+            answer(std::nullopt);
+        } catch (const std::exception& e) {
+            log_.Error("A cancelled host request failed", e);
+        }
+    }
 }
 
 void Bridge::OnStop(std::function<void()> interrupt) {
@@ -275,6 +337,7 @@ void Bridge::Stop(std::string_view reason) {
     }
     log_.Info("{0} Stopping: {1} waiting calls rejected, running commands cancelled.", std::string(reason),
               waiting.size());
+    EndRequests();
     for (const auto& id : waiting) {
         Write(RejectLine(JsValue::parse(id),
                          {std::nullopt, std::string("The host is shutting down."), nullptr, std::nullopt}));

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/host/HostRequests.hpp"
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
 #include "core/services/ILog.hpp"
@@ -30,7 +31,7 @@ private:
     std::ostream& out_;
 };
 
-class Bridge {
+class Bridge final : public IHostRequests {
 public:
     static constexpr const char* DefaultCode = "EUNSPECIFIED";
     static constexpr const char* DefaultMessage = "Error not specified.";
@@ -56,6 +57,11 @@ public:
     // `interrupt` makes the input of Run reach its end (a blocked read included).
     void OnStop(std::function<void()> interrupt);
 
+    // Ids "h1", "h2", ...; answered by the "hostResponse" of that id. Once the
+    // input has ended or the bridge has stopped, every request waiting and
+    // every later one is cancelled.
+    void Request(std::string_view kind, const Modules::JsValue& members, Answer answer) override;
+
     // The reject line of an error, the host's defaults filled in.
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
 
@@ -67,6 +73,9 @@ private:
     void Written();
     // Logs a line that is not a well-formed call and rejects it when it has an id.
     void Refuse(const Modules::JsValue& id, const std::string& message, std::string_view line);
+    void Respond(const Modules::JsValue& response);
+    // No answer can come any more: cancels what waits.
+    void EndRequests();
 
     LineWriter& out_;
     Varnok::Services::ILog& log_;
@@ -82,6 +91,10 @@ private:
     std::mutex stopMutex_;
     NativeModuleHost* host_ = nullptr;
     std::function<void()> interrupt_;
+    std::mutex requestsMutex_;
+    std::map<std::string, Answer> requests_;
+    std::uint64_t nextRequest_ = 1;
+    bool requestsEnded_ = false;
 };
 
 }  // namespace Varnok::Ostrel::Host

@@ -113,7 +113,9 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
     PauseCountingClock counting(clock);
     {
         Varnok::Services::ThreadPool pool(options.PoolThreads);
-        Modules::ModuleServices services{pool, counting, log, localFolder};
+        // Joined before the pool: UI work may still post device work.
+        Varnok::Services::ThreadPool ui(1, &log);
+        Modules::ModuleServices services{pool, counting, log, localFolder, &bridge, &ui};
         NativeModuleHost host(bridge.EventSink());
         auto package = options.Package;
         if (!package.LibrarySettings) package.LibrarySettings = library;
@@ -128,6 +130,7 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
             code = 1;
         }
         if (options.Stop) options.Stop->Connect(nullptr);
+        ui.WaitIdle();
         pool.WaitIdle();
     }
     log.Debug("Paused {0} ms in total", counting.PausedMilliseconds());

@@ -5,6 +5,17 @@
 
 namespace Varnok::Ostrel::Modules {
 
+void PostToUi(ModuleServices& services, std::function<void()> work) {
+    (services.Ui != nullptr ? *services.Ui : services.Pool).Post(std::move(work));
+}
+
+std::filesystem::path InstalledLocation(const ModuleServices& services) {
+    if (!services.InstallFolder.empty()) return services.InstallFolder;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::current_path() : self.parent_path();
+}
+
 void ProcessCommand(ModuleServices& services, std::string methodName, std::shared_ptr<ReactPromise> promise,
                     std::function<void(ReactPromise& promise)> run) {
     services.Pool.Post(

@@ -5,10 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "core/services/ThreadPool.hpp"
+#include "app/host/HostRequests.hpp"
 #include "app/modules/ReactPromise.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
+#include "core/services/ThreadPool.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -17,7 +18,19 @@ struct ModuleServices {
     Services::IClock& Clock;
     Services::ILog& Log;
     std::filesystem::path LocalFolder;
+    // The front end's own services (folder picker, clipboard); none: every
+    // request is cancelled.
+    Host::IHostRequests* HostRequests = nullptr;
+    // One thread standing in for the front end's UI thread; none: the pool.
+    Services::ThreadPool* Ui = nullptr;
+    // The application's installation folder; empty: the executable's.
+    std::filesystem::path InstallFolder = {};
 };
+
+// Runs `work` on the UI thread, after what was posted there before.
+void PostToUi(ModuleServices& services, std::function<void()> work);
+// The installation folder: InstallFolder, else the running executable's folder.
+std::filesystem::path InstalledLocation(const ModuleServices& services);
 
 // The common path of a device-facing operation: on a pool thread, the
 // fake-data lookup under `methodName` (a canned text resolves and ends the

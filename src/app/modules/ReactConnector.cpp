@@ -1,8 +1,10 @@
 #include "app/modules/ReactConnector.hpp"
 
 #include "app/ModuleTable.hpp"
+#include "app/host/Clipboard.hpp"
 #include "app/models/LoggingResponse.hpp"
 #include "app/modules/ApiException.hpp"
+#include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
@@ -31,9 +33,10 @@ const Varnok::Services::ITimeProvider& SystemTime() {
     return time;
 }
 
-ReactConnector::Platform Completed(ReactConnector::Platform platform) {
+ReactConnector::Platform Completed(ReactConnector::Platform platform, const ModuleServices& services) {
     if (!platform.SerialDevices) platform.SerialDevices = std::make_shared<SystemSerialDevices>();
-    if (!platform.Information) platform.Information = std::make_shared<HostServices::LinuxPlatformInformation>();
+    if (!platform.Information)
+        platform.Information = std::make_shared<HostServices::LinuxPlatformInformation>(InstalledLocation(services));
     if (!platform.Store) platform.Store = [] { return std::make_shared<HostServices::NoStoreContext>(); };
     if (platform.Time == nullptr) platform.Time = &SystemTime();
     return platform;
@@ -46,7 +49,7 @@ ReactConnector::ReactConnector(ModuleServices& services, std::map<std::string, C
     : services_(services),
       runners_(std::move(runners)),
       channels_(std::move(channels)),
-      platform_(Completed(std::move(platform))),
+      platform_(Completed(std::move(platform), services)),
       applicationLog_(services_.LocalFolder, *platform_.Time) {
     if (!channels_) {
         Varnok::Services::IClock* clock = &services_.Clock;
@@ -107,7 +110,9 @@ std::string ReactConnector::LogFileName() {
 }
 
 void ReactConnector::Log(const std::optional<std::string>& message, std::shared_ptr<ReactPromise> promise) {
-    logQueue_.Post([this, message = message.value_or(""), promise = std::move(promise)] {
+    // The UI thread when there is one: a serial queue, as the log's own is.
+    auto& queue = services_.Ui != nullptr ? *services_.Ui : logQueue_;
+    queue.Post([this, message = message.value_or(""), promise = std::move(promise)] {
         try {
             applicationLog_.Append(message);
             Models::LoggingResponse response(ViewModel::ResponseStatus::Success);
@@ -121,6 +126,17 @@ void ReactConnector::Log(const std::optional<std::string>& message, std::shared_
 void ReactConnector::GetSupportInfo(std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "", std::move(promise), [this](ReactPromise& p) {
         p.Resolve(HostServices::SupportInformation::Json(*platform_.Information, *platform_.SerialDevices));
+    });
+}
+
+void ReactConnector::CopyToClipboard(const std::optional<std::string>& data, std::shared_ptr<ReactPromise> promise) {
+    PostToUi(services_, [this, text = data.value_or(""), promise = std::move(promise)] {
+        try {
+            Host::CopyToClipboard(services_.HostRequests, text);
+            promise->Resolve(R"({"Status":"OK"})");
+        } catch (...) {
+            if (!promise->Settled()) promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+        }
     });
 }
 
@@ -168,12 +184,18 @@ std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, Modul
         } else if (operation == "GetSupportInfo") {
             builder.AddMethod(method.Name, P,
                               [self](const Arguments&, PromisePtr p) { self->GetSupportInfo(std::move(p)); });
+        } else if (operation == "CopyToClipboard") {
+            builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
+                self->CopyToClipboard(args.at(0).Text, std::move(p));
+            });
         } else if (operation == "CheckForUpdates") {
             builder.AddMethod(method.Name, P,
                               [self](const Arguments&, PromisePtr p) { self->CheckForUpdates(std::move(p)); });
         } else if (operation == "GetStoreInfo") {
             builder.AddMethod(method.Name, P,
                               [self](const Arguments&, PromisePtr p) { self->GetStoreInfo(std::move(p)); });
+        } else if (auto folderMethod = DownloadFolder::Method(services, operation)) {
+            builder.AddMethod(method.Name, P, std::move(folderMethod));
         } else if (self->Offers(operation)) {
             builder.AddMethod(method.Name, P, [self, operation](const Arguments&, PromisePtr p) {
                 self->ProcessSerialPortCommand(operation, std::move(p), self->runners_.at(operation));

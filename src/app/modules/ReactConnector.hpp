@@ -60,12 +60,16 @@ public:
     void ForceRead(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise);
     void Cancel(ReactPromise& promise);
 
-    // Appends the line to today's application log on the log's one queue, in
-    // call order, then answers {"Status":2,"Error":null}.
+    // Appends the line to today's application log on one serial queue (the
+    // UI thread, else the log's own), in call order, then answers
+    // {"Status":2,"Error":null}.
     void Log(const std::optional<std::string>& message, std::shared_ptr<ReactPromise> promise);
     // Today's application-log file name.
     static std::string LogFileName();
     void GetSupportInfo(std::shared_ptr<ReactPromise> promise);
+    // On the UI thread, hands the text to the front end's clipboard; answers
+    // {"Status":"OK"}.
+    void CopyToClipboard(const std::optional<std::string>& data, std::shared_ptr<ReactPromise> promise);
     // Fake-data name "CheckForUpdates".
     void CheckForUpdates(std::shared_ptr<ReactPromise> promise);
     // The product's own JSON; rejects when the store has no product.

@@ -7,6 +7,7 @@
 #include "app/modules/Delay.hpp"
 #include "app/modules/FakeData.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
+#include "app/services/UserStorage.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -67,8 +68,11 @@ void TestActionModule::UpdateParameters(const std::optional<std::string>&, std::
 }
 
 void TestActionModule::TestUserStorageUnique(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
-    ProcessCommand(services_, "", std::move(promise), [](ReactPromise&) {
-        throw Varnok::NotSupportedException("The user storage is not in this build.");
+    ProcessCommand(services_, "", std::move(promise), [](ReactPromise& p) {
+        HostServices::UserStorage storage;
+        storage.Open("test.txt");
+        storage.Write({"hello world"});
+        p.Resolve(nlohmann::ordered_json{{"name", storage.Name()}}.dump());
     });
 }
 

@@ -8,9 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "app/services/Settings.hpp"
+#include "app/services/UserStorage.hpp"
 #include "core/Exceptions.hpp"
-#include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
 
 namespace Varnok::Ostrel::HostServices {
@@ -38,16 +37,7 @@ std::string ApplicationLog::Line(const DateTime& localNow, std::string_view mess
 
 std::string ApplicationLog::LogFileName() const { return LogFileName(time_.UtcNow().ToLocalTime()); }
 
-fs::path ApplicationLog::Folder() const {
-    const auto token = Settings::DownloadFolderSettings().at("downloadFolderToken");
-    if (!token || Text::Ascii::TrimSpace(*token).empty()) return localFolder_;
-    // The token is the folder's own path.
-    const fs::path folder(*token);
-    std::error_code ec;
-    if (!folder.is_absolute() || !fs::is_directory(folder, ec))
-        throw IOException(fmt::format("The download folder {} is not available.", folder.string()));
-    return folder;
-}
+fs::path ApplicationLog::Folder() const { return UserStorage::GetFolder().value_or(localFolder_); }
 
 void ApplicationLog::Append(std::string_view message) const {
     const DateTime now = time_.UtcNow().ToLocalTime();

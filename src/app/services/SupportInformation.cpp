@@ -3,7 +3,6 @@
 #include <sys/utsname.h>
 
 #include <charconv>
-#include <filesystem>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -52,12 +51,7 @@ PackageVersionParts LinuxPlatformInformation::PackageVersion() {
     return parts;
 }
 
-std::string LinuxPlatformInformation::InstalledLocation() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) throw IOException("The program's folder could not be found: " + ec.message());
-    return self.parent_path().string();
-}
+std::string LinuxPlatformInformation::InstalledLocation() { return installedLocation_.string(); }
 
 std::string LinuxPlatformInformation::DeviceFamily() { return "Linux"; }
 

@@ -3,10 +3,12 @@
 // present) and what the application store knows of the product. This build
 // runs outside any store: no updates, no product.
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Varnok::Ostrel::Modules {
@@ -36,10 +38,13 @@ public:
 };
 
 // This process on Linux: the package is "ostrel" at the version the host
-// was built as, installed in the executable's folder; the family "Linux" at
-// the kernel release's leading numbers.
+// was built as, installed in the given folder; the family "Linux" at the
+// kernel release's leading numbers.
 class LinuxPlatformInformation final : public IPlatformInformation {
 public:
+    explicit LinuxPlatformInformation(std::filesystem::path installedLocation)
+        : installedLocation_(std::move(installedLocation)) {}
+
     std::string PackageDisplayName() override;
     PackageVersionParts PackageVersion() override;
     std::string InstalledLocation() override;
@@ -49,6 +54,9 @@ public:
     // "6.1.0-18-amd64" gives 6, 1, 0, 0 packed as one 64-bit decimal text;
     // missing parts are 0, parts beyond 16 bits keep their low bits.
     static std::string PackedVersion(const std::string& release);
+
+private:
+    std::filesystem::path installedLocation_;
 };
 
 class SupportInformation {

@@ -1,0 +1,48 @@
+#include "app/host/HostRequests.hpp"
+
+#include <exception>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Ostrel::Host {
+
+namespace fs = std::filesystem;
+
+void PickFolder(IHostRequests* requests, PickerStart start,
+                std::function<void(std::optional<fs::path>, std::exception_ptr)> picked) {
+    if (requests == nullptr) {
+        picked(std::nullopt, nullptr);
+        return;
+    }
+    nlohmann::ordered_json members{{"start", start == PickerStart::Downloads ? "downloads" : "computer"}};
+    requests->Request("pickFolder", members, [picked = std::move(picked)](const auto& response) {
+        if (!response || !response->is_object()) {
+            picked(std::nullopt, nullptr);
+            return;
+        }
+        const auto path = response->find("path");
+        if (path == response->end() || !path->is_string()) {
+            picked(std::nullopt, nullptr);
+            return;
+        }
+        const fs::path folder(path->template get<std::string>());
+        std::error_code ec;
+        if (!folder.is_absolute()) {
+            picked(std::nullopt, std::make_exception_ptr(IOException(
+                                     fmt::format("The chosen folder '{}' is not an absolute path.", folder.string()))));
+        } else if (!fs::is_directory(folder, ec)) {
+            picked(std::nullopt, std::make_exception_ptr(IOException(
+                                     fmt::format("The chosen folder '{}' is not a folder.", folder.string()))));
+        } else {
+            fs::path normal = folder.lexically_normal();
+            // The token is the path itself: one folder, one spelling.
+            if (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
+            picked(normal, nullptr);
+        }
+    });
+}
+
+}  // namespace Varnok::Ostrel::Host

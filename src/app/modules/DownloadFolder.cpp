@@ -1,0 +1,161 @@
+#include "app/modules/DownloadFolder.hpp"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/modules/ApiException.hpp"
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "app/services/FolderListing.hpp"
+#include "app/services/Settings.hpp"
+#include "app/services/UserStorage.hpp"
+#include "core/text/Ascii.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+namespace fs = std::filesystem;
+using HostServices::Settings;
+
+namespace {
+
+bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
+
+std::optional<std::string> StoredToken() {
+    const auto values = Settings::Values();
+    std::lock_guard lock(Settings::Lock());
+    return values->downloadFolderToken;
+}
+
+void SetTokenInMemory(std::optional<std::string> token) {
+    const auto values = Settings::Values();
+    std::lock_guard lock(Settings::Lock());
+    values->downloadFolderToken = std::move(token);
+}
+
+void Reject(ReactPromise& promise) {
+    if (!promise.Settled()) promise.Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+}
+
+JsValue Text(const std::optional<std::string>& text) { return text ? JsValue(*text) : JsValue(nullptr); }
+
+}  // namespace
+
+JsValue DownloadFolder::FolderSettings() {
+    const auto settings = Settings::DownloadFolderSettings();
+    JsValue answer = JsValue::object();
+    for (const char* member : {"downloadFolderToken", "downloadFolderPath", "downloadFolderName"}) {
+        answer[member] = Text(settings.at(member));
+    }
+    return answer;
+}
+
+void DownloadFolder::GetDownloadsFolderToken(ModuleServices& services, Yield<std::string> yield) {
+    if (auto token = StoredToken(); !IsBlank(token)) {
+        yield(std::move(token), nullptr);
+        return;
+    }
+    // The answer comes on the input thread: the rest belongs on the UI thread.
+    Host::PickFolder(services.HostRequests, Host::PickerStart::Downloads,
+                     [&services, yield = std::move(yield)](std::optional<fs::path> picked, std::exception_ptr failure) {
+                         PostToUi(services, [yield, picked = std::move(picked), failure] {
+                             if (failure || !picked) {
+                                 yield(std::nullopt, failure);
+                             } else {
+                                 yield(picked->string(), nullptr);
+                             }
+                         });
+                     });
+}
+
+void DownloadFolder::GetDownloadsFolder(ModuleServices& services, Yield<fs::path> yield) {
+    GetDownloadsFolderToken(services,
+                            [yield = std::move(yield)](std::optional<std::string> token, std::exception_ptr failure) {
+                                if (failure || !token) {
+                                    yield(std::nullopt, failure);
+                                    return;
+                                }
+                                std::optional<fs::path> folder;
+                                try {
+                                    folder = HostServices::UserStorage::FolderOf(token);
+                                    if (folder) Settings::SaveDownloadFolder(*token, *folder);
+                                } catch (...) {
+                                    yield(std::nullopt, std::current_exception());
+                                    return;
+                                }
+                                yield(std::move(folder), nullptr);
+                            });
+}
+
+void DownloadFolder::PickDownloadDirectory(ModuleServices& services, Host::PromisePtr promise) {
+    PostToUi(services, [&services, promise = std::move(promise)] {
+        try {
+            // Cleared in memory only, so that the picker always shows.
+            const auto remembered = StoredToken();
+            SetTokenInMemory(std::string());
+            GetDownloadsFolder(
+                services, [promise, remembered](std::optional<fs::path> folder, std::exception_ptr failure) {
+                    try {
+                        if (!folder) {
+                            // A picker that failed keeps the old folder as a cancelled one does.
+                            if (!IsBlank(remembered) && IsBlank(StoredToken())) SetTokenInMemory(remembered);
+                            if (failure) std::rethrow_exception(failure);
+                            throw DownloadFolderSelectionCanceled();
+                        }
+                        promise->Resolve(FolderSettings().dump(-1, ' ', false, JsValue::error_handler_t::replace));
+                    } catch (...) {
+                        Reject(*promise);
+                    }
+                });
+        } catch (...) {
+            Reject(*promise);
+        }
+    });
+}
+
+void DownloadFolder::DownloadData(ModuleServices& services, const std::optional<std::string>& name,
+                                  const std::optional<std::string>& data, Host::PromisePtr promise) {
+    PostToUi(services, [name, data, promise = std::move(promise)] {
+        try {
+            if (IsBlank(StoredToken())) {
+                throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
+            }
+            HostServices::UserStorage storage;
+            storage.Open(name.value_or(std::string()));
+            storage.Write(std::vector<std::string>{data.value_or(std::string())});
+            JsValue answer = FolderSettings();
+            answer["Status"] = "OK";
+            answer["downloadFileName"] = storage.Name();
+            promise->Resolve(answer.dump(-1, ' ', false, JsValue::error_handler_t::replace));
+        } catch (...) {
+            Reject(*promise);
+        }
+    });
+}
+
+void DownloadFolder::BrowseFiles(ModuleServices& services, Host::PromisePtr promise) {
+    ProcessCommand(services, std::string(), std::move(promise), [&services](ReactPromise& p) {
+        const auto listing = HostServices::FolderListing::Of(InstalledLocation(services));
+        const JsValue answer{{"files", listing.files}, {"folders", listing.folders}};
+        p.Resolve(answer.dump(-1, ' ', false, JsValue::error_handler_t::replace));
+    });
+}
+
+Host::MethodWrapper DownloadFolder::Method(ModuleServices& services, const std::string& operation) {
+    ModuleServices* s = &services;
+    if (operation == "PickDownloadDirectory") {
+        return [s](const Host::Arguments&, Host::PromisePtr p) { PickDownloadDirectory(*s, std::move(p)); };
+    }
+    if (operation == "DownloadData") {
+        return [s](const Host::Arguments& args, Host::PromisePtr p) {
+            DownloadData(*s, args.at(0).Text, args.at(1).Text, std::move(p));
+        };
+    }
+    if (operation == "BrowseFiles") {
+        return [s](const Host::Arguments&, Host::PromisePtr p) { BrowseFiles(*s, std::move(p)); };
+    }
+    return nullptr;
+}
+
+}  // namespace Varnok::Ostrel::Modules

@@ -1,0 +1,43 @@
+#pragma once
+// "FileSystemModule": plain text files of the download folder for the front
+// end. No fake data, no coded errors: failures reject with their message.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/host/ModuleBuilder.hpp"
+#include "app/modules/ModuleServices.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+class FileSystemModule {
+public:
+    static constexpr const char* NoFolder = "Download directory not set";
+
+    explicit FileSystemModule(ModuleServices& services);
+
+    // The whole text of `name`: a plain name or a relative path that stays
+    // inside the folder; a leading byte-order mark is not part of the text.
+    void ReadFile(const std::optional<std::string>& name, Host::PromisePtr promise);
+    // Replaces `name` (a plain name) with the byte-order mark and `contents`,
+    // atomically; answers "success".
+    void WriteFile(const std::optional<std::string>& name, const std::optional<std::string>& contents,
+                   Host::PromisePtr promise);
+    // {"files": [...], "folders": [...]}, indented.
+    void GetFileList(Host::PromisePtr promise);
+    // The folder's path, or "Folder not set".
+    void GetExternalStorageDirectory(Host::PromisePtr promise);
+
+    // The file `name` leads to inside `folder`, links resolved. Absolute
+    // names, "..", NUL and links leading out are refused (ArgumentException);
+    // a name that leads nowhere gives the path it would have.
+    static std::filesystem::path Inside(const std::filesystem::path& folder, const std::string& name);
+
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
+
+private:
+    ModuleServices& services_;
+};
+
+}  // namespace Varnok::Ostrel::Modules

@@ -1,0 +1,130 @@
+#include "app/services/UserStorage.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "app/services/Settings.hpp"
+#include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+
+namespace Varnok::Ostrel::HostServices {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char ByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
+// Enough variants for any folder a person keeps; past it the name is given up.
+constexpr int MaxVariants = 10000;
+
+[[noreturn]] void Fail(std::string_view what, const fs::path& path, int error) {
+    throw IOException(fmt::format("Unable to {} '{}': {}", what, path.string(), std::strerror(error)));
+}
+
+std::string Variant(const std::string& name, int n) {
+    if (n == 1) return name;
+    const fs::path plain(name);
+    return fmt::format("{} ({}){}", plain.stem().string(), n, plain.extension().string());
+}
+
+}  // namespace
+
+UserStorage::~UserStorage() { Dispose(); }
+
+bool UserStorage::IsPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+void UserStorage::CheckPlainName(std::string_view name) {
+    if (!IsPlainName(name)) throw ArgumentException("The file name must be a plain name in the download folder.");
+}
+
+std::optional<fs::path> UserStorage::FolderOf(const std::optional<std::string>& token) {
+    if (!token || Text::Ascii::TrimSpace(*token).empty()) return std::nullopt;
+    const fs::path folder(*token);
+    std::error_code ec;
+    if (!folder.is_absolute() || !fs::is_directory(folder, ec)) {
+        throw IOException(fmt::format("The download folder '{}' is not available.", *token));
+    }
+    return folder;
+}
+
+std::optional<fs::path> UserStorage::GetFolder() {
+    std::optional<std::string> token;
+    {
+        const auto values = Settings::Values();
+        std::lock_guard lock(Settings::Lock());
+        token = values->downloadFolderToken;
+    }
+    return FolderOf(token);
+}
+
+UserStorage& UserStorage::Open(const std::string& name) {
+    if (disposed_) throw ObjectDisposedException("UserStorage");
+    if (fd_ >= 0) throw InvalidOperationException("The storage is already open.");
+    CheckPlainName(name);
+    const auto folder = GetFolder();
+    if (!folder) {
+        throw Domain::Communication::ForwardErrorException(Model::CodedErrors::DownloadDirectorySettingCorrupt());
+    }
+    for (int n = 1; n <= MaxVariants; ++n) {
+        const std::string candidate = Variant(name, n);
+        const fs::path path = *folder / candidate;
+        // O_EXCL never follows a link: a link of that name counts as taken.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            fd_ = fd;
+            name_ = candidate;
+            path_ = path;
+            buffer_.assign(std::begin(ByteOrderMark), std::end(ByteOrderMark));
+            return *this;
+        }
+        if (errno != EEXIST) Fail("create", path, errno);
+    }
+    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", name));
+}
+
+UserStorage& UserStorage::Write(const std::vector<std::string>& strs) {
+    if (disposed_) throw ObjectDisposedException("UserStorage");
+    if (fd_ < 0) throw InvalidOperationException("The storage is not open.");
+    for (const auto& text : strs) buffer_.insert(buffer_.end(), text.begin(), text.end());
+    std::size_t written = 0;
+    while (written < buffer_.size()) {
+        const auto n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
+            Fail("write", path_, error);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+    if (::fdatasync(fd_) != 0) Fail("flush", path_, errno);
+    return *this;
+}
+
+UserStorage& UserStorage::WriteLine(const std::string& str) { return Write(std::vector<std::string>{str, "\n"}); }
+
+void UserStorage::Write(std::span<const std::uint8_t> bytes) {
+    if (disposed_) throw ObjectDisposedException("UserStorage");
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void UserStorage::Dispose() {
+    if (disposed_) return;
+    disposed_ = true;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+}
+
+}  // namespace Varnok::Ostrel::HostServices

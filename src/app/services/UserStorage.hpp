@@ -1,0 +1,59 @@
+#pragma once
+// One new file in the download folder, written as UTF-8 with a byte-order
+// mark. The download folder's token is the folder's absolute path.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Varnok::Ostrel::HostServices {
+
+class UserStorage {
+public:
+    UserStorage() = default;
+    ~UserStorage();
+    UserStorage(const UserStorage&) = delete;
+    UserStorage& operator=(const UserStorage&) = delete;
+
+    // Creates `name` in the download folder, or a free variant of it
+    // ("name (2).ext", ...) when it is taken; an existing file is never
+    // replaced or appended to. `name` must be a plain file name
+    // (ArgumentException); no folder: the coded error "DI-137".
+    UserStorage& Open(const std::string& name);
+    // Appends the texts in order and makes them durable; the first write
+    // puts the byte-order mark first.
+    UserStorage& Write(const std::vector<std::string>& strs);
+    UserStorage& WriteLine(const std::string& str);
+    // Into the buffer only: it reaches the file with the next Write of texts.
+    void Write(std::span<const std::uint8_t> bytes);
+    void Dispose();
+
+    // The created file's name; empty before Open.
+    const std::string& Name() const { return name_; }
+    // The created file's full path; empty before Open.
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The folder of the stored token; none when no token is stored. A token
+    // that names no folder fails (IOException).
+    static std::optional<std::filesystem::path> GetFolder();
+    // The folder of `token`, as GetFolder.
+    static std::optional<std::filesystem::path> FolderOf(const std::optional<std::string>& token);
+
+    // Whether `name` names an entry of a folder itself: not empty, no
+    // separator, no NUL, not "." or "..".
+    static bool IsPlainName(std::string_view name);
+    // ArgumentException unless IsPlainName.
+    static void CheckPlainName(std::string_view name);
+
+private:
+    int fd_ = -1;
+    std::string name_;
+    std::filesystem::path path_;
+    std::vector<char> buffer_;
+    bool disposed_ = false;
+};
+
+}  // namespace Varnok::Ostrel::HostServices

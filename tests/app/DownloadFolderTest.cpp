@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "HostedModules.hpp"
+#include "app/services/UserStorage.hpp"
+#include "errors/ForwardErrorException.hpp"
+
+using namespace Varnok::Ostrel;
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* Bom = "\xEF\xBB\xBF";
+constexpr const char* NoFolderMessage =
+    "This command writes a file to your Download directory.  Please go to the settings page to configure your "
+    "Download directory.";
+
+class DownloadFolderTest : public Testing::HostedModulesTest {
+protected:
+    std::string Token() { return HostServices::Settings::Values()->downloadFolderToken.value_or(""); }
+    std::string FolderJson(const fs::path& at) {
+        return Json{{"downloadFolderToken", at.string()},
+                    {"downloadFolderPath", at.string()},
+                    {"downloadFolderName", at.filename().string()}}
+            .dump();
+    }
+    // Asks for the picker and returns its request line.
+    Json OpenPicker() {
+        Call("ReactConnector", "pickDownloadDirectory");
+        return Answer();
+    }
+    void Pick(const Json& request, const Json& path) {
+        Send(Json{{"type", "hostResponse"}, {"id", request["id"]}, {"path", path}}.dump());
+    }
+};
+
+TEST_F(DownloadFolderTest, APickedFolderIsAnsweredStoredAndUsedByTheNextDownload) {
+    const Json request = OpenPicker();
+    EXPECT_EQ(request.dump(), R"({"type":"hostRequest","id":"h1","kind":"pickFolder","start":"downloads"})");
+    Pick(request, downloads.string() + "/");
+    const Json answer = Answer();
+    EXPECT_EQ(answer["type"], "resolve");
+    EXPECT_EQ(answer["value"], FolderJson(downloads));
+
+    Models::SettingsStore::Flush();
+    const Json stored = Json::parse(ReadFile("settings.json"));
+    EXPECT_EQ(stored["downloadFolderToken"], downloads.string());
+    EXPECT_EQ(stored["downloadFolderPath"], downloads.string());
+    EXPECT_EQ(stored["downloadFolderName"], "downloads");
+
+    Call("ReactConnector", "downloadData", {"a.csv", "x;y"});
+    Json expected = Json::parse(FolderJson(downloads));
+    expected["Status"] = "OK";
+    expected["downloadFileName"] = "a.csv";
+    EXPECT_EQ(Answer()["value"], expected.dump());
+    EXPECT_EQ(Bytes(downloads / "a.csv"), std::string(Bom) + "x;y");
+}
+
+// Every way a pick can end without a folder keeps the folder there was.
+TEST_F(DownloadFolderTest, ACancelledOrFailedPickKeepsTheOldFolder) {
+    const fs::path old = folder / "old";
+    fs::create_directories(old);
+    struct Case {
+        const char* name;
+        bool folderBefore;
+        std::function<void(const Json&)> end;
+        const char* code;
+    };
+    const std::vector<Case> cases{
+        {"null path", true, [this](const Json& r) { Pick(r, nullptr); }, "RNWC-100"},
+        {"null path, no folder", false, [this](const Json& r) { Pick(r, nullptr); }, "RNWC-100"},
+        {"no path member", true,
+         [this](const Json& r) {
+             Send(Json{{"type", "hostResponse"}, {"id", r["id"]}}.dump());
+         },
+         "RNWC-100"},
+        {"relative path", true, [this](const Json& r) { Pick(r, "downloads"); }, "EUNSPECIFIED"},
+        {"not a folder", true, [this](const Json& r) { Pick(r, (folder / "missing").string()); }, "EUNSPECIFIED"},
+        {"end of input", true,
+         [this](const Json&) {
+             std::istringstream none;
+             bridge.Run(host, none);
+             Idle();
+         },
+         "RNWC-100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostServices::Settings::Values()->downloadFolderToken = std::string();
+        if (c.folderBefore) ChooseFolder(old);
+        const Json request = OpenPicker();
+        ASSERT_EQ(request["type"], "hostRequest");
+        // While the picker is open there is no folder.
+        Call("ReactConnector", "downloadData", {"during.txt", "x"});
+        const Json during = Answer();
+        EXPECT_EQ(during["code"], "DI-115");
+        EXPECT_EQ(during["message"], NoFolderMessage);
+        EXPECT_EQ(during["userInfo"].dump(), R"({"link":"Settings"})");
+
+        c.end(request);
+        const Json answer = Answer();
+        EXPECT_EQ(answer["type"], "reject");
+        EXPECT_EQ(answer["code"], c.code);
+        if (std::string(c.code) == "RNWC-100") {
+            EXPECT_EQ(answer["message"], "Download directory selection canceled.");
+        }
+        EXPECT_EQ(Token(), c.folderBefore ? old.string() : "");
+        if (c.name == std::string("end of input")) break;  // the bridge takes no input after its end
+    }
+    EXPECT_TRUE(Names(old).empty());
+    EXPECT_TRUE(Names(downloads).empty());
+}
+
+TEST_F(DownloadFolderTest, TheSameNameTwiceGivesTwoFilesAndEmptyDataIsTheMarkAlone) {
+    ChooseFolder(downloads);
+    std::vector<std::string> names;
+    for (int i = 0; i < 3; ++i) {
+        Call("ReactConnector", "downloadData", {"log.txt", i == 0 ? "" : "second"});
+        const Json answer = Answer();
+        ASSERT_EQ(answer["type"], "resolve") << answer.dump();
+        names.push_back(Json::parse(answer["value"].get<std::string>())["downloadFileName"]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "log (2).txt", "log (3).txt"}));
+    EXPECT_EQ(Bytes(downloads / "log.txt"), Bom);
+    EXPECT_EQ(Bytes(downloads / "log (2).txt"), std::string(Bom) + "second");
+}
+
+TEST_F(DownloadFolderTest, NoFolderRejectsAndCreatesNothing) {
+    Call("ReactConnector", "downloadData", {"a.txt", "x"});
+    EXPECT_EQ(Answer().dump(), Json({{"type", "reject"},
+                                     {"id", 1},
+                                     {"code", "DI-115"},
+                                     {"message", NoFolderMessage},
+                                     {"userInfo", {{"link", "Settings"}}}})
+                                   .dump());
+    EXPECT_TRUE(Names(downloads).empty());
+}
+
+// A download's name is a plain name: nothing is written outside the folder,
+// and a link in the folder is never written through.
+TEST_F(DownloadFolderTest, NamesThatLeaveTheFolderAreRefused) {
+    const fs::path inner = downloads / "inner";
+    fs::create_directories(inner);
+    ChooseFolder(inner);
+    for (const std::string& name :
+         std::vector<std::string>{"../escape.txt", "/tmp/escape.txt", "sub/x.txt", "", "..", std::string("a\0b", 3)}) {
+        SCOPED_TRACE(name);
+        Call("ReactConnector", "downloadData", {name, "x"});
+        const Json answer = Answer();
+        EXPECT_EQ(answer["code"], "EUNSPECIFIED");
+        EXPECT_EQ(answer["message"], "The file name must be a plain name in the download folder.");
+    }
+    EXPECT_FALSE(fs::exists("/tmp/escape.txt"));
+    EXPECT_EQ(Names(downloads), std::vector<std::string>{"inner"});
+
+    std::ofstream(downloads / "target.txt") << "keep";
+    fs::create_symlink(downloads / "target.txt", inner / "link.txt");
+    Call("ReactConnector", "downloadData", {"link.txt", "x"});
+    EXPECT_EQ(Json::parse(Answer()["value"].get<std::string>())["downloadFileName"], "link (2).txt");
+    EXPECT_EQ(Bytes(downloads / "target.txt"), "keep");
+}
+
+TEST_F(DownloadFolderTest, AStoredFolderThatIsGoneRejectsAndOpenWithoutOneIsCorrupt) {
+    ChooseFolder(folder / "gone");
+    Call("ReactConnector", "downloadData", {"a.txt", "x"});
+    const Json answer = Answer();
+    EXPECT_EQ(answer["code"], "EUNSPECIFIED");
+    EXPECT_EQ(answer["message"], "The download folder '" + (folder / "gone").string() + "' is not available.");
+
+    HostServices::Settings::Values()->downloadFolderToken = " ";
+    HostServices::UserStorage storage;
+    try {
+        storage.Open("a.txt");
+        FAIL() << "opened without a folder";
+    } catch (const Domain::Communication::ForwardErrorException& e) {
+        EXPECT_EQ(e.Error.Code, "DI-137");
+        EXPECT_EQ(e.Error.Data->at("link"), "Settings");
+    }
+}
+
+TEST_F(DownloadFolderTest, StorageWritesTheMarkOnceAndRawBytesOnlyWithTheNextTexts) {
+    ChooseFolder(downloads);
+    {
+        HostServices::UserStorage never;
+        never.Open("never.txt");
+    }
+    EXPECT_EQ(Bytes(downloads / "never.txt"), "");
+
+    HostServices::UserStorage storage;
+    storage.Open("w.txt");
+    const std::vector<std::uint8_t> raw{'[', ']'};
+    storage.Write(raw);
+    EXPECT_EQ(Bytes(downloads / "w.txt"), "");
+    storage.Write(std::vector<std::string>{"a", "b"}).WriteLine("c");
+    storage.Write(std::vector<std::string>{"é"});
+    storage.Write(raw);
+    storage.Dispose();
+    storage.Dispose();
+    EXPECT_EQ(Bytes(downloads / "w.txt"), std::string(Bom) + "[]abc\né");
+    EXPECT_EQ(storage.Name(), "w.txt");
+    EXPECT_THROW(storage.Write(std::vector<std::string>{"x"}), Varnok::ObjectDisposedException);
+}
+
+TEST_F(DownloadFolderTest, BrowseFilesListsTheInstallationFolderWithoutFollowingLinks) {
+    const fs::path install = folder / "install";
+    fs::create_directories(install / "b" / "deep");
+    fs::create_directories(install / "a");
+    std::ofstream(install / "z.txt") << "";
+    std::ofstream(install / "b" / "deep" / "z.txt") << "";
+    std::ofstream(install / "a" / "m.txt") << "";
+    fs::create_symlink(downloads, install / "linked");
+    fs::create_symlink(install / "z.txt", install / "zlink.txt");
+    std::ofstream(downloads / "outside.txt") << "";
+    services.InstallFolder = install;
+    Call("ReactConnector", "browseFiles");
+    EXPECT_EQ(Answer()["value"], Json({{"files", {"m.txt", "z.txt", "z.txt"}},
+                                       {"folders", {(install / "a").string(), (install / "b").string()}}})
+                                     .dump());
+}
+
+}  // namespace
