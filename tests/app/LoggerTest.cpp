@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "HostedModules.hpp"
+#include "app/modules/ReactConnector.hpp"
 #include "app/services/Logger.hpp"
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -91,7 +92,8 @@ TEST_F(LoggerTest, TheLogMethodAnswersTheLoggingResponse) {
     Call("ReactConnector", "log", Json::array({"x"}));
     const auto answer = Answer();
     EXPECT_EQ(answer["value"], R"({"Status":2,"Error":null})");
-    ASSERT_EQ(Names(folder).size(), 3u);  // the log beside downloads/ and settings.json
+    // No folder chosen: the local folder.
+    EXPECT_TRUE(Bytes(folder / Modules::ReactConnector::LogFileName()).ends_with(": x\n"));
 }
 
 }  // namespace
