@@ -15,6 +15,8 @@ namespace {
 using Communication::Teskar::Vor::VorCrc;
 
 constexpr uint16_t ReadingAddress = 0x0214;
+// A YKT endpoint's fourth reading byte, which its identity carries as byte 9.
+constexpr uint16_t ReadingHighByte = ReadingAddress + 3;
 constexpr uint16_t IntervalAddress = 0x021A;
 constexpr std::size_t MaxWriteFrame = 4 + 4 + 64;
 
@@ -191,8 +193,11 @@ std::optional<std::vector<uint8_t>> SimulatedVorEndpoint::Handle(uint8_t type, c
                 }
             }
             if (!drop) {
-                for (std::size_t i = 4; i < payload.size(); ++i)
-                    memory_[static_cast<uint16_t>(address + i - 4)] = payload[i];
+                for (std::size_t i = 4; i < payload.size(); ++i) {
+                    const auto at = static_cast<uint16_t>(address + i - 4);
+                    memory_[at] = payload[i];
+                    if (at == ReadingHighByte) extra_ = payload[i];
+                }
             }
             return Reply({}, false);
         }

@@ -58,7 +58,8 @@ public:
     std::vector<uint8_t> Feed(std::span<const uint8_t> bytes);
 
     // ---- state ----
-    // The u24 serial field and the byte at data offset 9 of the identity reply.
+    // The u24 serial field and the byte at data offset 9 of the identity reply
+    // (a write of memory 0x0217, a YKT reading's fourth byte, sets it too).
     void SetSerialField(uint32_t serial, uint8_t extra = 0);
     void SetMemory(uint16_t address, std::span<const uint8_t> bytes);
     void SetMemory(uint16_t address, std::initializer_list<uint8_t> bytes);

@@ -483,6 +483,12 @@ void PlayKavloG2Meter(SimulatedPelagonDevice& device, const PelagonKeyTable& key
     device.SetTable(5, 1, 32, 1, KavloG2MeterScreens());
     device.AnswerAskedSubKeys(Extended::MbusReport.Value());
     AddDataLogHandler(device, KavloG2MeterDataLog());
+    // The program packet writes one channel or alarm per entry, and only some of its sub-keys.
+    for (const uint16_t key :
+         {Extended::AlarmDriverConfiguration.Value(), Core::FlowTotalizer.Value(), Core::FlowRate.Value(),
+          Core::ThreeWireConfiguration.Value(), Extended::PulseOutputConfiguration.Value(), Core::Temperature.Value(),
+          Core::Pressure.Value()})
+        device.MergeSubKeyWrites(key);
 }
 
 void PlayTeskarEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys) {

@@ -27,7 +27,8 @@ void SetKey(PelagonKeyTable& table, uint16_t key, const SimulatedPelagonDevice::
 // Makes the device that one: its key values, and what the store alone does
 // not answer (the screen table, the M-Bus report's asked sub-keys, the force
 // read's reading and acknowledgement; an endpoint's debug lines after an
-// activation or a session request).
+// activation or a session request); the meter's writes of channels and
+// alarms change only the sub-keys they carry.
 void PlayKavloG2Meter(SimulatedPelagonDevice& device, const PelagonKeyTable& keys = KavloG2MeterKeys());
 void PlayTeskarEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys = TeskarEndpointKeys());
 void PlayTeskarValveEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys = TeskarValveEndpointKeys());

@@ -138,7 +138,67 @@ void SimulatedPelagonDevice::Serve(const PelagonParameter& request, Reply& reply
             reply.Packet.Parameters.Add(request.KeyValue, [value](IO::StreamBase& s) { s.Write(value); });
         return;
     }
+    if (mergedWrites_.contains(request.KeyValue)) {
+        MergeWrite(request, reply);
+        return;
+    }
     store_[request.KeyValue] = {ValueOf(request)};
+    reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
+}
+
+namespace {
+
+// A value's sub-key entries (u8 sub-key, u8 length, value) by sub-key, in
+// their order; a cut last entry is left out.
+std::vector<std::pair<uint8_t, SimulatedPelagonDevice::Bytes>> Entries(const SimulatedPelagonDevice::Bytes& value) {
+    std::vector<std::pair<uint8_t, SimulatedPelagonDevice::Bytes>> entries;
+    for (std::size_t at = 0; at + 2 <= value.size() && at + 2 + value[at + 1] <= value.size(); at += 2u + value[at + 1])
+        entries.emplace_back(value[at], SimulatedPelagonDevice::Bytes(
+                                            value.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                                            value.begin() + static_cast<std::ptrdiff_t>(at + 2 + value[at + 1])));
+    return entries;
+}
+
+std::optional<SimulatedPelagonDevice::Bytes> EntryOf(
+    const std::vector<std::pair<uint8_t, SimulatedPelagonDevice::Bytes>>& entries, uint8_t subKey) {
+    for (const auto& [key, value] : entries)
+        if (key == subKey) return value;
+    return std::nullopt;
+}
+
+constexpr uint8_t IdentifyingSubKey = 1;
+
+}  // namespace
+
+void SimulatedPelagonDevice::MergeWrite(const PelagonParameter& request, Reply& reply) {
+    const auto written = Entries(ValueOf(request));
+    const auto id = EntryOf(written, IdentifyingSubKey);
+    auto& values = store_[request.KeyValue];
+    auto target = values.end();
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (!id || EntryOf(Entries(*it), IdentifyingSubKey) == id) {
+            target = it;
+            break;
+        }
+    }
+    auto merged = target == values.end() ? decltype(written){} : Entries(*target);
+    for (const auto& [subKey, value] : written) {
+        auto found = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == subKey; });
+        if (found == merged.end())
+            merged.emplace_back(subKey, value);
+        else
+            found->second = value;
+    }
+    Bytes bytes;
+    for (const auto& [subKey, value] : merged) {
+        bytes.push_back(subKey);
+        bytes.push_back(static_cast<uint8_t>(value.size()));
+        bytes.insert(bytes.end(), value.begin(), value.end());
+    }
+    if (target == values.end())
+        values.push_back(std::move(bytes));
+    else
+        *target = std::move(bytes);
     reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
 }
 
@@ -249,6 +309,11 @@ std::vector<SimulatedPelagonDevice::Bytes> SimulatedPelagonDevice::Values(uint16
     std::lock_guard<std::mutex> guard(mutex_);
     const auto it = store_.find(key);
     return it == store_.end() ? std::vector<Bytes>{} : it->second;
+}
+
+void SimulatedPelagonDevice::MergeSubKeyWrites(uint16_t key) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    mergedWrites_.insert(key);
 }
 
 void SimulatedPelagonDevice::AnswerAskedSubKeys(uint16_t key) {

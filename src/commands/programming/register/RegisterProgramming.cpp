@@ -1,0 +1,102 @@
+#include "commands/programming/register/RegisterProgramming.hpp"
+
+#include <limits>
+#include <memory>
+#include <string>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "core/Exceptions.hpp"
+#include "core/io/LittleEndianStream.hpp"
+#include "core/io/MemoryStream.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+#include "viewmodel/response/DrissellcdData.hpp"
+
+namespace Varnok::Ostrel::Commands {
+
+namespace {
+
+namespace Register = Varnok::Communication::LCDRegister;
+using Json = nlohmann::ordered_json;
+using Domain::Communication::ForwardErrorException;
+using Model::CodedErrors;
+
+[[noreturn]] void ThrowParsing(std::string_view member) {
+    throw ForwardErrorException(CodedErrors::DrisselLcdParsingError(fmt::format("parsing .{}", member)));
+}
+
+const Json& Member(const Json& parent, std::string_view name) {
+    if (!parent.is_object()) ThrowParsing(name);
+    const auto found = parent.find(name);
+    if (found == parent.end()) ThrowParsing(name);
+    return *found;
+}
+
+// The record a register holds when nothing has been read into it.
+Register::Model::MeterConfiguration EmptyMeterConfiguration() {
+    IO::LittleEndianStream empty(std::make_shared<IO::MemoryStream>());
+    return Register::Model::MeterConfiguration(empty);
+}
+
+template <class Field>
+void Read(const Json& configuration, std::string_view name, Field& field) {
+    const auto found = configuration.find(name);
+    // A record short of a member would write that member's empty value over the register's.
+    if (found == configuration.end()) ThrowParsing("MeterConfiguration");
+    const bool whole = found->is_number_unsigned() || (found->is_number_integer() && found->get<int64_t>() >= 0);
+    if (!whole || found->get<uint64_t>() > std::numeric_limits<Field>::max())
+        throw FormatException(fmt::format("MeterConfiguration.{} is not a {}-bit count.", name, 8 * sizeof(Field)));
+    field = static_cast<Field>(found->get<uint64_t>());
+}
+
+Register::Model::MeterConfiguration MeterConfigurationOf(const Json& configuration) {
+    if (!configuration.is_object()) ThrowParsing("MeterConfiguration");
+    auto record = EmptyMeterConfiguration();
+    Read(configuration, "Brackets", record.Brackets);
+    Read(configuration, "Configuration", record.Configuration);
+    Read(configuration, "DisplayModel", record.DisplayModel);
+    Read(configuration, "ProgramWeek", record.ProgramWeek);
+    Read(configuration, "ProgramYear", record.ProgramYear);
+    Read(configuration, "RateDecimal", record.RateDecimal);
+    Read(configuration, "RateIncrement", record.RateIncrement);
+    Read(configuration, "RateInformation", record.RateInformation);
+    Read(configuration, "RatePercentIncrement", record.RatePercentIncrement);
+    Read(configuration, "TotalDecimal", record.TotalDecimal);
+    Read(configuration, "TotalIncrement", record.TotalIncrement);
+    Read(configuration, "StatusBytes", record.StatusBytes);
+    return record;
+}
+
+}  // namespace
+
+void GetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg,
+                                  ViewModel::GetProgramDataResponse& response) {
+    response.Drissellcd = std::make_shared<ViewModel::DrissellcdData>(reg, false);
+    response.Device = "Drissel LCD";
+}
+
+void SetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg, std::string_view json) {
+    using Register::Model::ProgramResponse;
+    const auto information = reg.GetManufacturingInformation();
+    const auto request = Json::parse(json);
+    const auto& drissellcd = Member(request, "Drissellcd");
+    const auto& serialNumber = Member(Member(drissellcd, "ManufacturingInformation"), "SerialNumber");
+    if (!serialNumber.is_string()) throw InvalidOperationException("SerialNumber is not a text.");
+    if (serialNumber.get<std::string>() != information.SerialNumber.value_or(""))
+        throw ForwardErrorException(CodedErrors::DrisselLcdSerialNumber());
+    const auto record = MeterConfigurationOf(Member(drissellcd, "MeterConfiguration"));
+
+    switch (const auto answer = reg.SetMeterConfiguration(record)) {
+        case ProgramResponse::Success: return;
+        case ProgramResponse::CommandLocked: throw ForwardErrorException(CodedErrors::DrisselLcdLocked("programming"));
+        case ProgramResponse::ChecksumFailure:
+            throw ForwardErrorException(CodedErrors::DrisselLcdProgrammingError("checksum error"));
+        default:
+            // Not the register's yes: reporting success would leave the old configuration unseen.
+            throw ForwardErrorException(CodedErrors::DrisselLcdProgrammingError(Register::Model::ToString(answer)));
+    }
+}
+
+}  // namespace Varnok::Ostrel::Commands
