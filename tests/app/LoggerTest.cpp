@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "HostedModules.hpp"
@@ -86,6 +88,16 @@ TEST_F(LoggerTest, CopyToClipboardHandsTheTextToTheFrontEnd) {
         EXPECT_EQ(lines[1]["type"], "resolve");
         EXPECT_EQ(lines[1]["value"], R"({"Status":"OK"})");
     }
+}
+
+TEST_F(LoggerTest, CopyToClipboardWithNoFrontEndLeftRejects) {
+    std::istringstream none;
+    bridge.Run(host, none);
+    Lines();
+    Call("ReactConnector", "copyToClipboard", Json::array({"lost"}));
+    const auto answer = Answer();
+    EXPECT_EQ(answer["type"], "reject");
+    EXPECT_EQ(answer["message"], "There is no front end to take the clipboard text.");
 }
 
 TEST_F(LoggerTest, TheLogMethodAnswersTheLoggingResponse) {

@@ -9,7 +9,8 @@
 namespace Varnok::Ostrel::Host {
 
 // Sends {"type":"hostRequest",...,"kind":"copyToClipboard","data":text}.
-// InvalidOperationException when there is no front end to take it.
+// InvalidOperationException when no front end can take it any more (none
+// given, or its input has ended).
 void CopyToClipboard(IHostRequests* requests, const std::string& text);
 
 }  // namespace Varnok::Ostrel::Host
