@@ -9,6 +9,8 @@
 #include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
+#include "app/modules/TestActionModule.hpp"
+#include "app/modules/TestModule.hpp"
 #include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel {
@@ -55,8 +57,15 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             };
         } else if (spec.Name == "ReactConnector") {
             provider = [this](Host::ModuleBuilder& b) {
-                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
+                Modules::ReactConnector::Platform platform;
+                platform.SerialDevices = options_.SerialDevices;
+                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels,
+                                                       std::move(platform));
             };
+        } else if (spec.Name == "TestModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::TestModule::Create(b, services_); };
+        } else if (spec.Name == "TestActionModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::TestActionModule::Create(b, services_); };
         } else if (spec.Name == "FileSystemModule") {
             provider = [this](Host::ModuleBuilder& b) { return Modules::FileSystemModule::Create(b, services_); };
         } else if (spec.Name == "ProgrammingModule") {
