@@ -445,10 +445,13 @@ TEST(SecretFilterTest, ReadsTheSecretKeysOfTheLibrarySettings) {
     const std::filesystem::path dir = ::mkdtemp(pattern);
     std::ofstream(dir / "Settings.xml")
         << R"(<Settings><Setting name="VNK.TeskarVorWakeUpSender.SignOnWord" value="W0rd" />)"
+        << R"(<Setting name="VNK.IrCommand.ActionConfirmationCode" value="1A2B3C4D" />)"
+        << R"(<Setting name="VNK.IrValveHomingCommand.RehomeCode" value="99887766" />)"
         << R"(<Setting name="VNK.LogLevel" value="Debug" /></Settings>)";
     Varnok::Services::FileSettingsProvider settings(dir);
     const auto filter = Host::SecretFilter::FromSettings(settings);
     EXPECT_EQ(filter.Redact("word W0rd, level Debug"), "word ***, level Debug");
+    EXPECT_EQ(filter.Redact("codes 1A2B3C4D and 99887766"), "codes *** and ***");
     std::filesystem::remove_all(dir);
 }
 
