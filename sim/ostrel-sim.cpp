@@ -18,8 +18,10 @@
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "sim/endpoint/SimulatedVorEndpoint.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
+#include "sim/endpoint/SimulatedZelValve.hpp"
 #include "sim/platform/PelagonDevices.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "sim/platform/SimulatedPelagonValve.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "sim/transport/WakeupBurstCounter.hpp"
 
@@ -96,8 +98,12 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         auto zel = std::make_shared<SimulatedZelEndpoint>();
         zel->SetSerialNumber(0, o.serial != 0 ? o.serial : 1234567);
         zel->SetReading(0, o.reading != 0 ? o.reading : 424242);
-        if (family == "zelvalve") zel->PlayValve(o.serial != 0 ? o.serial : 9000123);
-        return Serve(zel, pty, o);
+        if (family != "zelvalve") return Serve(zel, pty, o);
+        // A valve that moves, reaching its target on the second poll.
+        zel->PlayValve(o.serial != 0 ? o.serial : 9000123);
+        auto valve = std::make_shared<SimulatedZelValve>();
+        valve->Install(*zel);
+        return Serve([zel, valve](std::span<const uint8_t> bytes) { return zel->Feed(bytes); }, pty, o);
     }
     if (family == "vor") {
         auto vor = std::make_shared<SimulatedVorEndpoint>(
@@ -132,7 +138,11 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
         else
             PlayTeskarValveEndpoint(*device, keys);
         if (o.silentAfter >= 0) device->SetSilentAfter(o.silentAfter);
-        return Serve(device, pty, o);
+        if (family != "pelagonvalve") return Serve(device, pty, o);
+        // Its valve moves when told to, reaching its target on the second poll.
+        auto valve = std::make_shared<SimulatedPelagonValve>(keys);
+        valve->Install(*device);
+        return Serve([device, valve](std::span<const uint8_t> bytes) { return device->Feed(bytes); }, pty, o);
     }
     if (family == "xcvr") return StartTransceiver(o, pty);
     // Nothing behind the port: the bytes go out and nothing answers.

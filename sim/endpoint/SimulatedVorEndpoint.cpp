@@ -374,4 +374,21 @@ std::vector<std::vector<uint8_t>> SimulatedVorEndpoint::SignOnPayloads() const {
     return signOns_;
 }
 
+// ---------------------------------------------------------------- radio control
+
+std::vector<std::string> SimulatedVorEndpoint::RadioOrders() const {
+    constexpr uint16_t RadioControl = 0x0219;
+    constexpr uint16_t HighPower = 0x02D3;
+    std::vector<std::string> orders;
+    for (const auto& request : Requests()) {
+        if (request.Type == 0x0B) orders.emplace_back("Pause");
+        if (request.Type != 0x09 || request.Payload.size() < 5) continue;
+        const auto address = static_cast<uint16_t>(request.Payload[0] | request.Payload[1] << 8);
+        if (address == RadioControl && request.Payload[4] == 0x0F) orders.emplace_back("Stop");
+        if (address == RadioControl && request.Payload[4] == 0x00) orders.emplace_back("Start");
+        if (address == HighPower) orders.emplace_back("HighPower");
+    }
+    return orders;
+}
+
 }  // namespace Varnok::Testing

@@ -93,6 +93,12 @@ public:
     // The sign-on payloads as received, for tests that check what was sent.
     std::vector<std::vector<uint8_t>> SignOnPayloads() const;
 
+    // ---- radio control ----
+    // The radio orders received, in order: "Stop" and "Start" (radio control
+    // writes of 0x0F and 0x00), "Pause" (0x0B) and "HighPower" (the high-power
+    // write).
+    std::vector<std::string> RadioOrders() const;
+
     // A profile frame as the endpoint sends it (without the start byte).
     static std::vector<uint8_t> ProfileFrame(uint16_t start, uint32_t first, std::span<const uint32_t> records);
 

@@ -197,6 +197,7 @@ uint8_t SimulatedZelEndpoint::Outcome(uint8_t setType) {
 void SimulatedZelEndpoint::ClearHistory() { blocks_.clear(); }
 
 std::optional<std::vector<uint8_t>> SimulatedZelEndpoint::Handle(uint8_t type, const std::vector<uint8_t>& body) {
+    if (const auto handler = handlers_.find(type); handler != handlers_.end()) return handler->second(body);
     const std::span<const uint8_t> in(body);
     const auto unitOf = [&]() -> std::optional<int> {
         if (in.empty() || in[0] > 1) return std::nullopt;
@@ -401,6 +402,11 @@ void SimulatedZelEndpoint::FailNext(Fault fault, int count, int after) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (faults_.empty()) faultSkip_ = after;
     for (int i = 0; i < count; ++i) faults_.push_back(fault);
+}
+
+void SimulatedZelEndpoint::SetHandler(uint8_t type, Handler handler) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    handlers_[type] = std::move(handler);
 }
 
 // ---------------------------------------------------------------- observation

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -111,6 +112,11 @@ public:
     void SetWakeupAnswer(std::optional<uint8_t> replyType);
     // Applied to the frame replies after the next `after` ones, one each.
     void FailNext(Fault fault, int count = 1, int after = 0);
+    // Answers every request of the type in place of the endpoint's own state
+    // (the body, without type and checksum; none: no reply). It runs under
+    // the endpoint's lock, so it keeps its own state. See SimulatedZelValve.
+    using Handler = std::function<std::optional<std::vector<uint8_t>>(const std::vector<uint8_t>& body)>;
+    void SetHandler(uint8_t type, Handler handler);
 
     // ---- what it saw ----
     std::vector<Request> Requests() const;
@@ -140,6 +146,7 @@ private:
     std::size_t zeroRun_ = 0;
 
     std::map<Key, std::vector<uint8_t>> registers_;
+    std::map<uint8_t, Handler> handlers_;
     std::map<std::tuple<int, uint8_t, uint16_t>, std::vector<uint8_t>> blocks_;
     std::vector<uint8_t> ram_;
     std::map<uint32_t, uint8_t> flash_;

@@ -109,6 +109,7 @@ SimulatedPelagonDevice::Bytes SimulatedPelagonDevice::Answer(const std::shared_p
         else
             Serve(*parameter, reply);
     }
+    if (reply.Silent) return {};
     if (!acknowledges.empty()) {
         packet.Parameters.Add(PelagonCoreKey::KeyAcknowledge.Value(), [acknowledges](IO::StreamBase& s) {
             for (const auto& [key, status] : acknowledges) s.WriteUInt16(key).WriteUInt16(status);

@@ -45,6 +45,8 @@ public:
     struct Reply {
         Pelagon::PelagonPacketBuilder& Packet;
         std::vector<std::pair<uint16_t, uint16_t>>& KeyAcknowledges;
+        // Set by a handler: the device does not answer this request at all.
+        bool Silent = false;
     };
     // Gets one request entry and the device itself (for its store).
     using Handler = std::function<void(const Pelagon::PelagonParameter& request, Reply& reply)>;

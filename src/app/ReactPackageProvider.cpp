@@ -1,10 +1,16 @@
 #include "app/ReactPackageProvider.hpp"
 
+#include "app/modules/AlarmsModule.hpp"
+#include "app/modules/DeviceModule.hpp"
 #include "app/modules/FileSystemModule.hpp"
 #include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
+#include "app/modules/MiscMeterModule.hpp"
+#include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
+#include "app/modules/TestActionModule.hpp"
+#include "app/modules/TestModule.hpp"
 #include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel {
@@ -20,14 +26,19 @@ std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvid
     Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
     std::map<std::string, Modules::ReactConnector::CommandRunner> runners;
     for (const auto& row : Commands::DeviceCommandTable()) {
-        runners.emplace(std::string(row.Operation),
-                        [&clock, settings, run = row.Run](const Modules::ReactConnector::ChannelFactory& factory,
-                                                          Modules::ReactPromise& promise) {
-                            const auto response = run(factory, Commands::CommandEnvironment{&clock, settings, nullptr});
-                            Modules::ReactConnectorExtensions::HandleResponse(promise, *response);
-                        });
+        runners.emplace(std::string(row.Operation), [&clock, settings, run = row.Run](
+                                                        const Modules::ReactConnector::ChannelFactory& factory,
+                                                        Modules::ReactPromise& promise,
+                                                        const Modules::ReactConnector::CommandStarted& started) {
+            const auto response = run(factory, Commands::CommandEnvironment{&clock, settings, nullptr}, started);
+            Modules::ReactConnectorExtensions::HandleResponse(promise, *response);
+        });
     }
     return runners;
+}
+
+Commands::CommandEnvironment ReactPackageProvider::DeviceCommandEnvironment() const {
+    return Commands::CommandEnvironment{&services_.Clock, options_.LibrarySettings, nullptr};
 }
 
 void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
@@ -46,7 +57,10 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
             };
         } else if (spec.Name == "ReactConnector") {
             provider = [this](Host::ModuleBuilder& b) {
-                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels);
+                Modules::ReactConnector::Platform platform;
+                platform.SerialDevices = options_.SerialDevices;
+                return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels,
+                                                       std::move(platform));
             };
         } else if (spec.Name == "QuickReadModule") {
             provider = [this](Host::ModuleBuilder& b) {
@@ -63,8 +77,26 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
                 }
                 return Modules::EndpointActionsModule::Create(b, services_, std::move(options));
             };
+        } else if (spec.Name == "TestModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::TestModule::Create(b, services_); };
+        } else if (spec.Name == "TestActionModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::TestActionModule::Create(b, services_); };
         } else if (spec.Name == "FileSystemModule") {
             provider = [this](Host::ModuleBuilder& b) { return Modules::FileSystemModule::Create(b, services_); };
+        } else if (spec.Name == "ProgrammingModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::ProgrammingModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
+        } else if (spec.Name == "DeviceModule") {
+            provider = [this](Host::ModuleBuilder& b) { return Modules::DeviceModule::Create(b, services_); };
+        } else if (spec.Name == "MiscMeterModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::MiscMeterModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
+        } else if (spec.Name == "AlarmsModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::AlarmsModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };
         }

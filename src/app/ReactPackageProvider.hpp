@@ -12,6 +12,7 @@
 #include "app/modules/ModuleServices.hpp"
 #include "app/modules/QuickReadModule.hpp"
 #include "app/modules/ReactConnector.hpp"
+#include "commands/CommandEnvironment.hpp"
 #include "core/services/ISettingsProvider.hpp"
 
 namespace Varnok::Ostrel {
@@ -41,6 +42,9 @@ public:
         Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
 
 private:
+    // What the device commands of the modules run on.
+    Commands::CommandEnvironment DeviceCommandEnvironment() const;
+
     Modules::ModuleServices& services_;
     Options options_;
 };

@@ -64,19 +64,23 @@ not json
 {"type":"call","id":7,"module":"SettingsModule","method":"updateSettings","args":["{\"comport\":true}"]}
 )");
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0]["type"], "resolve");
-    EXPECT_EQ(lines[0]["id"], 2);
-    EXPECT_TRUE(lines[0]["value"].is_string());
-    EXPECT_EQ(Json::parse(lines[0]["value"].get<std::string>())["fromDefaults"], false);
+    // The device call answers from the pool, so lines are found by id.
+    auto byId = [&lines](const Json& id) {
+        for (const auto& line : lines)
+            if (line["id"] == id) return line;
+        ADD_FAILURE() << "no answer for " << id.dump();
+        return Json();
+    };
+    EXPECT_EQ(byId(2)["type"], "resolve");
+    EXPECT_TRUE(byId(2)["value"].is_string());
+    EXPECT_EQ(Json::parse(byId(2)["value"].get<std::string>())["fromDefaults"], false);
     EXPECT_EQ(
-        lines[1].dump(),
+        byId(3).dump(),
         R"({"type":"reject","id":3,"code":"EUNSPECIFIED","message":"Native module 'NoModule' is not registered.","userInfo":null})");
-    EXPECT_EQ(lines[2]["id"], "c4");
-    EXPECT_EQ(lines[2]["message"], "Native module 'SettingsModule' has no method 'nothing'.");
-    EXPECT_EQ(lines[3]["message"], "ProgrammingModule.getProgramData is not available in this build.");
-    EXPECT_EQ(lines[4]["type"], "reject");
-    EXPECT_EQ(lines[4]["code"], "EUNSPECIFIED");
-    EXPECT_EQ(lines[4]["id"], 7);
+    EXPECT_EQ(byId("c4")["message"], "Native module 'SettingsModule' has no method 'nothing'.");
+    EXPECT_EQ(byId(5)["code"], "DI-113");
+    EXPECT_EQ(byId(7)["type"], "reject");
+    EXPECT_EQ(byId(7)["code"], "EUNSPECIFIED");
     EXPECT_NE(err.str().find("not JSON"), std::string::npos);
 }
 
@@ -183,9 +187,16 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     EXPECT_EQ(modules[0]["events"].dump(), R"(["quickReadUpdate","quickReadDetailsUpdate"])");
     std::vector<std::string> connector;
     for (const auto& m : modules[7]["methods"]) connector.push_back(m["name"]);
-    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "browseFiles",
-                                                   "readDevice", "cancel", "forceRead"}));
-    EXPECT_TRUE(modules[2]["methods"].empty());
+    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "log", "getSupportInfo",
+                                                   "copyToClipboard", "checkForUpdates", "getStoreInfo", "browseFiles",
+                                                   "readDevice", "cancel", "closeValve", "partialValve", "openValve",
+                                                   "rehomeValve", "storageModeValve", "forceRead", "clockSync",
+                                                   "deviceReset", "highPower"}));
+    std::vector<std::string> programming;
+    for (const auto& m : modules[2]["methods"]) programming.push_back(m["name"]);
+    EXPECT_EQ(programming, (std::vector<std::string>{"getProgramData", "setProgramData", "getBillingUnitsValues",
+                                                     "getMeter420Properties", "getMeterPulsesProperties",
+                                                     "getMeterPulseWidthProperties", "getMeterPulseWidthMax"}));
 }
 
 TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
@@ -434,10 +445,13 @@ TEST(SecretFilterTest, ReadsTheSecretKeysOfTheLibrarySettings) {
     const std::filesystem::path dir = ::mkdtemp(pattern);
     std::ofstream(dir / "Settings.xml")
         << R"(<Settings><Setting name="VNK.TeskarVorWakeUpSender.SignOnWord" value="W0rd" />)"
+        << R"(<Setting name="VNK.IrCommand.ActionConfirmationCode" value="1A2B3C4D" />)"
+        << R"(<Setting name="VNK.IrValveHomingCommand.RehomeCode" value="99887766" />)"
         << R"(<Setting name="VNK.LogLevel" value="Debug" /></Settings>)";
     Varnok::Services::FileSettingsProvider settings(dir);
     const auto filter = Host::SecretFilter::FromSettings(settings);
     EXPECT_EQ(filter.Redact("word W0rd, level Debug"), "word ***, level Debug");
+    EXPECT_EQ(filter.Redact("codes 1A2B3C4D and 99887766"), "codes *** and ***");
     std::filesystem::remove_all(dir);
 }
 

@@ -75,7 +75,8 @@ TEST_F(ConnectorRegistration, ARunnerUnderAnOperationIsOfferedByItsMethod) {
     for (const auto& module : lines[0]["modules"])
         if (module["name"] == "ReactConnector")
             for (const auto& method : module["methods"]) connector.push_back(method["name"]);
-    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "browseFiles",
+    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "log", "getSupportInfo",
+                                                   "copyToClipboard", "checkForUpdates", "getStoreInfo", "browseFiles",
                                                    "readDevice", "cancel", "clockSync"}));
     EXPECT_EQ(lines[1]["value"], "synced");
 }

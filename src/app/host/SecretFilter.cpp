@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "commands/base/ActionConfirmationCode.hpp"
+#include "commands/valve/IrValveHomingCommand.hpp"
 #include "endpoint/cellular/EncryptionKeyGenerator.hpp"
 #include "endpoint/vor/TeskarVorWakeUpSender.hpp"
 #include "transport/LegacyPasswordGenerator.hpp"
@@ -19,6 +21,8 @@ const std::vector<std::string_view>& SecretFilter::SecretKeys() {
         Varnok::Communication::LegacyPasswordGenerator::MasterKeySetting,
         Varnok::Communication::Teskar::Vor::TeskarVorWakeUpSender::SignOnWordSetting,
         Varnok::Communication::Teskar::Cellular::EncryptionKeyGenerator::SaltSetting,
+        Commands::ActionConfirmationCode::SettingName,
+        Commands::IrValveHomingCommand::RehomeCodeSetting,
     };
     return keys;
 }

@@ -1,10 +1,14 @@
 #include "app/modules/ReactConnector.hpp"
 
 #include "app/ModuleTable.hpp"
+#include "app/host/Clipboard.hpp"
+#include "app/models/LoggingResponse.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
+#include "core/Exceptions.hpp"
+#include "core/services/DateTimeProvider.hpp"
 #include "core/text/Ascii.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
@@ -24,11 +28,29 @@ struct CanceledResponse {
 
 bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
 
+const Varnok::Services::ITimeProvider& SystemTime() {
+    static const Varnok::Services::DateTimeProvider time;
+    return time;
+}
+
+ReactConnector::Platform Completed(ReactConnector::Platform platform, const ModuleServices& services) {
+    if (!platform.SerialDevices) platform.SerialDevices = std::make_shared<SystemSerialDevices>();
+    if (!platform.Information)
+        platform.Information = std::make_shared<HostServices::LinuxPlatformInformation>(InstalledLocation(services));
+    if (!platform.Store) platform.Store = [] { return std::make_shared<HostServices::NoStoreContext>(); };
+    if (platform.Time == nullptr) platform.Time = &SystemTime();
+    return platform;
+}
+
 }  // namespace
 
 ReactConnector::ReactConnector(ModuleServices& services, std::map<std::string, CommandRunner> runners,
-                               ChannelMaker channels)
-    : services_(services), runners_(std::move(runners)), channels_(std::move(channels)) {
+                               ChannelMaker channels, Platform platform)
+    : services_(services),
+      runners_(std::move(runners)),
+      channels_(std::move(channels)),
+      platform_(Completed(std::move(platform), services)),
+      applicationLog_(services_.LocalFolder, *platform_.Time) {
     if (!channels_) {
         Varnok::Services::IClock* clock = &services_.Clock;
         channels_ = [clock](const Communication::CommConfiguration& config) -> ChannelFactory {
@@ -48,12 +70,19 @@ void ReactConnector::ProcessSerialPortCommand(const std::string& method, std::sh
     });
 }
 
+std::function<void(const ReactConnector::ChannelFactory&, ReactPromise&)> ReactConnector::Runner(
+    const std::string& operation) {
+    return [this, runner = runners_.at(operation)](const ChannelFactory& factory, ReactPromise& promise) {
+        runner(factory, promise, [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); });
+    };
+}
+
 void ReactConnector::Read(std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand("Read", std::move(promise), runners_.at("Read"));
+    ProcessSerialPortCommand("Read", std::move(promise), Runner("Read"));
 }
 
 void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand("ForceRead", std::move(promise), runners_.at("ForceRead"));
+    ProcessSerialPortCommand("ForceRead", std::move(promise), Runner("ForceRead"));
 }
 
 void ReactConnector::SetActive(std::shared_ptr<ICancelableAction> action) {
@@ -83,9 +112,68 @@ void ReactConnector::Cancel(ReactPromise& promise) {
     }
 }
 
+std::string ReactConnector::LogFileName() {
+    return HostServices::ApplicationLog::LogFileName(SystemTime().UtcNow().ToLocalTime());
+}
+
+void ReactConnector::Log(const std::optional<std::string>& message, std::shared_ptr<ReactPromise> promise) {
+    // The UI thread when there is one: a serial queue, as the log's own is.
+    auto& queue = services_.Ui != nullptr ? *services_.Ui : logQueue_;
+    queue.Post([this, message = message.value_or(""), promise = std::move(promise)] {
+        try {
+            applicationLog_.Append(message);
+            Models::LoggingResponse response(ViewModel::ResponseStatus::Success);
+            promise->Resolve(response.ToJsonText(ViewModel::JsonForm::Cancel()));
+        } catch (...) {
+            if (!promise->Settled()) promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+        }
+    });
+}
+
+void ReactConnector::GetSupportInfo(std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, "", std::move(promise), [this](ReactPromise& p) {
+        p.Resolve(HostServices::SupportInformation::Json(*platform_.Information, *platform_.SerialDevices));
+    });
+}
+
+void ReactConnector::CopyToClipboard(const std::optional<std::string>& data, std::shared_ptr<ReactPromise> promise) {
+    PostToUi(services_, [this, text = data.value_or(""), promise = std::move(promise)] {
+        try {
+            Host::CopyToClipboard(services_.HostRequests, text);
+            promise->Resolve(R"({"Status":"OK"})");
+        } catch (...) {
+            if (!promise->Settled()) promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+        }
+    });
+}
+
+HostServices::IStoreContext& ReactConnector::StoreContext() {
+    std::call_once(storeOnce_, [this] { store_ = platform_.Store(); });
+    return *store_;
+}
+
+void ReactConnector::CheckForUpdates(std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, "CheckForUpdates", std::move(promise), [this](ReactPromise& p) {
+        auto& store = StoreContext();
+        const auto updates = store.GetAppAndOptionalStorePackageUpdates();
+        const auto product = store.GetStoreProduct();
+        p.Resolve(HostServices::StoreInformation::UpdatesJson(updates, product));
+    });
+}
+
+void ReactConnector::GetStoreInfo(std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, "", std::move(promise), [this](ReactPromise& p) {
+        const auto product = StoreContext().GetStoreProduct();
+        if (!product) throw InvalidOperationException("The application store does not know this application.");
+        p.Resolve(product->ExtendedJsonData.value_or(""));
+    });
+}
+
 std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                             std::map<std::string, CommandRunner> runners, ChannelMaker channels) {
-    auto module = std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels));
+                                             std::map<std::string, CommandRunner> runners, ChannelMaker channels,
+                                             Platform platform) {
+    auto module =
+        std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels), std::move(platform));
     ReactConnector* self = module.get();
     using Host::Arguments;
     using Host::PromisePtr;
@@ -96,11 +184,28 @@ std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, Modul
         const std::string operation(method.Operation);
         if (operation == "Cancel") {
             builder.AddMethod(method.Name, P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
+        } else if (operation == "Log") {
+            builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
+                self->Log(args.at(0).Text, std::move(p));
+            });
+        } else if (operation == "GetSupportInfo") {
+            builder.AddMethod(method.Name, P,
+                              [self](const Arguments&, PromisePtr p) { self->GetSupportInfo(std::move(p)); });
+        } else if (operation == "CopyToClipboard") {
+            builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
+                self->CopyToClipboard(args.at(0).Text, std::move(p));
+            });
+        } else if (operation == "CheckForUpdates") {
+            builder.AddMethod(method.Name, P,
+                              [self](const Arguments&, PromisePtr p) { self->CheckForUpdates(std::move(p)); });
+        } else if (operation == "GetStoreInfo") {
+            builder.AddMethod(method.Name, P,
+                              [self](const Arguments&, PromisePtr p) { self->GetStoreInfo(std::move(p)); });
         } else if (auto folderMethod = DownloadFolder::Method(services, operation)) {
             builder.AddMethod(method.Name, P, std::move(folderMethod));
         } else if (self->Offers(operation)) {
             builder.AddMethod(method.Name, P, [self, operation](const Arguments&, PromisePtr p) {
-                self->ProcessSerialPortCommand(operation, std::move(p), self->runners_.at(operation));
+                self->ProcessSerialPortCommand(operation, std::move(p), self->Runner(operation));
             });
         }
     }

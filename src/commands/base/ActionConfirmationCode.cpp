@@ -7,10 +7,12 @@
 
 namespace Varnok::Ostrel::Commands::ActionConfirmationCode {
 
-uint32_t Read(Services::ISettingsProvider& settings) {
-    const auto text = settings.Get(SettingName);
+uint32_t Read(Services::ISettingsProvider& settings) { return Read(settings, SettingName); }
+
+uint32_t Read(Services::ISettingsProvider& settings, std::string_view settingName) {
+    const auto text = settings.Get(settingName);
     if (!text || text->empty())
-        throw InvalidOperationException(fmt::format("The setting \"{}\" is not configured.", SettingName));
+        throw InvalidOperationException(fmt::format("The setting \"{}\" is not configured.", settingName));
     uint32_t code = 0;
     bool wellFormed = text->size() == 8;
     for (const char c : *text) {
@@ -20,7 +22,7 @@ uint32_t Read(Services::ISettingsProvider& settings) {
     }
     if (!wellFormed)
         throw InvalidOperationException(
-            fmt::format("The setting \"{}\" must be eight hexadecimal digits.", SettingName));
+            fmt::format("The setting \"{}\" must be eight hexadecimal digits.", settingName));
     return code;
 }
 

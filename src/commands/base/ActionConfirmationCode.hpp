@@ -14,5 +14,7 @@ inline constexpr std::string_view SettingName = "VNK.IrCommand.ActionConfirmatio
 // The setting's eight hexadecimal digits as a number. A missing or malformed
 // setting is an InvalidOperationException naming the setting, never its value.
 uint32_t Read(Services::ISettingsProvider& settings);
+// The same for another site code kept the same way (the valve's re-home code).
+uint32_t Read(Services::ISettingsProvider& settings, std::string_view settingName);
 
 }  // namespace Varnok::Ostrel::Commands::ActionConfirmationCode

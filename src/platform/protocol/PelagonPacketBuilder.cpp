@@ -22,6 +22,9 @@ constexpr SecretSubKey SecretSubKeys[] = {
     {PelagonCoreKey::FirmwareUpdateStart.Value(), FirmwareUpdateStartSubKey::Password.Value()},
     // Its value starts with the site's action confirmation code.
     {PelagonExtendedKey::QuorinActionCommand.Value(), QuorinActionCommandSubKey::ClearAlarmStatus.Value()},
+    {PelagonExtendedKey::QuorinActionCommand.Value(), QuorinActionCommandSubKey::ClearTotalizer.Value()},
+    // The valve's re-home order carries the site's re-home code.
+    {PelagonExtendedKey::ValveHostCommand.Value(), 0xD7},
 };
 
 bool IsSecret(uint16_t parent, uint16_t subKey) {

@@ -1,0 +1,45 @@
+#include "app/modules/AlarmsModule.hpp"
+
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "commands/alarms/IrClearAlarmsCommand.hpp"
+#include "commands/alarms/IrGetActiveAlarmsCommand.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+AlarmsModule::AlarmsModule(ModuleServices& services, Commands::CommandEnvironment environment,
+                           InfraredChannels::ChannelMaker channels)
+    : services_(services),
+      environment_(std::move(environment)),
+      channels_(InfraredChannels::OrSerial(std::move(channels), services.Clock)) {}
+
+void AlarmsModule::ClearAlarms(const std::optional<std::string>& data, std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, "ClearAlarms", std::move(promise), [this, data](ReactPromise& p) {
+        Commands::IrClearAlarmsCommand command(InfraredChannels::Opened(channels_), data.value_or(""), environment_);
+        auto response = command.Execute();
+        ReactConnectorExtensions::Settle(p, response, response.Json());
+    });
+}
+
+void AlarmsModule::GetActiveAlarms(std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, "GetActiveAlarms", std::move(promise), [this](ReactPromise& p) {
+        Commands::IrGetActiveAlarmsCommand command(InfraredChannels::Opened(channels_), environment_);
+        auto response = command.Execute();
+        ReactConnectorExtensions::Settle(p, response, response.Json());
+    });
+}
+
+std::shared_ptr<void> AlarmsModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
+                                           Commands::CommandEnvironment environment,
+                                           InfraredChannels::ChannelMaker channels) {
+    auto module = std::make_shared<AlarmsModule>(services, std::move(environment), std::move(channels));
+    AlarmsModule* self = module.get();
+    constexpr auto P = MethodReturnType::Promise;
+    builder.AddMethod("clearAlarms", P, [self](const Host::Arguments& a, Host::PromisePtr p) {
+        self->ClearAlarms(a.at(0).Text, std::move(p));
+    });
+    builder.AddMethod("getActiveAlarms", P,
+                      [self](const Host::Arguments&, Host::PromisePtr p) { self->GetActiveAlarms(std::move(p)); });
+    return module;
+}
+
+}  // namespace Varnok::Ostrel::Modules

@@ -1,0 +1,32 @@
+#include "app/modules/MiscMeterModule.hpp"
+
+#include "app/modules/ReactConnectorExtensions.hpp"
+#include "commands/settings/IrZeroTotalizerCommand.hpp"
+
+namespace Varnok::Ostrel::Modules {
+
+MiscMeterModule::MiscMeterModule(ModuleServices& services, Commands::CommandEnvironment environment,
+                                 InfraredChannels::ChannelMaker channels)
+    : services_(services),
+      environment_(std::move(environment)),
+      channels_(InfraredChannels::OrSerial(std::move(channels), services.Clock)) {}
+
+void MiscMeterModule::ZeroTotalizer(std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, "ZeroTotalizer", std::move(promise), [this](ReactPromise& p) {
+        Commands::IrZeroTotalizerCommand command(InfraredChannels::Opened(channels_), environment_);
+        auto response = command.Execute();
+        ReactConnectorExtensions::Settle(p, response, response.Json());
+    });
+}
+
+std::shared_ptr<void> MiscMeterModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
+                                              Commands::CommandEnvironment environment,
+                                              InfraredChannels::ChannelMaker channels) {
+    auto module = std::make_shared<MiscMeterModule>(services, std::move(environment), std::move(channels));
+    MiscMeterModule* self = module.get();
+    builder.AddMethod("zeroTotalizer", MethodReturnType::Promise,
+                      [self](const Host::Arguments&, Host::PromisePtr p) { self->ZeroTotalizer(std::move(p)); });
+    return module;
+}
+
+}  // namespace Varnok::Ostrel::Modules

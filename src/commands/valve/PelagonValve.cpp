@@ -1,0 +1,127 @@
+#include "commands/valve/PelagonValve.hpp"
+
+#include <fmt/format.h>
+
+#include <memory>
+#include <vector>
+
+#include "commands/base/IrCommand.hpp"
+#include "commands/read/IrForceReadCommand.hpp"
+#include "commands/valve/RetryableFailure.hpp"
+#include "core/Exceptions.hpp"
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+#include "platform/protocol/IntegrityStrategies.hpp"
+#include "platform/protocol/PelagonKeys.hpp"
+
+namespace Varnok::Ostrel::Commands::PelagonValve {
+
+namespace {
+
+using Domain::Communication::ForwardErrorException;
+using Varnok::Pelagon::PelagonCoreKey;
+using Varnok::Pelagon::PelagonExtendedKey;
+using Varnok::Pelagon::PelagonParameter;
+
+// The one entry of that key among the status entries.
+const PelagonParameter& Single(const std::vector<std::shared_ptr<PelagonParameter>>& entries, uint16_t key) {
+    const PelagonParameter* found = nullptr;
+    for (const auto& entry : entries) {
+        if (entry->KeyValue != key) continue;
+        if (found != nullptr)
+            throw FormatException(fmt::format("The valve status holds entry 0x{:04X} more than once.", key));
+        found = entry.get();
+    }
+    if (found == nullptr || !found->HasData())
+        throw FormatException(fmt::format("The valve status holds no entry 0x{:04X}.", key));
+    found->Data->SeekToBeginning();
+    return *found;
+}
+
+}  // namespace
+
+Model::CodedError ValveError(std::string code, std::string message) {
+    Model::CodedError error;
+    error.Code = std::move(code);
+    error.Message = std::move(message);
+    error.Action = "Valve Movement";
+    return error;
+}
+
+Models::ValveStatus GetCurrentPelagonValveStatus(Varnok::Pelagon::IPacketSession& session, bool forceRead,
+                                                 Services::IClock& clock) {
+    if (forceRead) IrForceReadCommand::PelagonForceRead(session, clock);
+    Varnok::Pelagon::PelagonPacketBuilder request(std::make_shared<Varnok::Pelagon::CRC32IntegrityStrategy>());
+    request.Parameters.Add(PelagonExtendedKey::ValveReportedParameters);
+    request.Parameters.Add(PelagonExtendedKey::ValveHostStatus);
+
+    std::shared_ptr<Varnok::Pelagon::PelagonPacket> reply;
+    for (int32_t attempt = 0; attempt < Retries; ++attempt) {
+        try {
+            session.Send(request);
+            reply = session.Receive();
+            break;
+        } catch (...) {
+            RethrowUnlessRetryable(std::current_exception());
+        }
+    }
+    if (!reply)
+        throw ForwardErrorException(
+            ValveError("DI-126", "Please make sure that the IR Programming Cable is properly aligned."));
+
+    const std::shared_ptr<PelagonParameter>* reported = nullptr;
+    for (const auto& parameter : reply->Parameters) {
+        if (parameter->KeyValue == PelagonExtendedKey::ValveReportedParameters.Value()) {
+            reported = &parameter;
+            break;
+        }
+    }
+    if (reported == nullptr || !(*reported)->HasData()) ThrowActionNotSupported();
+
+    (*reported)->Data->SeekToBeginning();
+    const auto subKeys = (*reported)->ExtractSubKeys();
+    std::vector<std::shared_ptr<PelagonParameter>> entries(subKeys.begin(), subKeys.end());
+    for (const auto& parameter : reply->Parameters)
+        if (parameter != *reported) entries.push_back(parameter);
+
+    Models::ValveStatus status;
+    status.currentPosition = Single(entries, PelagonCoreKey::ValvePositionPercentage.Value()).Data->ReadByte();
+    auto& diagnostics = *Single(entries, PelagonCoreKey::ValveDiagnostics.Value()).Data;
+    diagnostics.ReadUInt32();
+    status.strokeCount = diagnostics.ReadUInt16();
+    status.customStatus = Single(entries, PelagonCoreKey::CustomStatus.Value()).Data->ReadUInt16();
+    const uint16_t host = Single(entries, PelagonExtendedKey::ValveHostStatus.Value()).Data->ReadUInt16();
+    status.valveStatus = static_cast<uint16_t>(host << 8);
+    return status;
+}
+
+void RunDeferredCommand(Varnok::Pelagon::IPacketSession& session, const Varnok::Pelagon::PelagonPacketBuilder& packet,
+                        uint8_t expected, const ExchangeErrors& errors, Services::IClock& clock) {
+    std::optional<Varnok::Pelagon::DeferredKeyAcknowledge> deferred;
+    for (int32_t attempt = 0; attempt < Retries && !deferred; ++attempt) {
+        session.Send(packet);
+        const auto reply = session.Receive();
+        if (!reply) {
+            clock.Sleep(RetryPause);
+            continue;
+        }
+        deferred = reply->Parameters.GetDeferredKeyAcknowledge(PelagonExtendedKey::ValveHostCommand.Value());
+        if (!deferred) {
+            clock.Sleep(RetryPause);
+            throw ForwardErrorException(errors.InvalidResponse);
+        }
+    }
+    if (!deferred) throw ForwardErrorException(errors.NoResponse);
+
+    clock.Sleep(Services::Milliseconds(int64_t{deferred->MinWait} * 1024) + BaseWait);
+    const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    bool arrived = false;
+    do {
+        clock.Sleep(PollPause);
+        arrived = GetCurrentPelagonValveStatus(session, true, clock).currentPosition == expected;
+    } while (!arrived && stopwatch.Elapsed() < PollLimit);
+    if (!arrived) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
+    clock.Sleep(SettleAfterArrival);
+}
+
+}  // namespace Varnok::Ostrel::Commands::PelagonValve
