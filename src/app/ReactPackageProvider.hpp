@@ -28,7 +28,7 @@ public:
         Modules::ReactConnector::ChannelMaker Channels;
         // The radio transceivers' ports; none: serial channels.
         Modules::QuickReadModule::RadioChannelMaker RadioChannels;
-        // The multi-step operations' logs in the download folder.
+        // The multi-step operations' logs; none: new files of the download folder.
         Commands::LoggerFactory OperationLogs;
     };
 

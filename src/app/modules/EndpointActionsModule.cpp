@@ -7,6 +7,7 @@
 
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/RunningCommands.hpp"
+#include "app/services/Logger.hpp"
 #include "app/services/Settings.hpp"
 #include "app/services/UserStorage.hpp"
 #include "commands/async/IrEndpointActivation.hpp"
@@ -65,6 +66,7 @@ void AddOutcome<Commands::IrRunNetworkSessionCommand>(
 
 EndpointActionsModule::EndpointActionsModule(ModuleServices& services, Options options)
     : services_(services), options_(std::move(options)) {
+    if (!options_.Logs) options_.Logs = HostServices::Logger::Factory;
     if (!options_.Channels) {
         Services::IClock* clock = &services_.Clock;
         options_.Channels = [clock](const Communication::CommConfiguration& config) -> Commands::ChannelPtr {
@@ -85,7 +87,6 @@ std::string EndpointActionsModule::Run(bool checkPort, const Host::EventRaiser& 
         std::lock_guard lock(HostServices::Settings::Lock());
         folderName = values->downloadFolderName;
     }
-    if (!options_.Logs) throw InvalidOperationException("The operation logs are not available.");
     const auto config = HostServices::Settings::CommConfiguration();
     if (checkPort) config.CheckForCommPort();
     // Nothing named opens nothing: the failed opening of no port.

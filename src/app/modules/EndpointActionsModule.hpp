@@ -25,7 +25,7 @@ public:
     using ChannelOpener = std::function<Commands::ChannelPtr(const Communication::CommConfiguration& config)>;
 
     struct Options {
-        // The operation logs in the download folder; required.
+        // The operation logs; none: new files of the download folder.
         Commands::LoggerFactory Logs;
         // None: a serial channel on the configured port.
         ChannelOpener Channels;
