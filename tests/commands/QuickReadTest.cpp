@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -470,8 +471,11 @@ TEST(ZelQuickReadOverPty, BroadcastsAndDetailsOverTheRadioPort) {
     });
     for (std::size_t played = 1; played <= 2; ++played) {
         clock.Advance(500);
+        // The broadcast crosses a real pty: wait for it in real time (a bound, not a pause), since a wait on the
+        // manual clock that runs out moves the clock on and plays the next broadcast early. The receive thread can
+        // itself sit out the clock's real grace when an exchange holds the channel's lock.
         std::unique_lock lock(mutex);
-        clock.WaitFor(lock, heard, Services::Milliseconds(1000), [&] { return serials.size() >= played; });
+        heard.wait_for(lock, std::chrono::seconds(20), [&] { return serials.size() >= played; });
     }
     EXPECT_EQ(serials, (std::vector<std::string>{"65000123", "95000000"}));
 
