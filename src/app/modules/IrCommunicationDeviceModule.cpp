@@ -18,6 +18,7 @@
 #include "core/devices/DeviceNames.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
+#include "settings/SettingsStore.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -104,20 +105,9 @@ bool HoldsLineBreakOrNul(const std::optional<std::string>& text) {
     return text && text->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos;
 }
 
-[[noreturn]] void FailWrite(const char* what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Unable to {} '{}': {}", what, path.string(), std::strerror(error)));
-}
-
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Replaces `name` in `folder` through a flushed temporary file renamed over
-// it, so a failure leaves the old file whole. A file that cannot be created
-// there is the read-only refusal; a failure after that the generic one.
+// it, so a failure leaves the old file whole. A file that cannot be replaced
+// there is the read-only refusal.
 void ReplaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
     const fs::path target = folder / name;
     std::error_code ec;
@@ -129,39 +119,8 @@ void ReplaceFile(const fs::path& folder, const std::string& name, std::string_vi
                 IOException(fmt::format("Unable to replace '{}'.", target.string()))));
         }
     }
-    std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        Raise(CodedErrors::ReadonlyDirectory().SetException(
-            IOException(fmt::format("Unable to create '{}': {}", target.string(), std::strerror(error)))));
-    }
-    const auto abandon = [&](const char* what, int error) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        FailWrite(what, target, error);
-    };
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandon("write", errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) abandon("flush", errno);
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FailWrite("close", target, error);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        FailWrite("replace", target, error);
-    }
-    SyncFolder(folder);
+    // Whatever else fails leaves the old file whole and is the generic refusal.
+    Models::SettingsStore::WriteAtomically(target, text);
 }
 
 void RejectWith(ReactPromise& promise, const std::exception_ptr& failure) {
