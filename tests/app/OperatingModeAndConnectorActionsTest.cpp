@@ -346,3 +346,36 @@ TEST_F(HostedCancel, CancelFindsTheValveMoveWhileItRunsAndAfterItEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+using SettingsThroughTheHost = Varnok::Ostrel::Testing::HostedModulesTest;
+
+// With the pool held, the input thread only queues the settings calls; once
+// free, they run in call order.
+TEST_F(SettingsThroughTheHost, SettingsCallsRunOnThePoolInCallOrder) {
+    std::promise<void> release;
+    auto releasing = release.get_future().share();
+    for (int i = 0; i < 2; ++i) pool.Post([releasing] { releasing.wait(); });
+    for (const char* port : {"/dev/a", "/dev/b"}) {
+        const Json update{{"type", "call"},
+                          {"id", ++lastId},
+                          {"module", "SettingsModule"},
+                          {"method", "updateSettings"},
+                          {"args", Json::array({Json{{"comport", port}}.dump()})}};
+        bridge.HandleLine(host, update.dump());
+    }
+    bridge.HandleLine(host, R"({"type":"call","id":3,"module":"SettingsModule","method":"getSettings"})");
+    EXPECT_TRUE(Lines().empty());
+    release.set_value();
+    Idle();
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i]["id"], i + 1);
+        EXPECT_EQ(lines[i]["type"], "resolve");
+    }
+    EXPECT_EQ(Json::parse(lines[2]["value"].get<std::string>())["comport"], "/dev/b");
+}
+
+}  // namespace
