@@ -6,12 +6,14 @@
 #include "app/modules/IrCommunicationDeviceModule.hpp"
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/MiscMeterModule.hpp"
+#include "app/modules/OperatingModeModule.hpp"
 #include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/modules/SettingsModule.hpp"
 #include "app/modules/TestActionModule.hpp"
 #include "app/modules/TestModule.hpp"
 #include "commands/DeviceCommandTable.hpp"
+#include "commands/datalog/IrDataLogCommand.hpp"
 
 namespace Varnok::Ostrel {
 
@@ -37,6 +39,18 @@ std::map<std::string, Modules::ReactConnector::CommandRunner> ReactPackageProvid
     return runners;
 }
 
+Modules::ReactConnector::DataLogRunner ReactPackageProvider::BuiltDataLog(
+    Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
+    return [&clock, settings](const Modules::ReactConnector::ChannelFactory& factory, std::int32_t days,
+                              Modules::ReactPromise& promise, const Modules::ReactConnector::CommandStarted& started) {
+        auto command = std::make_shared<Commands::IrDataLogCommand>(
+            factory, days, Commands::CommandEnvironment{&clock, settings, nullptr});
+        if (started) started(command);
+        auto response = command->Execute();
+        Modules::ReactConnectorExtensions::HandleResponse(promise, response);
+    };
+}
+
 Commands::CommandEnvironment ReactPackageProvider::DeviceCommandEnvironment() const {
     return Commands::CommandEnvironment{&services_.Clock, options_.LibrarySettings, nullptr};
 }
@@ -46,7 +60,7 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
         const ModuleSpec* module = &spec;
         Host::ModuleProvider provider;
         if (spec.Name == "SettingsModule") {
-            provider = [](Host::ModuleBuilder& b) { return Modules::SettingsModule::Create(b); };
+            provider = [this](Host::ModuleBuilder& b) { return Modules::SettingsModule::Create(b, services_); };
         } else if (spec.Name == "ComPortModule") {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::ComPortModule::Create(b, services_, options_.SerialDevices);
@@ -60,7 +74,8 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
                 Modules::ReactConnector::Platform platform;
                 platform.SerialDevices = options_.SerialDevices;
                 return Modules::ReactConnector::Create(b, services_, *options_.DeviceCommands, options_.Channels,
-                                                       std::move(platform));
+                                                       std::move(platform),
+                                                       BuiltDataLog(services_.Clock, options_.LibrarySettings));
             };
         } else if (spec.Name == "QuickReadModule") {
             provider = [this](Host::ModuleBuilder& b) {
@@ -96,6 +111,11 @@ void ReactPackageProvider::CreatePackage(Host::PackageBuilder& builder) {
         } else if (spec.Name == "AlarmsModule") {
             provider = [this](Host::ModuleBuilder& b) {
                 return Modules::AlarmsModule::Create(b, services_, DeviceCommandEnvironment(), options_.Channels);
+            };
+        } else if (spec.Name == "OperatingModeModule") {
+            provider = [this](Host::ModuleBuilder& b) {
+                return Modules::OperatingModeModule::Create(b, services_, DeviceCommandEnvironment(),
+                                                            options_.Channels);
             };
         } else {
             provider = [module](Host::ModuleBuilder& b) { return Modules::ListenerHooksModule::Create(b, *module); };

@@ -40,6 +40,9 @@ public:
     // name, on `clock` and reading `settings`.
     static std::map<std::string, Modules::ReactConnector::CommandRunner> BuiltDeviceCommands(
         Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
+    // The data-log extraction of this build, on `clock` and reading `settings`.
+    static Modules::ReactConnector::DataLogRunner BuiltDataLog(
+        Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
 
 private:
     // What the device commands of the modules run on.

@@ -187,11 +187,26 @@ TEST_F(BridgeTest, DescribeListsTheModulesInOrderWithTheMethodsTheyOffer) {
     EXPECT_EQ(modules[0]["events"].dump(), R"(["quickReadUpdate","quickReadDetailsUpdate"])");
     std::vector<std::string> connector;
     for (const auto& m : modules[7]["methods"]) connector.push_back(m["name"]);
-    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "log", "getSupportInfo",
-                                                   "copyToClipboard", "checkForUpdates", "getStoreInfo", "browseFiles",
-                                                   "readDevice", "cancel", "closeValve", "partialValve", "openValve",
-                                                   "rehomeValve", "storageModeValve", "forceRead", "clockSync",
-                                                   "deviceReset", "highPower"}));
+    EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory",
+                                                   "downloadData",
+                                                   "log",
+                                                   "getSupportInfo",
+                                                   "copyToClipboard",
+                                                   "checkForUpdates",
+                                                   "getStoreInfo",
+                                                   "browseFiles",
+                                                   "readDevice",
+                                                   "cancel",
+                                                   "closeValve",
+                                                   "partialValve",
+                                                   "openValve",
+                                                   "rehomeValve",
+                                                   "storageModeValve",
+                                                   "extractData",
+                                                   "forceRead",
+                                                   "clockSync",
+                                                   "deviceReset",
+                                                   "highPower"}));
     std::vector<std::string> programming;
     for (const auto& m : modules[2]["methods"]) programming.push_back(m["name"]);
     EXPECT_EQ(programming, (std::vector<std::string>{"getProgramData", "setProgramData", "getBillingUnitsValues",

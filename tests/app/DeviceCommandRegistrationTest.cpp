@@ -77,7 +77,7 @@ TEST_F(ConnectorRegistration, ARunnerUnderAnOperationIsOfferedByItsMethod) {
             for (const auto& method : module["methods"]) connector.push_back(method["name"]);
     EXPECT_EQ(connector, (std::vector<std::string>{"pickDownloadDirectory", "downloadData", "log", "getSupportInfo",
                                                    "copyToClipboard", "checkForUpdates", "getStoreInfo", "browseFiles",
-                                                   "readDevice", "cancel", "clockSync"}));
+                                                   "readDevice", "cancel", "extractData", "clockSync"}));
     EXPECT_EQ(lines[1]["value"], "synced");
 }
 

@@ -6,10 +6,12 @@
 #include "app/modules/ApiException.hpp"
 #include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
+#include "app/services/Json.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/StringExtensions.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
 
@@ -45,11 +47,12 @@ ReactConnector::Platform Completed(ReactConnector::Platform platform, const Modu
 }  // namespace
 
 ReactConnector::ReactConnector(ModuleServices& services, std::map<std::string, CommandRunner> runners,
-                               ChannelMaker channels, Platform platform)
+                               ChannelMaker channels, Platform platform, DataLogRunner dataLog)
     : services_(services),
       runners_(std::move(runners)),
       channels_(std::move(channels)),
       platform_(Completed(std::move(platform), services)),
+      dataLog_(std::move(dataLog)),
       applicationLog_(services_.LocalFolder, *platform_.Time) {
     if (!channels_) {
         Varnok::Services::IClock* clock = &services_.Clock;
@@ -83,6 +86,26 @@ void ReactConnector::Read(std::shared_ptr<ReactPromise> promise) {
 
 void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
     ProcessSerialPortCommand("ForceRead", std::move(promise), Runner("ForceRead"));
+}
+
+std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& parameters) {
+    constexpr std::int32_t AllDays = 90;
+    if (IsBlank(parameters)) return AllDays;
+    const auto document = HostServices::JsonDocumentOptions::Parse(*parameters);
+    if (!document.is_object() || !document.contains("interval")) return AllDays;
+    const auto& interval = document.at("interval");
+    if (!interval.is_string()) throw FormatException("The data-log \"interval\" must be a JSON string.");
+    // A text that is no decimal number keeps the default rather than asking for no days.
+    return StringExtensions::ToInt32(interval.get<std::string>()).value_or(AllDays);
+}
+
+void ReactConnector::ExtractData(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise) {
+    ProcessSerialPortCommand(
+        "ExtractData", std::move(promise), [this, parameters](const ChannelFactory& factory, ReactPromise& p) {
+            const std::int32_t days = DaysToExtract(parameters);
+            dataLog_(factory, days, p,
+                     [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); });
+        });
 }
 
 void ReactConnector::SetActive(std::shared_ptr<ICancelableAction> action) {
@@ -171,9 +194,9 @@ void ReactConnector::GetStoreInfo(std::shared_ptr<ReactPromise> promise) {
 
 std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                              std::map<std::string, CommandRunner> runners, ChannelMaker channels,
-                                             Platform platform) {
-    auto module =
-        std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels), std::move(platform));
+                                             Platform platform, DataLogRunner dataLog) {
+    auto module = std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels),
+                                                   std::move(platform), std::move(dataLog));
     ReactConnector* self = module.get();
     using Host::Arguments;
     using Host::PromisePtr;
@@ -201,6 +224,11 @@ std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, Modul
         } else if (operation == "GetStoreInfo") {
             builder.AddMethod(method.Name, P,
                               [self](const Arguments&, PromisePtr p) { self->GetStoreInfo(std::move(p)); });
+        } else if (operation == "ExtractData") {
+            if (self->dataLog_)
+                builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
+                    self->ExtractData(args.at(0).Text, std::move(p));
+                });
         } else if (auto folderMethod = DownloadFolder::Method(services, operation)) {
             builder.AddMethod(method.Name, P, std::move(folderMethod));
         } else if (self->Offers(operation)) {

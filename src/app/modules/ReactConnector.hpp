@@ -2,6 +2,7 @@
 // "ReactConnector": the device actions over the infrared head. Each action
 // consults the fake-data mode, checks the configured port, then runs its
 // device command on a pool thread and answers with the command's response.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -71,11 +72,15 @@ public:
     using ChannelMaker = std::function<ChannelFactory(const Communication::CommConfiguration& config)>;
 
     using Platform = ConnectorPlatform;
+    // Creates the data-log command for that many days back with the factory,
+    // hands it to the started hook, runs it and answers with its response.
+    using DataLogRunner =
+        std::function<void(const ChannelFactory&, std::int32_t days, ReactPromise&, const CommandStarted&)>;
 
     // `runners` by operation name ("Read", "OpenValve"); an action without a
-    // runner is not offered.
+    // runner is not offered, nor is extractData without `dataLog`.
     ReactConnector(ModuleServices& services, std::map<std::string, CommandRunner> runners,
-                   ChannelMaker channels = nullptr, Platform platform = {});
+                   ChannelMaker channels = nullptr, Platform platform = {}, DataLogRunner dataLog = nullptr);
 
     bool Offers(const std::string& methodName) const { return runners_.contains(methodName); }
 
@@ -83,6 +88,12 @@ public:
     // The argument is not used.
     void ForceRead(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise);
     void Cancel(ReactPromise& promise);
+    // After the fake data and the port check: the days the parameters ask
+    // for, then the data log of those days.
+    void ExtractData(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise);
+    // 90 unless the JSON object's "interval" string holds a decimal number;
+    // text that is no JSON, or an "interval" that is no string, throws.
+    static std::int32_t DaysToExtract(const std::optional<std::string>& parameters);
 
     // Appends the line to today's application log on one serial queue (the
     // UI thread, else the log's own), in call order, then answers
@@ -111,7 +122,7 @@ public:
 
     static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                         std::map<std::string, CommandRunner> runners, ChannelMaker channels = nullptr,
-                                        Platform platform = {});
+                                        Platform platform = {}, DataLogRunner dataLog = nullptr);
 
 private:
     // The runner of the operation, its long command kept for a cancel.
@@ -123,6 +134,7 @@ private:
     std::mutex activeMutex_;
     std::shared_ptr<ICancelableAction> active_;
     Platform platform_;
+    DataLogRunner dataLog_;
     std::once_flag storeOnce_;
     std::shared_ptr<HostServices::IStoreContext> store_;
     HostServices::ApplicationLog applicationLog_;

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,49 @@ struct Change {
     enum { Clear, SetText, SetBoolean } Kind;
     std::string Text;
     bool Boolean = false;
+};
+
+// Work run on the pool one item at a time, in the order posted. The state is
+// shared with the pool's work, so it outlives a module destroyed first.
+class SerialQueue {
+public:
+    explicit SerialQueue(Varnok::Services::ThreadPool& pool) : pool_(pool) {}
+
+    void Post(std::function<void()> work) {
+        {
+            std::lock_guard lock(state_->Mutex);
+            state_->Waiting.push_back(std::move(work));
+            if (state_->Draining) return;
+            state_->Draining = true;
+        }
+        pool_.Post([state = state_] { Drain(*state); });
+    }
+
+private:
+    struct State {
+        std::mutex Mutex;
+        std::deque<std::function<void()>> Waiting;
+        bool Draining = false;
+    };
+
+    static void Drain(State& state) {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::lock_guard lock(state.Mutex);
+                if (state.Waiting.empty()) {
+                    state.Draining = false;
+                    return;
+                }
+                work = std::move(state.Waiting.front());
+                state.Waiting.pop_front();
+            }
+            work();
+        }
+    }
+
+    Varnok::Services::ThreadPool& pool_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace
@@ -121,18 +166,25 @@ void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, 
     });
 }
 
-std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder) {
+std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+    // The methods hold no state of the module: only the queue is shared.
     auto module = std::make_shared<SettingsModule>();
-    SettingsModule* self = module.get();
+    auto queue = std::make_shared<SerialQueue>(services.Pool);
     using Host::Arguments;
     using Host::PromisePtr;
     constexpr auto P = MethodReturnType::Promise;
-    builder.AddMethod("getSettings", P, [self](const Arguments&, PromisePtr p) { self->GetSettings(*p); });
-    builder.AddMethod("updateSettings", P,
-                      [self](const Arguments& a, PromisePtr p) { self->UpdateSettings(a[0].Text, *p); });
-    builder.AddMethod("updateFeatureFlags", P,
-                      [self](const Arguments& a, PromisePtr p) { self->UpdateFeatureFlags(a[0].Text, *p); });
-    builder.AddMethod("refreshSettings", P, [self](const Arguments&, PromisePtr p) { self->RefreshSettings(*p); });
+    builder.AddMethod("getSettings", P, [queue](const Arguments&, PromisePtr p) {
+        queue->Post([p] { SettingsModule().GetSettings(*p); });
+    });
+    builder.AddMethod("updateSettings", P, [queue](const Arguments& a, PromisePtr p) {
+        queue->Post([json = a[0].Text, p] { SettingsModule().UpdateSettings(json, *p); });
+    });
+    builder.AddMethod("updateFeatureFlags", P, [queue](const Arguments& a, PromisePtr p) {
+        queue->Post([json = a[0].Text, p] { SettingsModule().UpdateFeatureFlags(json, *p); });
+    });
+    builder.AddMethod("refreshSettings", P, [queue](const Arguments&, PromisePtr p) {
+        queue->Post([p] { SettingsModule().RefreshSettings(*p); });
+    });
     return module;
 }
 
