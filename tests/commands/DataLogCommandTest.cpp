@@ -3,6 +3,7 @@
 // cancel and a meter that reports less than the summary wants.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <utility>
@@ -160,6 +161,14 @@ TEST_F(DataLog, TheWalkEndsAtTheFirstEmptyDay) {
     for (const auto& [first, last] : Asked()) days.insert(last);
     EXPECT_EQ(days.size(), 4u);
     EXPECT_EQ(response.Data().Raw.size(), 17u + 48u);
+}
+
+// The front end can ask any 32-bit count: one beyond the calendar is a failure, not an overflow.
+TEST_F(DataLog, ADayCountBeyondTheCalendarFailsWithoutReading) {
+    AddDataLogHandler(pelagon, KavloG2MeterDataLog());
+    const auto response = Extract(std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(response.Status, ResponseStatus::Error) << response.Json();
+    EXPECT_TRUE(Asked().empty());
 }
 
 // 367 days are read, but the extraction's rows start a year back.

@@ -92,8 +92,9 @@ void IrDataLogCommand::ProcessPelagonDevice(Varnok::Pelagon::IPacketSession& ses
     PropMapper().Map(identity->Parameters, *this);
 
     const int32_t days = _daysToGet == 0 ? 365 : _daysToGet;
-    const DateTime oldest = _now.AddDays(-days);
-    const DateTime stop = _now.AddDays(-(days + (_daysToGet == 0 ? 2 : 1)));
+    const DateTime oldest = _now.AddDays(-static_cast<double>(days));
+    // In floating point: the largest day count the front end can ask must not overflow.
+    const DateTime stop = _now.AddDays(-(static_cast<double>(days) + (_daysToGet == 0 ? 2 : 1)));
 
     for (DateTime cursor = _now; cursor > stop; cursor = cursor.AddDays(-1)) {
         ThrowIfCancelled();
