@@ -142,8 +142,9 @@ protected:
     // The previous values and the pre-read reply, read as the programming
     // command reads them from a meter playing the table.
     PreReadValues ReadMeter(const Testing::PelagonKeyTable& table) {
-        Testing::SimulatedPelagonDevice meter;
+        // The link outlives the meter, which detaches from it on the way out.
         auto link = std::make_shared<Communication::CrossOverRawCommunications>();
+        Testing::SimulatedPelagonDevice meter;
         meter.AttachTo(link->CrossCommunications());
         Testing::PlayKavloG2Meter(meter, table);
         SerialPacketSession session{link, std::make_shared<Testing::RecordingLog>(), clock};
