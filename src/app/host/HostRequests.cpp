@@ -45,4 +45,19 @@ void PickFolder(IHostRequests* requests, PickerStart start,
     });
 }
 
+std::optional<std::string> FailureText(const std::exception_ptr& failure) {
+    if (!failure) return std::nullopt;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    } catch (...) {
+        return std::string("The folder could not be chosen.");
+    }
+}
+
+std::exception_ptr RaiseAgain(const std::optional<std::string>& text) {
+    return text ? std::make_exception_ptr(IOException(*text)) : nullptr;
+}
+
 }  // namespace Varnok::Ostrel::Host

@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 // What a module asks of the front end itself (choosing a folder, taking a
 // text to the clipboard): a "hostRequest" line out, answered later by a
 // "hostResponse" line with the same id.
@@ -37,5 +38,11 @@ enum class PickerStart { Downloads, Computer };
 // IOException in `failure`.
 void PickFolder(IHostRequests* requests, PickerStart start,
                 std::function<void(std::optional<std::filesystem::path> picked, std::exception_ptr failure)> picked);
+
+// A picker's failure handed to another thread: its text there raises a new
+// exception, since an exception object shared between threads is freed through
+// a count ThreadSanitizer cannot follow. None for no failure.
+std::optional<std::string> FailureText(const std::exception_ptr& failure);
+std::exception_ptr RaiseAgain(const std::optional<std::string>& text);
 
 }  // namespace Varnok::Ostrel::Host

@@ -1,5 +1,8 @@
 #include "app/modules/DownloadFolder.hpp"
 
+#include <exception>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +12,7 @@
 #include "app/services/FolderListing.hpp"
 #include "app/services/Settings.hpp"
 #include "app/services/UserStorage.hpp"
+#include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -59,9 +63,12 @@ void DownloadFolder::GetDownloadsFolderToken(ModuleServices& services, Yield<std
     // The answer comes on the input thread: the rest belongs on the UI thread.
     Host::PickFolder(services.HostRequests, Host::PickerStart::Downloads,
                      [&services, yield = std::move(yield)](std::optional<fs::path> picked, std::exception_ptr failure) {
-                         PostToUi(services, [yield, picked = std::move(picked), failure] {
-                             if (failure || !picked) {
-                                 yield(std::nullopt, failure);
+                         auto problem = Host::FailureText(failure);
+                         PostToUi(services, [yield, picked = std::move(picked), problem = std::move(problem)] {
+                             if (problem) {
+                                 yield(std::nullopt, Host::RaiseAgain(problem));
+                             } else if (!picked) {
+                                 yield(std::nullopt, nullptr);
                              } else {
                                  yield(picked->string(), nullptr);
                              }

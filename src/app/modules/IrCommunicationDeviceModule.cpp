@@ -208,9 +208,10 @@ void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::st
             Host::PickFolder(services_.HostRequests, Host::PickerStart::Computer,
                              [this, promise, text](std::optional<fs::path> folder, std::exception_ptr failure) {
                                  // The answer comes on the input's thread: the files are handled elsewhere.
-                                 services_.Pool.Post([this, promise, text, folder = std::move(folder), failure] {
+                                 services_.Pool.Post([this, promise, text, folder = std::move(folder),
+                                                      problem = Host::FailureText(failure)] {
                                      try {
-                                         if (failure) std::rethrow_exception(failure);
+                                         if (problem) std::rethrow_exception(Host::RaiseAgain(problem));
                                          WriteToChosen(folder, text, *promise);
                                      } catch (...) {
                                          if (!promise->Settled()) RejectWith(*promise, std::current_exception());
