@@ -71,7 +71,7 @@ void AnswerWrites(SimulatedPelagonDevice& device, uint16_t key, uint16_t respons
 }
 
 Bytes AlarmDriverRecord(uint8_t index, bool enabled, uint8_t state) {
-    PelagonSubKeyValueBuilder builder(IO::StreamFactory(&IO::LittleEndianStream::Create));
+    PelagonSubKeyValueBuilder builder{IO::StreamFactory(&IO::LittleEndianStream::Create)};
     builder.Add(AlarmDriverStatusSubKey::AlarmIndex, index);
     builder.Add(AlarmDriverStatusSubKey::Configuration, static_cast<uint8_t>(enabled ? 1 : 0));
     builder.Add(AlarmDriverStatusSubKey::State, state);

@@ -184,7 +184,8 @@ void SimulatedPelagonDevice::MergeWrite(const PelagonParameter& request, Reply& 
     }
     auto merged = target == values.end() ? decltype(written){} : Entries(*target);
     for (const auto& [subKey, value] : written) {
-        auto found = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == subKey; });
+        const auto wanted = subKey;  // clang 14 cannot capture a structured binding
+        auto found = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == wanted; });
         if (found == merged.end())
             merged.emplace_back(subKey, value);
         else
@@ -265,7 +266,7 @@ void SimulatedPelagonDevice::AppendAfterWrite(const PelagonPacket& request, Byte
         for (const auto& entries : script->second) {
             PelagonPacketBuilder packet(std::make_shared<CRC32IntegrityStrategy>());
             for (const auto& [key, value] : entries)
-                packet.Parameters.Add(key, [value](IO::StreamBase& s) { s.Write(value); });
+                packet.Parameters.Add(key, [bytes = value](IO::StreamBase& s) { s.Write(bytes); });
             const auto bytes = packet.Build();
             out.insert(out.end(), bytes.begin(), bytes.end());
         }

@@ -76,8 +76,10 @@ std::shared_ptr<void> ProgrammingModule::Create(Host::ModuleBuilder& builder, Mo
           {"getMeterPulsesProperties", &ProgrammingModule::GetMeterPulsesProperties},
           {"getMeterPulseWidthProperties", &ProgrammingModule::GetMeterPulseWidthProperties},
           {"getMeterPulseWidthMax", &ProgrammingModule::GetMeterPulseWidthMax}}) {
+        // A plain copy: clang 14 cannot capture a structured binding.
+        const Getter method = getter;
         builder.AddMethod(
-            name, P, [self, getter](const Arguments& a, PromisePtr p) { (self->*getter)(a.at(0).Text, std::move(p)); });
+            name, P, [self, method](const Arguments& a, PromisePtr p) { (self->*method)(a.at(0).Text, std::move(p)); });
     }
     return module;
 }

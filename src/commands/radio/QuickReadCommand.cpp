@@ -16,7 +16,9 @@ using Varnok::Communication::Teskar::PacketPtr;
 QuickReadCommand::~QuickReadCommand() { QuickReadCommand::Dispose(true); }
 
 bool QuickReadCommand::IsMobileBroadcast(const PacketPtr& packet) {
-    return packet && typeid(*packet) == typeid(MobileMessageReceivedPacket);
+    if (!packet) return false;
+    const auto& received = *packet;
+    return typeid(received) == typeid(MobileMessageReceivedPacket);
 }
 
 void QuickReadCommand::Execute(PacketAction handler) {
