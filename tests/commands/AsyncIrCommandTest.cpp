@@ -13,7 +13,7 @@ namespace {
 
 using namespace Ostrel::Commands;
 
-// Keeps the serial number its body is given; without a body it is the base's.
+// Keeps the serial number its body is given, or fails in its body.
 class Probe final : public AsyncIrCommand<int> {
 public:
     Probe(ChannelPtr channel, CommandEnvironment environment, bool withBody)
@@ -22,7 +22,8 @@ public:
 
 protected:
     void DoCommandPelagon(PgComms& comms, const std::string& serial) override {
-        if (!withBody_) return AsyncIrCommand::DoCommandPelagon(comms, serial);
+        (void)comms;
+        if (!withBody_) throw InvalidOperationException("The probe's body failed.");
         serialNumber = serial;
     }
 
@@ -53,10 +54,10 @@ TEST_F(AsyncCommandBase, TheBodyGetsTheSerialNumberTextAndTheRunReleasesTheChann
     }
 }
 
-TEST_F(AsyncCommandBase, ACommandWithoutABodyFailsAfterTheIdentityRead) {
+TEST_F(AsyncCommandBase, ABodyThatFailsFailsAfterTheIdentityRead) {
     Play();
     Probe probe(Channel(), Environment(), false);
-    EXPECT_THROW(probe.Execute(), NotSupportedException);
+    EXPECT_THROW(probe.Execute(), InvalidOperationException);
     EXPECT_FALSE(device.Requests().empty());
     EXPECT_EQ(channel->disposals, 1);
 }

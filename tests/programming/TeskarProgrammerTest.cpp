@@ -428,8 +428,8 @@ TEST(KavloProgrammerTest, RefusesEveryOperation) {
     GetProgramDataResponse read;
     IrCommandResponse write;
     const Json item = Item("Endpoint", "0115", "US");
-    EXPECT_THROW(programmer.Read(session, 0x0700, read), NotSupportedException);
-    EXPECT_THROW(programmer.Parse(item, model), NotSupportedException);
-    EXPECT_THROW(programmer.Parse(std::span<const Json>(&item, 1), model), NotSupportedException);
-    EXPECT_THROW(programmer.Program(model, session, write), NotSupportedException);
+    EXPECT_EQ(CodeOf([&] { programmer.Read(session, 0x0700, read); }), "DI-135");
+    EXPECT_EQ(CodeOf([&] { programmer.Parse(item, model); }), "DI-135");
+    EXPECT_EQ(CodeOf([&] { programmer.Parse(std::span<const Json>(&item, 1), model); }), "DI-135");
+    EXPECT_EQ(CodeOf([&] { programmer.Program(model, session, write); }), "DI-135");
 }

@@ -103,10 +103,6 @@ void AsyncIrCommandBase::ExecuteExZel(ExZelComms&) { throw ForwardErrorException
 
 void AsyncIrCommandBase::ExecuteVor(VorComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
 
-void AsyncIrCommandBase::DoCommandPelagon(PgComms&, const std::string&) {
-    throw NotSupportedException("The method or operation is not implemented.");
-}
-
 void AsyncIrCommandBase::ThrowIfStopped() const {
     if (IsCanceled()) throw ForwardErrorException(CodedErrors::ActionCanceled(ActionName()));
     if (Clock().Now() >= deadline_) {

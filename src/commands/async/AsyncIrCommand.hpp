@@ -59,8 +59,8 @@ protected:
     virtual void ExecuteZel(ZelComms& comms);
     virtual void ExecuteExZel(ExZelComms& comms);
     virtual void ExecuteVor(VorComms& comms);
-    // The operation's body; the base has none (NotSupportedException).
-    virtual void DoCommandPelagon(PgComms& comms, const std::string& serialNumber);
+    // The operation's body: every command has its own.
+    virtual void DoCommandPelagon(PgComms& comms, const std::string& serialNumber) = 0;
 
     // The operation as its cancel and time-out errors name it.
     virtual std::string ActionName() const { return "Read"; }

@@ -1,6 +1,6 @@
 #pragma once
 // The electronic meter is programmed through its programming model, not
-// through a programmer: every operation is a NotSupportedException.
+// through a programmer: every operation refuses with "DI-135", nothing sent.
 #include "programming/endpoint/IProgrammer.hpp"
 
 namespace Varnok::Ostrel::Domain::Programmers {
