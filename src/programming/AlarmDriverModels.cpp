@@ -163,7 +163,7 @@ bool AlarmDriverConfigurationModel::AppendPreprogramReadBuilder(Varnok::Pelagon:
 }
 
 bool AlarmDriverConfigurationModel::AppendProgramBuilder(Varnok::Pelagon::PelagonPacketBuilder&, Options) {
-    throw NotSupportedException();
+    throw NotSupportedException("The alarm configuration is written by the programming model's alarm writer.");
 }
 
 void AlarmDriverConfigurationModel::ProcessParameter(const ParameterPtr& parameter) {

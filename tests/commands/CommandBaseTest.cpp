@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "commands/CommandFixture.hpp"
+#include "commands/WatchedChannel.hpp"
 #include "commands/read/IrForceReadCommand.hpp"
 #include "commands/read/IrReadCommand.hpp"
 #include "core/Exceptions.hpp"
@@ -19,42 +20,6 @@ using Ostrel::ViewModel::ReadResponse;
 using Ostrel::ViewModel::ResponseStatus;
 using Bytes = std::vector<uint8_t>;
 
-// Counts how often the command disposes the channel it was given.
-class DisposeCounter final : public Communication::ISuspendedCommunications {
-public:
-    explicit DisposeCounter(ChannelPtr inner) : inner_(std::move(inner)) {}
-    std::atomic<int> disposals{0};
-    std::string Address() const override { return inner_->Address(); }
-    Varnok::Locker& Locker() override { return inner_->Locker(); }
-    int32_t ReadByte() override { return inner_->ReadByte(); }
-    int32_t Read(std::span<uint8_t> b, std::size_t o, std::size_t c) override { return inner_->Read(b, o, c); }
-    void Write(std::span<const uint8_t> b, std::span<const Communication::RedactedRange> r = {}) override {
-        inner_->Write(b, r);
-    }
-    void DiscardInput() override { inner_->DiscardInput(); }
-    Communication::EventToken AddDataReceived(Communication::DataReceivedHandler h) override {
-        return inner_->AddDataReceived(std::move(h));
-    }
-    void RemoveDataReceived(Communication::EventToken t) override { inner_->RemoveDataReceived(t); }
-    Communication::EventToken AddConnectionClosed(Communication::ConnectionClosedHandler h) override {
-        return inner_->AddConnectionClosed(std::move(h));
-    }
-    void RemoveConnectionClosed(Communication::EventToken t) override { inner_->RemoveConnectionClosed(t); }
-    int32_t WakeupDelay() const override { return inner_->WakeupDelay(); }
-    void SetWakeupDelay(int32_t ms) override { inner_->SetWakeupDelay(ms); }
-    void RecordDeviceHeard() override { inner_->RecordDeviceHeard(); }
-    void SetWakeupSender(std::shared_ptr<Communication::IWakeupSender> s) override {
-        inner_->SetWakeupSender(std::move(s));
-    }
-    void Dispose() override {
-        ++disposals;
-        inner_->Dispose();
-    }
-
-private:
-    ChannelPtr inner_;
-};
-
 // Ten status bytes of a Zel endpoint of this type.
 Bytes ZelStatus(uint8_t endpointType) {
     Bytes status(10, 0x00);
@@ -68,7 +33,7 @@ protected:
     ReadResponse Run() {
         Command command(
             [this] {
-                last = std::make_shared<DisposeCounter>(NewChannel());
+                last = std::make_shared<WatchedChannel>(NewChannel());
                 return last;
             },
             Environment());
@@ -84,7 +49,7 @@ protected:
         EXPECT_EQ(last->disposals, 1);
     }
 
-    std::shared_ptr<DisposeCounter> last;
+    std::shared_ptr<WatchedChannel> last;
 };
 
 TEST_F(CommandBase, AFactoryThatFailsEndsInItsCodedError) {
