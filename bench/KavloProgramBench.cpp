@@ -48,21 +48,7 @@ Meter ReadMeter() {
             builder.Parameters.Add(
                 key, [value](Varnok::IO::StreamBase& s) { s.Write(value); }, static_cast<uint16_t>(value.size()));
     });
-    meter.Previous.Add<AlarmDriverConfigurationModel>()
-        .Add<FlowTotalizerModel>()
-        .Add<ThreeWireModel>()
-        .Add<QuorinProcessVariablesModel>()
-        .Add<QuorinFunctionalTypeModel>()
-        .Add<MeterAttributesModel>()
-        .Add<LowTemperatureAlarmLimitModel>()
-        .Add<HighTemperatureAlarmLimitModel>()
-        .Add<TemperatureModel>()
-        .Add<PressureModel>()
-        .Add<FlowRateModel>()
-        .Add<SecurityLockedKeysModel>()
-        .Add<SecurityLockedTablesModel>()
-        .Add<AnalogOutputScalingMaximumMeasurementModel>()
-        .Add<PulseOutputConfigurationModel>();
+    meter.Previous = KavloProgrammingModel::PreviousValuesModel();
     std::vector<PelagonData*> models;
     for (const auto& model : meter.Previous) {
         model->Process(meter.Packet);

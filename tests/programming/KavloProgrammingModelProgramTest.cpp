@@ -149,21 +149,7 @@ protected:
         Testing::PlayKavloG2Meter(meter, table);
         SerialPacketSession session{link, std::make_shared<Testing::RecordingLog>(), clock};
         PreReadValues values;
-        values.Previous.Add<AlarmDriverConfigurationModel>()
-            .Add<FlowTotalizerModel>()
-            .Add<ThreeWireModel>()
-            .Add<QuorinProcessVariablesModel>()
-            .Add<QuorinFunctionalTypeModel>()
-            .Add<MeterAttributesModel>()
-            .Add<LowTemperatureAlarmLimitModel>()
-            .Add<HighTemperatureAlarmLimitModel>()
-            .Add<TemperatureModel>()
-            .Add<PressureModel>()
-            .Add<FlowRateModel>()
-            .Add<SecurityLockedKeysModel>()
-            .Add<SecurityLockedTablesModel>()
-            .Add<AnalogOutputScalingMaximumMeasurementModel>()
-            .Add<PulseOutputConfigurationModel>();
+        values.Previous = KavloProgrammingModel::PreviousValuesModel();
         values.Packet = values.Previous.Read(session);
         EXPECT_NE(values.Packet, nullptr);
         return values;

@@ -252,6 +252,10 @@ public:
     bool CarriesScreens = false;
     bool Carries(std::string_view encoderSetting) const { return CarriedEncoderSettings.contains(encoderSetting); }
 
+    // The meter's previous values the writers compare with, as read before
+    // programming: an unread list of their key models.
+    static FirmwareModel PreviousValuesModel();
+
     // The writers of the program packet, called in this order on one builder.
     // Each compares this model with the meter's previous values and locks, and
     // appends only what it may write; a writer with nothing to write leaves the

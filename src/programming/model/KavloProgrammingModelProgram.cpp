@@ -14,12 +14,14 @@
 #include "platform/model/FlowTotalizerModel.hpp"
 #include "platform/model/MeterAttributesModel.hpp"
 #include "platform/model/QuorinFunctionalTypeModel.hpp"
+#include "platform/model/QuorinProcessVariablesModel.hpp"
 #include "platform/model/SecurityLockModels.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThreeWireModels.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/PelagonTable.hpp"
+#include "programming/AlarmDriverModels.hpp"
 #include "programming/OutputModels.hpp"
 #include "programming/model/KavloProgrammingModel.hpp"
 #include "programming/model/PulseOutputConfigurationModel.hpp"
@@ -378,6 +380,26 @@ void KavloProgrammingModel::ProgramUnscaledPulseOutput(PelagonPacketBuilder& bui
         entries.Add(PulseOutputConfigurationSubKey::ChannelID, id);
         entries.Add(PulseOutputConfigurationSubKey::PulseWeight.Value(), Single(weight));
     });
+}
+
+FirmwareModel KavloProgrammingModel::PreviousValuesModel() {
+    FirmwareModel previous;
+    previous.Add<Data::AlarmDriverConfigurationModel>()
+        .Add<Varnok::Pelagon::Model::FlowTotalizerModel>()
+        .Add<Varnok::Pelagon::Model::ThreeWireModel>()
+        .Add<Varnok::Pelagon::Model::QuorinProcessVariablesModel>()
+        .Add<Varnok::Pelagon::Model::QuorinFunctionalTypeModel>()
+        .Add<Varnok::Pelagon::Model::MeterAttributesModel>()
+        .Add<Data::LowTemperatureAlarmLimitModel>()
+        .Add<Data::HighTemperatureAlarmLimitModel>()
+        .Add<Varnok::Pelagon::Model::TemperatureModel>()
+        .Add<Varnok::Pelagon::Model::PressureModel>()
+        .Add<Varnok::Pelagon::Model::FlowRateModel>()
+        .Add<Varnok::Pelagon::Model::SecurityLockedKeysModel>()
+        .Add<Varnok::Pelagon::Model::SecurityLockedTablesModel>()
+        .Add<AnalogOutputScalingMaximumMeasurementModel>()
+        .Add<PulseOutputConfigurationModel>();
+    return previous;
 }
 
 }  // namespace Varnok::Ostrel::Domain::Model::Pelagon

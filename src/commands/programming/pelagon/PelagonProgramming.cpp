@@ -79,27 +79,6 @@ void CheckIdentity(const Json& document, const ViewModel::IrCommandResponse& res
             CodedErrors::PossibleMovedIRCable("Programming - Serial Number Mismatch", "Programming"));
 }
 
-// What the writers compare the edited screen with, as the meter holds it now.
-FirmwareModel PreviousValues() {
-    FirmwareModel previous;
-    previous.Add<AlarmDriverConfigurationModel>()
-        .Add<FlowTotalizerModel>()
-        .Add<ThreeWireModel>()
-        .Add<QuorinProcessVariablesModel>()
-        .Add<QuorinFunctionalTypeModel>()
-        .Add<MeterAttributesModel>()
-        .Add<LowTemperatureAlarmLimitModel>()
-        .Add<HighTemperatureAlarmLimitModel>()
-        .Add<TemperatureModel>()
-        .Add<PressureModel>()
-        .Add<FlowRateModel>()
-        .Add<SecurityLockedKeysModel>()
-        .Add<SecurityLockedTablesModel>()
-        .Add<AnalogOutputScalingMaximumMeasurementModel>()
-        .Add<PulseOutputConfigurationModel>();
-    return previous;
-}
-
 // The meter's legal state, which decides the screens the screen writer keeps.
 void ReadProcessVariables(Varnok::Pelagon::IPacketSession& session, KavloProgrammingModel& model) {
     static const PelagonKey keys[] = {PelagonExtendedKey::AlarmDriverConfiguration,
@@ -128,7 +107,7 @@ void ReadProcessVariables(Varnok::Pelagon::IPacketSession& session, KavloProgram
 }
 
 void ProgramKavlo(Varnok::Pelagon::IPacketSession& session, KavloProgrammingModel& model) {
-    auto previous = PreviousValues();
+    auto previous = KavloProgrammingModel::PreviousValuesModel();
     const auto prereadPacket = previous.Read(session);
     ReadProcessVariables(session, model);
 
