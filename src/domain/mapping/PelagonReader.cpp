@@ -14,12 +14,17 @@ using Pelagon::Model::PelagonData;
 
 namespace {
 
+using Models = std::vector<std::shared_ptr<PelagonData>>;
+
 std::shared_ptr<Pelagon::PelagonPacket> Exchange(Pelagon::IPacketSession& session,
-                                                 const std::vector<const PelagonData*>& models) {
+                                                 const std::vector<const PelagonData*>& models,
+                                                 const std::function<void()>& onSilence) {
     Pelagon::PelagonPacketBuilder request(std::make_shared<Pelagon::CRC32IntegrityStrategy>());
     for (const auto* model : models) request.Parameters.Add(model->Key);
     session.Send(request);
-    return session.Receive();
+    auto reply = session.Receive();
+    if (!reply && onSilence) onSilence();
+    return reply;
 }
 
 template <class M>
@@ -28,10 +33,10 @@ bool Is(const std::shared_ptr<PelagonData>& model) {
 }
 
 template <class M>
-void ReadAlone(Pelagon::IPacketSession& session, const PelagonReader& models) {
+void ReadAlone(Pelagon::IPacketSession& session, const Models& models, const std::function<void()>& onSilence) {
     for (const auto& model : models) {
         if (!Is<M>(model)) continue;
-        model->Process(Exchange(session, {model.get()}));
+        model->Process(Exchange(session, {model.get()}, onSilence));
         return;
     }
 }
@@ -41,18 +46,23 @@ void ReadAlone(Pelagon::IPacketSession& session, const PelagonReader& models) {
 PelagonReader& PelagonReader::Read(Pelagon::IPacketSession& session) {
     if (dynamic_cast<Pelagon::SerialPacketSession*>(&session) == nullptr)
         throw Domain::Communication::ForwardErrorException(Model::CodedErrors::ActionNotSupported());
-    ReadAlone<FirmwareVersionModel>(session, *this);
-    ReadAlone<FirmwareVersionStringModel>(session, *this);
+    ReadInto(session, *this);
+    return *this;
+}
+
+void PelagonReader::ReadInto(Pelagon::IPacketSession& session, const Models& models,
+                             const std::function<void()>& onSilence) {
+    ReadAlone<FirmwareVersionModel>(session, models, onSilence);
+    ReadAlone<FirmwareVersionStringModel>(session, models, onSilence);
 
     std::vector<const PelagonData*> all;
-    for (const auto& model : *this)
+    for (const auto& model : models)
         if (model) all.push_back(model.get());
-    const auto reply = Exchange(session, all);
-    for (const auto& model : *this) {
+    const auto reply = Exchange(session, all, onSilence);
+    for (const auto& model : models) {
         if (!model || Is<FirmwareVersionModel>(model) || Is<FirmwareVersionStringModel>(model)) continue;
         model->Process(reply);
     }
-    return *this;
 }
 
 }  // namespace Varnok::Ostrel::Mapping
