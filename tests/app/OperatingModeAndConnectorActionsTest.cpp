@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
+#include "DeviceModulesFixture.hpp"
 #include "HostedModules.hpp"
 #include "app/ReactPackageProvider.hpp"
 #include "app/modules/OperatingModeModule.hpp"
@@ -56,66 +57,12 @@ const ModeMethod ModeMethods[] = {
     {"operatingModeTestMode", &OperatingModeModule::OperatingModeTestMode},
 };
 
-class DeviceActions : public Testing::LocalFolderTest {
+class DeviceActions : public Testing::DeviceModulesFixture {
 protected:
-    void SetUp() override {
-        LocalFolderTest::SetUp();
-        services.LocalFolder = folder;
-        Commands::MruWakeup::Reset();
-    }
-    void TearDown() override {
-        pool.WaitIdle();
-        meter.Detach();
-        zel.Detach();
-        Commands::MruWakeup::Reset();
-        LocalFolderTest::TearDown();
-    }
-
-    void SetPort(const char* port) {
-        HostServices::Settings::Values()->comport = port ? std::optional<std::string>(port) : std::nullopt;
-    }
-
-    // Channels over the line to the simulated device, counted.
-    InfraredChannels::ChannelMaker ToDevice() {
-        return [this](const Communication::CommConfiguration&) -> InfraredChannels::ChannelFactory {
-            return [this]() -> InfraredChannels::ChannelPtr {
-                ++channelsMade;
-                return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(line, nullptr, clock);
-            };
-        };
-    }
-    InfraredChannels::ChannelMaker Unopenable() {
-        return [this](const Communication::CommConfiguration&) -> InfraredChannels::ChannelFactory {
-            return [this]() -> InfraredChannels::ChannelPtr {
-                ++channelsMade;
-                throw Domain::Communication::ForwardErrorException(Model::CodedErrors::InvalidSerialPort());
-            };
-        };
-    }
-
-    Commands::CommandEnvironment Environment() { return {&clock, nullptr, nullptr}; }
-
     ReactConnector Connector(InfraredChannels::ChannelMaker channels) {
         return ReactConnector(services, ReactPackageProvider::BuiltDeviceCommands(clock, nullptr), std::move(channels),
                               {}, ReactPackageProvider::BuiltDataLog(clock, nullptr));
     }
-
-    template <class Call>
-    void Run(Testing::Outcome& outcome, Call call) {
-        call(outcome.Promise());
-        pool.WaitIdle();
-        ASSERT_EQ(outcome.settles, 1);
-    }
-
-    Varnok::Testing::ManualClock clock;
-    Varnok::Testing::RecordingLog log;
-    Varnok::Services::ThreadPool pool{2};
-    Modules::ModuleServices services{pool, clock, log, {}};
-    std::shared_ptr<Varnok::Communication::CrossOverRawCommunications> line =
-        std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
-    Varnok::Testing::SimulatedPelagonDevice meter;
-    Varnok::Testing::SimulatedZelEndpoint zel;
-    std::atomic<int> channelsMade{0};
 };
 
 TEST_F(DeviceActions, WithoutAPortEveryModeRejectsBeforeAnyChannel) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
+#include "DeviceModulesFixture.hpp"
 #include "app/modules/AlarmsModule.hpp"
 #include "app/modules/DeviceModule.hpp"
 #include "app/modules/MiscMeterModule.hpp"
@@ -35,62 +36,7 @@ using Modules::InfraredChannels;
 
 namespace {
 
-class DeviceFacingModules : public Testing::LocalFolderTest {
-protected:
-    void SetUp() override {
-        LocalFolderTest::SetUp();
-        services.LocalFolder = folder;
-        Commands::MruWakeup::Reset();
-    }
-    void TearDown() override {
-        pool.WaitIdle();
-        meter.Detach();
-        Commands::MruWakeup::Reset();
-        LocalFolderTest::TearDown();
-    }
-
-    void SetPort(const char* port) {
-        HostServices::Settings::Values()->comport = port ? std::optional<std::string>(port) : std::nullopt;
-    }
-
-    // Channels over the line to the simulated meter, counted.
-    InfraredChannels::ChannelMaker ToMeter() {
-        return [this](const Communication::CommConfiguration&) -> InfraredChannels::ChannelFactory {
-            return [this]() -> InfraredChannels::ChannelPtr {
-                ++channelsMade;
-                return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(line, nullptr, clock);
-            };
-        };
-    }
-    // A port that cannot be opened.
-    InfraredChannels::ChannelMaker Unopenable() {
-        return [this](const Communication::CommConfiguration&) -> InfraredChannels::ChannelFactory {
-            return [this]() -> InfraredChannels::ChannelPtr {
-                ++channelsMade;
-                throw Domain::Communication::ForwardErrorException(Model::CodedErrors::InvalidSerialPort());
-            };
-        };
-    }
-
-    Commands::CommandEnvironment Environment() { return {&clock, nullptr, nullptr}; }
-
-    // Runs one call to its answer.
-    template <class Call>
-    void Run(Testing::Outcome& outcome, Call call) {
-        call(outcome.Promise());
-        pool.WaitIdle();
-        ASSERT_EQ(outcome.settles, 1);
-    }
-
-    Varnok::Testing::ManualClock clock;
-    Varnok::Testing::RecordingLog log;
-    Varnok::Services::ThreadPool pool{2};
-    Modules::ModuleServices services{pool, clock, log, {}};
-    std::shared_ptr<Varnok::Communication::CrossOverRawCommunications> line =
-        std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
-    Varnok::Testing::SimulatedPelagonDevice meter;
-    std::atomic<int> channelsMade{0};
-};
+class DeviceFacingModules : public Testing::DeviceModulesFixture {};
 
 // The device-facing modules over one channel maker.
 struct DeviceModules {
@@ -120,7 +66,7 @@ const DeviceCall DeviceCalls[] = {
 };
 
 TEST_F(DeviceFacingModules, WithoutAPortEveryDeviceCallRejectsBeforeAnyChannel) {
-    DeviceModules modules(services, Environment(), ToMeter());
+    DeviceModules modules(services, Environment(), ToDevice());
     for (const char* port : {static_cast<const char*>(nullptr), "", "  "}) {
         SetPort(port);
         for (const auto& c : DeviceCalls) {
@@ -163,8 +109,8 @@ TEST_F(DeviceFacingModules, CannedDataAnswersWithoutAPortOrDevice) {
     WriteFile("GetProgramData.json", R"({"data":{"canned":1}})");
     WriteFile("GetActiveAlarms.json", R"({"data":"alarms"})");
     WriteFile("GetDeviceList.json", R"({"data":"list"})");
-    Modules::ProgrammingModule programming(services, Environment(), ToMeter());
-    Modules::AlarmsModule alarms(services, Environment(), ToMeter());
+    Modules::ProgrammingModule programming(services, Environment(), ToDevice());
+    Modules::AlarmsModule alarms(services, Environment(), ToDevice());
     Modules::DeviceModule devices(services);
     Testing::Outcome program, active, list;
     Run(program, [&](auto p) { programming.GetProgramData(std::move(p)); });
@@ -179,7 +125,7 @@ TEST_F(DeviceFacingModules, CannedDataAnswersWithoutAPortOrDevice) {
 // One fake file named after the pulses getter stands in for all three pulse getters.
 TEST_F(DeviceFacingModules, ThePulseGettersShareOneCannedAnswer) {
     WriteFile("GetMeterPulsesProperties.json", R"({"data":"pulses"})");
-    Modules::ProgrammingModule programming(services, Environment(), ToMeter());
+    Modules::ProgrammingModule programming(services, Environment(), ToDevice());
     using Getter = void (Modules::ProgrammingModule::*)(const std::optional<std::string>&, Host::PromisePtr);
     for (Getter getter : {&Modules::ProgrammingModule::GetMeterPulsesProperties,
                           &Modules::ProgrammingModule::GetMeterPulseWidthProperties,
@@ -207,8 +153,8 @@ TEST_F(DeviceFacingModules, TheMetersProgramDataAndAlarmsResolveWithTheirOwnText
     SetPort("/dev/ttyUSB0");
     Varnok::Testing::PlayKavloG2Meter(meter);
     meter.AttachTo(line->CrossCommunications());
-    Modules::ProgrammingModule programming(services, Environment(), ToMeter());
-    Modules::AlarmsModule alarms(services, Environment(), ToMeter());
+    Modules::ProgrammingModule programming(services, Environment(), ToDevice());
+    Modules::AlarmsModule alarms(services, Environment(), ToDevice());
     Testing::Outcome program, active;
     Run(program, [&](auto p) { programming.GetProgramData(std::move(p)); });
     Run(active, [&](auto p) { alarms.GetActiveAlarms(std::move(p)); });
@@ -231,7 +177,7 @@ TEST_F(DeviceFacingModules, ZeroingTheMetersTotalizerResolvesWithTheCamelCasedEn
     meter.AttachTo(line->CrossCommunications());
     auto settings = std::make_shared<Varnok::Services::InlineSettingsProvider>();
     settings->Add(std::string(Commands::ActionConfirmationCode::SettingName), "12345678");
-    Modules::MiscMeterModule misc(services, {&clock, settings, nullptr}, ToMeter());
+    Modules::MiscMeterModule misc(services, {&clock, settings, nullptr}, ToDevice());
     Testing::Outcome outcome;
     Run(outcome, [&](auto p) { misc.ZeroTotalizer(std::move(p)); });
     ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
@@ -250,7 +196,7 @@ TEST_F(DeviceFacingModules, ACommandsRefusalRejectsWithItsResponse) {
     SetPort("/dev/ttyUSB0");
     Varnok::Testing::PlayKavloG2Meter(meter);
     meter.AttachTo(line->CrossCommunications());
-    DeviceModules modules(services, Environment(), ToMeter());
+    DeviceModules modules(services, Environment(), ToDevice());
     auto& programming = modules.programming;
     auto& alarms = modules.alarms;
     struct Case {
