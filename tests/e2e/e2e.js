@@ -4,58 +4,12 @@
 'use strict';
 
 const assert = require('assert');
-const { spawn, spawnSync } = require('child_process');
+const { spawnSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const readline = require('readline');
-const { startHost } = require('../js/native-modules');
-
-const argv = process.argv.slice(2);
-const option = (name) => argv[argv.indexOf(name) + 1];
-const which = argv[0];
-const bin = option('--bin');
-const golden = option('--golden');
-const exe = (name) => {
-  for (const dir of [bin, path.join(bin, 'src'), path.join(bin, 'sim')]) {
-    if (fs.existsSync(path.join(dir, name))) return path.join(dir, name);
-  }
-  throw new Error(`${name} not found under ${bin}`);
-};
-
-function tempFolder() {
-  return fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-e2e-'));
-}
-
-// Starts ostrel-sim FAMILY and resolves with the pty path and the process.
-function startSimulator(family, extra = []) {
-  const sim = spawn(exe('ostrel-sim'), [family, ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    sim.on('error', reject);
-    readline.createInterface({ input: sim.stdout }).once('line', (line) => resolve({ sim, port: line.trim() }));
-  });
-}
-
-// A library settings folder holding the Vor test secrets, as the user's would.
-function libraryEnvironment(secrets) {
-  const config = tempFolder();
-  fs.mkdirSync(path.join(config, 'Varnok'));
-  const settings = Object.entries(secrets)
-    .map(([name, value]) => `<Setting name="${name}" value="${value}" />`).join('');
-  fs.writeFileSync(path.join(config, 'Varnok', 'Settings.xml'), `<Settings>${settings}</Settings>`);
-  return { ...process.env, XDG_CONFIG_HOME: config };
-}
-
-async function withHost(env, body) {
-  const local = tempFolder();
-  const host = startHost(exe('ostrel-host'), ['--local-dir', local], { env });
-  try {
-    return await body(host, local);
-  } finally {
-    const { code, stderr } = await host.close();
-    assert.strictEqual(code, 0, `host exited ${code}: ${stderr}`);
-  }
-}
+const {
+  golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase,
+} = require('./fixtures');
 
 async function offersRead(host) {
   const modules = await host.describe();
@@ -110,10 +64,7 @@ const cases = {
   },
 
   async read(family) {
-    const secrets = family === 'vor' ? {
-      'VNK.LegacyPasswordGenerator.MasterKey': spawnSync(exe('ostrel-sim'), ['--test-master-key'], { encoding: 'utf8' }).stdout.trim(),
-      'VNK.TeskarVorWakeUpSender.SignOnWord': 'QWERTY',
-    } : {};
+    const secrets = family === 'vor' ? vorSecrets() : {};
     const env = libraryEnvironment(secrets);
     const { sim, port } = await startSimulator(family, family === 'vor' ? ['--sign-on', 'QWERTY'] : []);
     try {
@@ -160,8 +111,4 @@ const cases = {
   },
 };
 
-const [name, family] = which.split(':');
-cases[name](family).then(() => console.log(`${which}: ok`), (error) => {
-  console.error(`${which}: ${error.stack || error}`);
-  process.exitCode = 1;
-});
+runCase(cases);

@@ -1,6 +1,9 @@
 // A stand-in for the front end's native runtime: starts ostrel-host and
 // offers NativeModules.X.method(...) promises and an event emitter over the
-// child's standard input and output, one JSON object per line.
+// child's standard input and output, one JSON object per line. The host's own
+// requests ("hostRequest": a folder picker, the clipboard) are answered by
+// options.onHostRequest(request), whose value (or promise) gives the members
+// of the "hostResponse"; without it a picker is cancelled ("path": null).
 'use strict';
 
 const { spawn } = require('child_process');
@@ -37,6 +40,9 @@ function startHost(hostPath, hostArgs = [], options = {}) {
       case 'event':
         emitter.emit(message.name, ...message.args);
         break;
+      case 'hostRequest':
+        answerHostRequest(message);
+        break;
       case 'modules':
         waiting.shift()(message.modules);
         break;
@@ -46,6 +52,15 @@ function startHost(hostPath, hostArgs = [], options = {}) {
   });
 
   const send = (object) => child.stdin.write(JSON.stringify(object) + '\n');
+  const hostRequests = [];
+  const answerHostRequest = (request) => {
+    hostRequests.push(request);
+    const answer = options.onHostRequest ? options.onHostRequest(request) : { path: null };
+    Promise.resolve(answer).then((members) => {
+      if (!child.stdin.writable) return;
+      send({ ...members, type: 'hostResponse', id: request.id });
+    });
+  };
   const call = (module, method, args) => new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
@@ -59,7 +74,7 @@ function startHost(hostPath, hostArgs = [], options = {}) {
     child.on('close', (code) => resolve({ code, stderr }));
     child.stdin.end();
   });
-  return { NativeModules, emitter, describe, close, send, stderr: () => stderr };
+  return { NativeModules, emitter, describe, close, send, stderr: () => stderr, hostRequests: () => hostRequests };
 }
 
 module.exports = { startHost };
