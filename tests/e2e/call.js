@@ -50,7 +50,12 @@ const rows = [
   { call: 'QuickReadModule.quickReadDetails', sim: 'xcvr', port: 'zelRfComport',
     words: ['--events', ...then(['QuickReadModule.startZel'],
       ['QuickReadModule.quickReadDetails', '{"SerialNumber":65000123,"GetLocation":true}'])],
-    out: [/\\"Name\\": \\"Latitude\\",\\n {4}\\"Value\\": \\"45.123456\\"/, /\\"Value\\": \\"-93.654321\\"/] },
+    out: [/\\"Name\\": \\"Latitude\\",\\n {4}\\"Value\\": \\"45.123456\\"/, /\\"Value\\": \\"-93.654321\\"/],
+    // The lines unread, then one event a line read; the answer follows the last.
+    check: (c) => {
+      assert.strictEqual(c.stdout.match(/"name":"quickReadDetailsUpdate"/g).length, 3);
+      assert.ok(c.stdout.includes('"status": "success"', c.stdout.lastIndexOf('quickReadDetailsUpdate')));
+    } },
   // The simulated endpoint keeps no mobile configuration.
   { call: 'QuickReadModule.dataExtraction', sim: 'xcvr', port: 'zelRfComport', folder: 'downloads',
     words: then(['QuickReadModule.startZel'], ['QuickReadModule.dataExtraction', '{"SerialNumber":65000123,"Days":7}']),
