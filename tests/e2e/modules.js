@@ -206,10 +206,14 @@ const cases = {
       await record.call('ReactConnector', 'checkForUpdates');
       await record.call('ReactConnector', 'getStoreInfo');
       await record.call('ReactConnector', 'cancel');
+      record.hook('TestModule', 'addListener', 'unused');
+      record.hook('TestModule', 'removeListeners', 1);
       await record.call('TestModule', 'getVars');
       await record.call('TestModule', 'getVarsWithDelay');
       await record.call('TestModule', 'getVarsThrows');
+      record.hook('TestActionModule', 'addListener', 'testActionStatus');
       await record.call('TestActionModule', 'testAction');
+      record.hook('TestActionModule', 'removeListeners', 1);
       await record.call('TestActionModule', 'testResponse', '{}');
       await record.call('TestActionModule', 'testUserStorageUnique', 'x');
       await record.call('QuickReadModule', 'startZel');
@@ -362,7 +366,7 @@ Object.assign(cases, {
     await record.call('ReactConnector', 'cancel');
     await alarms(record);
     await record.call('MiscMeterModule', 'zeroTotalizer');
-    await record.call('OperatingModeModule', 'operatingModeStart');
+    await record.call('OperatingModeModule', 'operatingModeActivate');
     await record.call('OperatingModeModule', 'operatingModeTestMode');
     await reprogram(record);
   }),
