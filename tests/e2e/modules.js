@@ -52,13 +52,12 @@ function recorder(host, quiet = []) {
     entries.push(entry);
     return entry;
   };
-  const json = async (...args) => JSON.parse((await call(...args)).resolved);
   // A listener hook answers nothing; the call after it shows that the host went on.
   const hook = (module, method, arg) => {
     host.send({ type: 'call', id: 0, module, method, args: [arg] });
     entries.push({ call: `${module}.${method}`, args: [arg], void: true });
   };
-  return { call, json, hook, note: (entry) => entries.push(entry), entries };
+  return { call, hook, note: (entry) => entries.push(entry), entries };
 }
 
 // A file as the user finds it: its byte-order mark apart, its text by lines.
@@ -108,11 +107,16 @@ function compare(name, entries, places) {
     fs.writeFileSync(file, text);
     return;
   }
-  assert.strictEqual(text, fs.readFileSync(file, 'utf8'), `the answers differ from ${file}`);
+  const expected = fs.readFileSync(file, 'utf8');
+  if (text === expected) return;
+  const [got, want] = [text.split('\n'), expected.split('\n')];
+  const at = got.findIndex((line, i) => line !== want[i]);
+  assert.fail(`${file} differs first at line ${at + 1}:\n  got:      ${got[at]}\n  expected: ${want[at]}`);
 }
 
-// Runs body(record, places) in one host, with the picker answered by the
-// folder named in picks.next (null cancels) and the clipboard taken.
+// Runs body(record, places, picks, host) in one host, the simulated family
+// behind its infrared head, the picker answered with picks.next (null
+// cancels) and the clipboard taken; then compares the record with the golden.
 async function session(name, body, { family, extra = [], quiet = [] } = {}) {
   const places = { download: tempFolder() };
   const picks = { next: places.download };
@@ -127,7 +131,7 @@ async function session(name, body, { family, extra = [], quiet = [] } = {}) {
       const record = recorder(host, quiet);
       if (simulator) {
         places.pty = simulator.port;
-        await record.json('SettingsModule', 'updateSettings', JSON.stringify({ comport: simulator.port }));
+        await record.call('SettingsModule', 'updateSettings', JSON.stringify({ comport: simulator.port }));
       }
       await body(record, places, picks, host);
       compare(name, record.entries, places);
@@ -179,6 +183,48 @@ function environment() {
 
 const pick = (record) => record.call('ReactConnector', 'pickDownloadDirectory');
 
+// A device case: the calls fit for the family behind the head, in one host.
+function device(family, body, extra = []) {
+  return () => session(family, body, { family, extra });
+}
+
+// Reads the program data and writes it back as the screen would, unchanged.
+async function reprogram(record) {
+  const { resolved } = await record.call('ProgrammingModule', 'getProgramData');
+  if (resolved !== undefined) await record.call('ProgrammingModule', 'setProgramData', resolved);
+}
+
+// Reads the active alarms and clears them: all those listed, or (a register) with the flags given.
+async function alarms(record, request) {
+  const { resolved } = await record.call('AlarmsModule', 'getActiveAlarms');
+  if (resolved !== undefined) await record.call('AlarmsModule', 'clearAlarms', request || resolved);
+}
+
+// A data-log answer of thousands of intervals: its form checked, its reads
+// shown by their count, first and last and a digest of them all.
+function digestReads(entry) {
+  const answer = JSON.parse(entry.resolved);
+  assert.strictEqual(JSON.stringify(answer), entry.resolved);
+  const { reads } = answer.Data;
+  answer.Data.reads = {
+    count: reads.length,
+    first: reads[0],
+    last: reads[reads.length - 1],
+    sha256: crypto.createHash('sha256').update(JSON.stringify(reads)).digest('hex'),
+  };
+  entry.resolved = JSON.stringify(answer);
+}
+
+const MODES = ['operatingModeStart', 'operatingModeStop', 'operatingModePause', 'operatingModeActivate',
+  'operatingModeHibernate', 'operatingModeTestMode'];
+
+// The files of a folder, by name, as the user finds them.
+function noteFolder(record, folder) {
+  for (const name of fs.readdirSync(folder).sort()) {
+    if (fs.statSync(path.join(folder, name)).isFile()) record.note(fileEntry(folder, name));
+  }
+}
+
 const cases = {
   // What needs neither a device nor a folder.
   async local() {
@@ -224,52 +270,7 @@ const cases = {
       await record.call('FileSystemModule', 'readFile', 'notes.txt');
     });
   },
-};
 
-
-// A device case: the calls fit for the family behind the head, in one host.
-function device(family, body, extra = []) {
-  return () => session(family, body, { family, extra });
-}
-
-// Reads the program data and writes it back as the screen would, unchanged.
-async function reprogram(record) {
-  const { resolved } = await record.call('ProgrammingModule', 'getProgramData');
-  if (resolved !== undefined) await record.call('ProgrammingModule', 'setProgramData', resolved);
-}
-
-// Reads the active alarms and clears them: all those listed, or (a register) with the flags given.
-async function alarms(record, request) {
-  const { resolved } = await record.call('AlarmsModule', 'getActiveAlarms');
-  if (resolved !== undefined) await record.call('AlarmsModule', 'clearAlarms', request || resolved);
-}
-
-// A data-log answer of thousands of intervals: its form checked, its reads
-// shown by their count, first and last and a digest of them all.
-function digestReads(entry) {
-  const answer = JSON.parse(entry.resolved);
-  assert.strictEqual(JSON.stringify(answer), entry.resolved);
-  const { reads } = answer.Data;
-  answer.Data.reads = {
-    count: reads.length,
-    first: reads[0],
-    last: reads[reads.length - 1],
-    sha256: crypto.createHash('sha256').update(JSON.stringify(reads)).digest('hex'),
-  };
-  entry.resolved = JSON.stringify(answer);
-}
-
-const MODES = ['operatingModeStart', 'operatingModeStop', 'operatingModePause', 'operatingModeActivate',
-  'operatingModeHibernate', 'operatingModeTestMode'];
-
-// The files of a folder, by name, as the user finds them.
-function noteFolder(record, folder) {
-  for (const name of fs.readdirSync(folder).sort()) {
-    if (fs.statSync(path.join(folder, name)).isFile()) record.note(fileEntry(folder, name));
-  }
-}
-
-Object.assign(cases, {
   // Downloads, the application log and the files of the chosen folder.
   async folder() {
     await session('folder', async (record, places, picks) => {
@@ -451,6 +452,6 @@ Object.assign(cases, {
       for (const radio of Object.values(radios)) radio.sim.kill('SIGTERM');
     }
   },
-});
+};
 
 runCase(cases);
