@@ -12,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/DateTime.hpp"
 #include "core/services/Clock.hpp"
+#include "endpoint/common/TeskarTime.hpp"
+#include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
@@ -61,9 +64,30 @@ std::shared_ptr<void> Serve(std::shared_ptr<Device> device, Pty& pty, const Opti
     return Serve([device](std::span<const uint8_t> bytes) { return device->Feed(bytes); }, pty, o);
 }
 
+// Hourly interval history from 2024-05-11 on, one block a day, the reading
+// rising by 5 an hour: the first read whole, then the low 20 bits of each.
+std::vector<std::vector<std::uint8_t>> HourlyHistory(std::uint32_t reading, int days) {
+    using Varnok::DateTime;
+    const std::uint32_t start = Varnok::Communication::Teskar::TeskarTime::ToRawTeskarTime(
+        DateTime(2024, 5, 11, 0, 0, 0, 0, Varnok::DateTimeKind::Utc));
+    std::vector<std::vector<std::uint8_t>> blocks;
+    for (int day = 0; day < days; ++day) {
+        std::vector<std::uint8_t> block;
+        const auto put = [&block](std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) block.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        };
+        put(start + static_cast<std::uint32_t>(day) * 86400, 4);
+        put(reading + static_cast<std::uint32_t>(day) * 24 * 5, 4);
+        for (std::uint32_t hour = 1; hour < 24; ++hour) put((reading + (day * 24 + hour) * 5) & 0xFFFFF, 3);
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 // A radio transceiver at 115200 baud unless --baud says otherwise: once the
 // host has cleared its queues it hears a broadcast every 500 ms, round a
-// route of five endpoints; the first (--serial) answers detail requests.
+// route of five endpoints; the first (--serial) answers detail requests and
+// holds three days of hourly history.
 std::shared_ptr<void> StartTransceiver(const Options& o, Pty& pty) {
     auto xcvr = std::make_shared<SimulatedTransceiver>();
     const std::uint32_t serial = o.serial != 0 ? o.serial : 65000123;
@@ -73,6 +97,10 @@ std::shared_ptr<void> StartTransceiver(const Options& o, Pty& pty) {
     endpoint.ExtendedStatus = std::vector<std::uint8_t>{0x00, 0x01, 0x10, 0x00, 0x27, 0x00, 0x00, 0x00, 0x00, 0x00};
     endpoint.FirmwareVersion = std::array<std::uint8_t, 3>{3, 14, 0};
     endpoint.Position = std::make_pair(45.123456, -93.654321);
+    Varnok::Communication::Teskar::Zel::Model::MobileConfiguration configuration;
+    configuration.Interval = 60;
+    endpoint.MobileConfiguration = configuration.ToArray();
+    endpoint.IntervalHistory = HourlyHistory(reading - 1000, 3);
     xcvr->AddEndpoint(endpoint);
     xcvr->SetBroadcasts({
         SimulatedTransceiver::ZelBroadcast(serial, {0x00, 0x01}, reading, reading - 42),

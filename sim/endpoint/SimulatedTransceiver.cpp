@@ -1,5 +1,6 @@
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -104,6 +105,19 @@ std::vector<std::vector<uint8_t>> SimulatedTransceiver::Answer(const TCommand& c
             Communication::Teskar::GPSCoordinates(endpoint.Position->first, endpoint.Position->second)
                 .WriteTo(coordinates);
             return {ZelFrame(command.Serial, 0x0E, coordinates.ToArray())};
+        }
+        if (command.Type == 0x28 && endpoint.MobileConfiguration)
+            return {ZelFrame(command.Serial, 0x29, *endpoint.MobileConfiguration)};
+        if (command.Type == 0x24 && !endpoint.IntervalHistory.empty() && command.Payload.size() == 5) {
+            const std::size_t last =
+                std::min<std::size_t>(command.Payload[4] & 0x7F, endpoint.IntervalHistory.size() - 1);
+            std::vector<std::vector<uint8_t>> blocks;
+            for (std::size_t n = 0; n <= last; ++n) {
+                std::vector<uint8_t> payload{static_cast<uint8_t>(n)};
+                payload.insert(payload.end(), endpoint.IntervalHistory[n].begin(), endpoint.IntervalHistory[n].end());
+                blocks.push_back(ZelFrame(command.Serial, 0x09, payload));
+            }
+            return blocks;
         }
         return {};
     }

@@ -41,6 +41,11 @@ public:
         std::optional<std::array<uint8_t, 3>> FirmwareVersion;
         // Latitude, longitude (reply 0x0E to request 0x32).
         std::optional<std::pair<double, double>> Position;
+        // Its ten-byte mobile configuration (reply 0x29 to request 0x28).
+        std::optional<std::vector<uint8_t>> MobileConfiguration;
+        // Its interval history blocks, oldest first, each without its block
+        // number (replies 0x09 to request 0x24, blocks 0 to the count asked).
+        std::vector<std::vector<uint8_t>> IntervalHistory;
     };
 
     // Plays on `end` (the partner of the host's channel).

@@ -428,6 +428,8 @@ TEST(HistoryBlockArithmetic, ConsumptionCalculator) {
              Case{0, 10, 5, 0},                              // no candidate below the maximum
              Case{0, 10, 20, 10},                            // equal magnitudes: the first candidate wins
              Case{0x80000000u, 0, 0xFFFFFFFFu, 0x7FFFFFFF},  // the most negative candidate loses, no overflow
+             Case{423242, 423247, 0xFFFFFFFEu, 5},           // a forward wrap past 32 bits is no nearer
+             Case{0xFFFFFFFAu, 3, 0xFFFFFFFEu, 7},           // a real wrap of such a register
          }) {
         SCOPED_TRACE(testing::Message() << c.previous << " " << c.next << " " << c.max);
         EXPECT_EQ(ConsumptionCalculator::Calculate(c.previous, c.next, c.max), c.expected);
