@@ -56,10 +56,10 @@ const rows = [
       assert.strictEqual(c.stdout.match(/"name":"quickReadDetailsUpdate"/g).length, 3);
       assert.ok(c.stdout.includes('"status": "success"', c.stdout.lastIndexOf('quickReadDetailsUpdate')));
     } },
-  // The simulated endpoint keeps no mobile configuration.
+  // The simulated endpoint keeps an hourly history of three days, 5 units an hour.
   { call: 'QuickReadModule.dataExtraction', sim: 'xcvr', port: 'zelRfComport', folder: 'downloads',
     words: then(['QuickReadModule.startZel'], ['QuickReadModule.dataExtraction', '{"SerialNumber":65000123,"Days":7}']),
-    status: 1, code: 'DI-151' },
+    out: ['"Interval": 60,', '"consumption": 5,', '"SerialNumber": 65000123,\n  "Days": 7\n}'] },
   { call: 'QuickReadModule.removeListeners', args: ['1'], out: '' },
   { call: 'QuickReadModule.addListener', args: ['quickReadUpdate'], out: '' },
 
