@@ -20,19 +20,7 @@ std::shared_ptr<IrRunNetworkSessionCommand::StateMachineDefn> IrRunNetworkSessio
     t->Add(S::Connecting, "NETWORK_STATE_DONE", S::Connecting, false, true);
     t->Add(S::Connecting, "NETWORK_STATE_TURN_ON", S::StartingModem, true, false);
     t->Add(S::Connecting, "NETWORK_STATE_POWER_ON", S::StartingModem, true, false);
-    t->Add(S::StartingModem, "ERROR", S::StartingModem, false, true);
-    t->Add(S::StartingModem, "AT#SHDN", S::StartingModem, false, true);
-    t->Add(S::StartingModem, "NETWORK_STATE_DONE", S::StartingModem, false, true);
-    t->Add(S::StartingModem, "NETWORK_STATE_REGISTER", S::Registering, true, false, "Registration started");
-    t->Add(S::Registering, "ERROR", S::Registering, false, true);
-    t->Add(S::Registering, "AT#SHDN", S::Registering, false, true);
-    t->Add(S::Registering, "NETWORK_STATE_DONE", S::Registering, false, true);
-    t->Add(S::Registering, "NETWORK_STATE_CONNECT", S::SendingData, true, false, "Registration completed");
-    t->Add(S::SendingData, "ERROR", S::SendingData, false, true);
-    t->Add(S::SendingData, "NETWORK_STATE_DONE", S::SendingData, false, true);
-    t->Add(S::SendingData, "NETWORK_STATE_SHUT_DOWN", S::RefreshingData, true, false);
-    t->Add(S::RefreshingData, "ERROR", S::RefreshingData, false, true);
-    t->Add(S::RefreshingData, "NETWORK_STATE_DONE", S::RefreshingData, true, true);
+    AddModemSessionSteps<S>(*t);
     return t;
 }
 

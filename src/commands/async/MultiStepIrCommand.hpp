@@ -26,6 +26,25 @@ using StatusUpdate = std::function<void(const std::string& processJson)>;
 // Opens the log of that file name.
 using LoggerFactory = std::function<std::shared_ptr<Domain::Services::ILogger>(const std::string& fileName)>;
 
+// The modem's share of a cellular session's table, from starting the modem to
+// refreshing the data: the same lines in every command that runs a session.
+template <NamedEnum S, class Table>
+void AddModemSessionSteps(Table& t) {
+    t.Add(S::StartingModem, "ERROR", S::StartingModem, false, true);
+    t.Add(S::StartingModem, "AT#SHDN", S::StartingModem, false, true);
+    t.Add(S::StartingModem, "NETWORK_STATE_DONE", S::StartingModem, false, true);
+    t.Add(S::StartingModem, "NETWORK_STATE_REGISTER", S::Registering, true, false, "Registration started");
+    t.Add(S::Registering, "ERROR", S::Registering, false, true);
+    t.Add(S::Registering, "AT#SHDN", S::Registering, false, true);
+    t.Add(S::Registering, "NETWORK_STATE_DONE", S::Registering, false, true);
+    t.Add(S::Registering, "NETWORK_STATE_CONNECT", S::SendingData, true, false, "Registration completed");
+    t.Add(S::SendingData, "ERROR", S::SendingData, false, true);
+    t.Add(S::SendingData, "NETWORK_STATE_DONE", S::SendingData, false, true);
+    t.Add(S::SendingData, "NETWORK_STATE_SHUT_DOWN", S::RefreshingData, true, false);
+    t.Add(S::RefreshingData, "ERROR", S::RefreshingData, false, true);
+    t.Add(S::RefreshingData, "NETWORK_STATE_DONE", S::RefreshingData, true, true);
+}
+
 template <NamedEnum S>
 class MultiStepIrCommand : public AsyncIrCommand<Domain::MultiStepProcess<S>> {
 public:
