@@ -141,12 +141,10 @@ std::shared_ptr<void> EndpointActionsModule::Create(Host::ModuleBuilder& builder
     using Host::Arguments;
     using Host::PromisePtr;
     constexpr auto P = MethodReturnType::Promise;
-    constexpr auto V = MethodReturnType::Void;
     builder.AddMethod("endpointActivation", P,
                       [self](const Arguments&, PromisePtr p) { self->EndpointActivation(std::move(p)); });
     builder.AddMethod("forceRf", P, [self](const Arguments&, PromisePtr p) { self->ForceRf(std::move(p)); });
-    builder.AddMethod("removeListeners", V, [](const Arguments&, PromisePtr) {});
-    builder.AddMethod("addListener", V, [](const Arguments&, PromisePtr) {});
+    Host::AddListenerHooks(builder);
     builder.AddInitializer(Host::EventInitializer("endpointActivationStatus", self->RaiseEndpointActivationStatus));
     builder.AddInitializer(Host::EventInitializer("forceRfStatus", self->RaiseForceRfStatus));
     return module;

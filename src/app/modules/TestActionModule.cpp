@@ -89,8 +89,7 @@ std::shared_ptr<void> TestActionModule::Create(Host::ModuleBuilder& builder, Mod
     builder.AddMethod("testResponse", P, [self](const Arguments& args, PromisePtr p) {
         self->UpdateParameters(args.at(0).Text, std::move(p));
     });
-    for (const char* hook : {"removeListeners", "addListener"})
-        builder.AddMethod(hook, MethodReturnType::Void, [](const Arguments&, PromisePtr) {});
+    Host::AddListenerHooks(builder);
     builder.AddInitializer(Host::EventInitializer("testActionStatus", self->RaiseTestActionStatus));
     return module;
 }

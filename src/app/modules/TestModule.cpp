@@ -61,8 +61,7 @@ std::shared_ptr<void> TestModule::Create(Host::ModuleBuilder& builder, ModuleSer
                       [self](const Arguments&, PromisePtr p) { self->GetVarsWithDelay(std::move(p)); });
     builder.AddMethod("getVarsThrows", P,
                       [self](const Arguments&, PromisePtr p) { self->GetVarsThrows(std::move(p)); });
-    for (const char* hook : {"removeListeners", "addListener"})
-        builder.AddMethod(hook, MethodReturnType::Void, [](const Arguments&, PromisePtr) {});
+    Host::AddListenerHooks(builder);
     return module;
 }
 
