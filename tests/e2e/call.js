@@ -183,8 +183,6 @@ const rows = [
     out: ['"status": "success",\n  "device": "Kavlo G2"'] },
 ];
 
-const simulatorArguments = { vor: ['--sign-on', 'QWERTY'] };
-
 async function runRow(row) {
   const local = tempFolder();
   const c = { dl: tempFolder(), head: tempFolder() };
@@ -196,7 +194,7 @@ async function runRow(row) {
     assert.strictEqual(result.status, 0, `${call}: ${result.stderr}`);
     return result.stdout.trimEnd();
   };
-  const sim = row.sim && await startSimulator(row.sim, simulatorArguments[row.sim] || []);
+  const sim = row.sim && await startSimulator(row.sim);
   try {
     if (sim) {
       c.port = sim.port;

@@ -66,7 +66,7 @@ const cases = {
   async read(family) {
     const secrets = family === 'vor' ? vorSecrets() : {};
     const env = libraryEnvironment(secrets);
-    const { sim, port } = await startSimulator(family, family === 'vor' ? ['--sign-on', 'QWERTY'] : []);
+    const { sim, port } = await startSimulator(family);
     try {
       await withHost(env, async (host) => {
         if (!(await offersRead(host))) {

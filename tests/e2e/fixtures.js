@@ -36,9 +36,14 @@ function tempFolder() {
   return folder;
 }
 
-// Starts ostrel-sim FAMILY and resolves with the pty path and the process.
+// The Vor simulator's sign-on word, which vorSecrets() gives the host.
+const vorSignOnWord = 'QWERTY';
+
+// Starts ostrel-sim FAMILY and resolves with the pty path and the process; a
+// Vor endpoint signs on with the word the host is given.
 function startSimulator(family, extra = []) {
-  const sim = spawn(exe('ostrel-sim'), [family, ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const own = family === 'vor' ? ['--sign-on', vorSignOnWord] : [];
+  const sim = spawn(exe('ostrel-sim'), [family, ...own, ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     sim.on('error', reject);
     readline.createInterface({ input: sim.stdout }).once('line', (line) => resolve({ sim, port: line.trim() }));
@@ -61,7 +66,7 @@ function vorSecrets() {
   return {
     'VNK.LegacyPasswordGenerator.MasterKey':
       spawnSync(exe('ostrel-sim'), ['--test-master-key'], { encoding: 'utf8' }).stdout.trim(),
-    'VNK.TeskarVorWakeUpSender.SignOnWord': 'QWERTY',
+    'VNK.TeskarVorWakeUpSender.SignOnWord': vorSignOnWord,
   };
 }
 

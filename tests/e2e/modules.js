@@ -117,14 +117,14 @@ function compare(name, entries, places) {
 // Runs body(record, places, picks, host) in one host, the simulated family
 // behind its infrared head, the picker answered with picks.next (null
 // cancels) and the clipboard taken; then compares the record with the golden.
-async function session(name, body, { family, extra = [], quiet = [] } = {}) {
+async function session(name, body, { family, quiet = [] } = {}) {
   const places = { download: tempFolder() };
   const picks = { next: places.download };
   const onHostRequest = (request) => {
     if (request.kind === 'pickFolder') return { path: picks.next };
     return {};
   };
-  const simulator = family ? await startSimulator(family, extra) : null;
+  const simulator = family ? await startSimulator(family) : null;
   try {
     await withHost(environment(), async (host, local) => {
       places.local = local;
@@ -184,8 +184,8 @@ function environment() {
 const pick = (record) => record.call('ReactConnector', 'pickDownloadDirectory');
 
 // A device case: the calls fit for the family behind the head, in one host.
-function device(family, body, extra = []) {
-  return () => session(family, body, { family, extra });
+function device(family, body) {
+  return () => session(family, body, { family });
 }
 
 // Reads the program data and writes it back as the screen would, unchanged.
@@ -351,7 +351,7 @@ const cases = {
     await record.call('ReactConnector', 'deviceReset');
     await record.call('ProgrammingModule', 'getProgramData');
     await record.call('OperatingModeModule', 'operatingModeHibernate');
-  }, ['--sign-on', 'QWERTY']),
+  }),
 
   lcd: device('lcd', async (record) => {
     await alarms(record, '{"Drissellcd":{"AlarmConfiguration":{"clearAlarms":0}}}');
