@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +60,16 @@ const ModeMethod ModeMethods[] = {
     {"operatingModeTestMode", &OperatingModeModule::OperatingModeTestMode},
 };
 
+// The methods a module registers with the host, by name.
+struct RegisteredMethods final : Host::ModuleBuilder {
+    void AddMethod(std::string_view name, MethodReturnType, Host::MethodWrapper wrapper) override {
+        methods[std::string(name)] = std::move(wrapper);
+    }
+    void AddInitializer(Host::Initializer) override {}
+    void Call(const std::string& name, Host::PromisePtr promise) const { methods.at(name)({}, std::move(promise)); }
+    std::map<std::string, Host::MethodWrapper> methods;
+};
+
 class DeviceActions : public Testing::DeviceModulesFixture {
 protected:
     ReactConnector Connector(InfraredChannels::ChannelMaker channels) {
@@ -96,6 +109,28 @@ TEST_F(DeviceActions, AnUnopenablePortRejectsEveryModeWithItsOwnDataAndNoRespons
     EXPECT_EQ(channelsMade, 6);
 }
 
+// The host's methods are the module's table: each answers the canned data of its own name.
+TEST_F(DeviceActions, EachRegisteredModeMethodAnswersItsOwnCannedData) {
+    SetPort(nullptr);
+    const std::pair<const char*, const char*> methods[] = {
+        {"operatingModeStart", "OperatingModeStart"},         {"operatingModeStop", "OperatingModeStop"},
+        {"operatingModePause", "OperatingModePause"},         {"operatingModeActivate", "OperatingModeActivate"},
+        {"operatingModeHibernate", "OperatingModeHibernate"}, {"operatingModeTestMode", "OperatingModeTestMode"},
+    };
+    for (const auto& [method, fake] : methods)
+        WriteFile(std::string(fake) + ".json", R"({"data":")" + std::string(fake) + R"("})");
+    RegisteredMethods registered;
+    const auto module = OperatingModeModule::Create(registered, services, Environment(), ToDevice());
+    EXPECT_EQ(registered.methods.size(), std::size(methods));
+    for (const auto& [method, fake] : methods) {
+        SCOPED_TRACE(method);
+        Testing::Outcome outcome;
+        Run(outcome, [&](auto p) { registered.Call(method, std::move(p)); });
+        EXPECT_EQ(outcome.resolved, fake);
+    }
+    EXPECT_EQ(channelsMade, 0);
+}
+
 TEST_F(DeviceActions, CannedDataAnswersAModeUnderItsOwnName) {
     SetPort(nullptr);
     WriteFile("OperatingModeHibernate.json", R"({"data":"hibernating"})");
@@ -117,38 +152,45 @@ TEST_F(DeviceActions, EachModeMethodPassesItsOwnAction) {
         const char* name;
         ModeCall call;
         std::optional<uint8_t> mode;
+        const char* method;  // as the host registers it
     };
     const Case cases[] = {
-        {"start", &OperatingModeModule::OperatingModeStart, 2},
-        {"stop", &OperatingModeModule::OperatingModeStop, 0},
-        {"pause", &OperatingModeModule::OperatingModePause, 1},
-        {"activate", &OperatingModeModule::OperatingModeActivate, std::nullopt},
-        {"hibernate", &OperatingModeModule::OperatingModeHibernate, 7},
-        {"test mode", &OperatingModeModule::OperatingModeTestMode, 5},
+        {"start", &OperatingModeModule::OperatingModeStart, 2, "operatingModeStart"},
+        {"stop", &OperatingModeModule::OperatingModeStop, 0, "operatingModeStop"},
+        {"pause", &OperatingModeModule::OperatingModePause, 1, "operatingModePause"},
+        {"activate", &OperatingModeModule::OperatingModeActivate, std::nullopt, "operatingModeActivate"},
+        {"hibernate", &OperatingModeModule::OperatingModeHibernate, 7, "operatingModeHibernate"},
+        {"test mode", &OperatingModeModule::OperatingModeTestMode, 5, "operatingModeTestMode"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        zel.Detach();
-        Commands::MruWakeup::Reset();
-        line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
-        zel.SetFirmwareVersion(1, 0, 0);
-        zel.SetOperatingMode(3);
-        zel.AttachTo(line->CrossCommunications());
-        OperatingModeModule modes(services, Environment(), ToDevice());
-        Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { (modes.*c.call)(std::move(p)); });
-        if (c.mode) {
-            ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
-            EXPECT_EQ(zel.OperatingMode(), *c.mode);
-        } else {
-            ASSERT_TRUE(outcome.rejected);
-            EXPECT_EQ(outcome.rejected->Code, "DI-133");
-            EXPECT_EQ(outcome.rejected->Message, "'Activate' is not a valid operating mode");
-            const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
-            EXPECT_EQ(response["error"]["code"], "DI-133");
-            EXPECT_EQ(zel.OperatingMode(), 3);
+    for (const auto& c : cases)
+        for (const bool hosted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (hosted ? " through the host" : ""));
+            zel.Detach();
+            Commands::MruWakeup::Reset();
+            line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
+            zel.SetFirmwareVersion(1, 0, 0);
+            zel.SetOperatingMode(3);
+            zel.AttachTo(line->CrossCommunications());
+            OperatingModeModule modes(services, Environment(), ToDevice());
+            RegisteredMethods registered;
+            const auto module = OperatingModeModule::Create(registered, services, Environment(), ToDevice());
+            Testing::Outcome outcome;
+            if (hosted)
+                Run(outcome, [&](auto p) { registered.Call(c.method, std::move(p)); });
+            else
+                Run(outcome, [&](auto p) { (modes.*c.call)(std::move(p)); });
+            if (c.mode) {
+                ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
+                EXPECT_EQ(zel.OperatingMode(), *c.mode);
+            } else {
+                ASSERT_TRUE(outcome.rejected);
+                EXPECT_EQ(outcome.rejected->Code, "DI-133");
+                EXPECT_EQ(outcome.rejected->Message, "'Activate' is not a valid operating mode");
+                const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
+                EXPECT_EQ(response["error"]["code"], "DI-133");
+                EXPECT_EQ(zel.OperatingMode(), 3);
+            }
         }
-    }
 }
 
 TEST_F(DeviceActions, TestModeAnswersTheIndentedCamelCasedEnvelopeWithoutTheAction) {
