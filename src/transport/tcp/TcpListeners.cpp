@@ -65,16 +65,19 @@ void AcceptLoop::Run(int descriptor) {
             SocketException failure(error);
             // Per-connection failures (resources short for a moment) leave the listener usable.
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM || error == EPROTO) {
-                log_.Error("Unable to accept new client", &failure);
+                log_.Error("Unable to accept new client", failure);
                 continue;
             }
             broken_(failure);
             return;
         }
+        // Whatever the callback throws stays here: the accept thread must go on.
         try {
             accepted_(Socket(client));
         } catch (const std::exception& e) {
-            log_.Error("Unable to accept new client", &e);
+            log_.Error("Unable to accept new client", e);
+        } catch (...) {
+            log_.Error("Unable to accept new client");
         }
     }
 }
@@ -95,7 +98,7 @@ TcpConnectionListener::TcpConnectionListener(const IPEndPoint& endpoint, Service
     : onConnectionReceived_(std::move(onConnectionReceived)),
       loop_(
           log, [this](Socket client) { onConnectionReceived_(std::make_shared<TcpCommunications>(std::move(client))); },
-          [&log](const std::exception& e) { log.Error("Unable to accept new client", &e); }) {
+          [&log](const std::exception& e) { log.Error("Unable to accept new client", e); }) {
     loop_.Start(endpoint);
 }
 
@@ -112,7 +115,7 @@ TcpClientListener::TcpClientListener(const IPEndPoint& endpoint, Services::ILog&
       loop_(
           log, [this](Socket client) { onConnectionReceived_(std::move(client)); },
           [this](const std::exception& e) {
-              log_.Error("Unexpected error listening for client", &e);
+              log_.Error("Unexpected error listening for client", e);
               std::lock_guard lock(restartMutex_);
               if (disposed_) return;
               // A restarter that ran before has finished: it started this accept thread.
@@ -133,7 +136,7 @@ void TcpClientListener::Restart() {
             Start();
             return;
         } catch (const std::exception& e) {
-            log_.Error("Restarting listener failed", &e);
+            log_.Error("Restarting listener failed", e);
             CleanUp();
         }
     }
