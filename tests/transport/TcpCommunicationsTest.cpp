@@ -262,6 +262,51 @@ TEST(TcpCommunicationsTest, AHandlerMayDropTheLastReferenceToItsOwnChannel) {
     }
 }
 
+// The accept thread then runs on after its listener is gone: it must touch
+// nothing of it, and let go of the callback once it ends.
+TEST(TcpCommunicationsTest, AnAcceptCallbackMayDestroyItsOwnListener) {
+    struct Sentinel {
+        std::promise<void> released;
+        ~Sentinel() { released.set_value(); }
+    };
+    using Holder = std::shared_ptr<std::shared_ptr<void>>;
+    struct Case {
+        const char* name;
+        // Starts a listener whose callback runs `accepted`, and gives its end point.
+        std::function<IPEndPoint(Holder, Testing::RecordingLog&, std::function<void()>)> listen;
+    };
+    const Case cases[] = {
+        {"connection listener",
+         [](Holder holder, Testing::RecordingLog& log, std::function<void()> accepted) {
+             auto listener = std::make_shared<TcpConnectionListener>(
+                 "", 0, log, [accepted](std::shared_ptr<IRawCommunications>) { accepted(); });
+             *holder = listener;
+             return listener->LocalEndPoint();
+         }},
+        {"client listener",
+         [](Holder holder, Testing::RecordingLog& log, std::function<void()> accepted) {
+             auto listener = std::make_shared<TcpClientListener>("", 0, log, [accepted](Socket) { accepted(); });
+             *holder = listener;
+             return listener->LocalEndPoint();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::RecordingLog log;
+        auto sentinel = std::make_shared<Sentinel>();
+        auto released = sentinel->released.get_future();
+        auto holder = std::make_shared<std::shared_ptr<void>>();
+        const auto endpoint = c.listen(holder, log, [holder, sentinel] { holder->reset(); });
+        holder.reset();
+        sentinel.reset();
+
+        TcpCommunications client(endpoint);
+        ASSERT_EQ(released.wait_for(Bound), std::future_status::ready);
+        EXPECT_THROW(TcpCommunications{endpoint}, SocketException);
+        EXPECT_TRUE(log.Entries().empty());
+    }
+}
+
 TEST(TcpCommunicationsTest, WriteAfterDisposeFails) {
     Server server;
     TcpCommunications client(server.EndPoint());
