@@ -7,28 +7,9 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
+#include "transport/WhileOpen.hpp"
 
 namespace Varnok::Communication::Tcp {
-
-namespace {
-
-// A handler runs only while its channel is not disposed: one that destroyed
-// the channel leaves the next ones a sender that is gone.
-template <typename... Args, typename Shared, typename Handler>
-auto WhileOpen(const std::shared_ptr<Shared>& shared, Handler handler) {
-    return [weak = std::weak_ptr<Shared>(shared), handler = std::move(handler)](IRawCommunications& sender,
-                                                                                const Args&... args) {
-        const auto state = weak.lock();
-        if (!state) return;
-        {
-            std::lock_guard lock(state->mutex);
-            if (state->disposed) return;
-        }
-        handler(sender, args...);
-    };
-}
-
-}  // namespace
 
 TcpCommunications::TcpCommunications(const IPEndPoint& endpoint) : TcpCommunications(Socket::Connect(endpoint)) {}
 
@@ -151,11 +132,11 @@ void TcpCommunications::DiscardInput() {
 EventToken TcpCommunications::AddDataReceived(DataReceivedHandler handler) {
     // Added under the receive lock, so a block is either buffered or handed to it, never both.
     std::lock_guard lock(shared_->mutex);
-    return shared_->dataReceived.Add(WhileOpen<DataReceivedEventArgs>(shared_, std::move(handler)));
+    return shared_->dataReceived.Add(WhileOpen<DataReceivedEventArgs>(shared_->open, std::move(handler)));
 }
 
 EventToken TcpCommunications::AddConnectionClosed(ConnectionClosedHandler handler) {
-    return shared_->connectionClosed.Add(WhileOpen<>(shared_, std::move(handler)));
+    return shared_->connectionClosed.Add(WhileOpen<>(shared_->open, std::move(handler)));
 }
 
 void TcpCommunications::Dispose() {
@@ -163,6 +144,7 @@ void TcpCommunications::Dispose() {
         std::lock_guard lock(shared_->mutex);
         if (shared_->disposed) return;
         shared_->disposed = true;
+        *shared_->open = false;
         shared_->arrived.notify_all();
     }
     ::shutdown(shared_->socket.Descriptor(), SHUT_RDWR);

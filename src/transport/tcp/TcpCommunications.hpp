@@ -20,6 +20,7 @@
 #include "core/Event.hpp"
 #include "core/Locker.hpp"
 #include "transport/IRawCommunications.hpp"
+#include "transport/WhileOpen.hpp"
 #include "transport/tcp/TcpSockets.hpp"
 
 namespace Varnok::Communication::Tcp {
@@ -70,6 +71,7 @@ private:
         bool disposed = false;
         // The channel handed to the handlers; cleared when it is destroyed.
         IRawCommunications* channel = nullptr;
+        OpenFlag open = NewOpenFlag();
         Event<IRawCommunications&, const DataReceivedEventArgs&> dataReceived;
         Event<IRawCommunications&> connectionClosed;
     };
