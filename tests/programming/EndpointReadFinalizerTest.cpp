@@ -201,7 +201,7 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          },
          [](const ReadResponse& r) {
              const auto actions = Actions(r);
-             EXPECT_TRUE(Has(actions, "Endpoint.Action.Force-Read"));
+             EXPECT_FALSE(Has(actions, "Endpoint.Action.Force-Read"));
              EXPECT_TRUE(Has(actions, "Device.Action.Clear-Alarms"));
          }},
         {"meter mode 0 with a status flag",
@@ -211,9 +211,11 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          },
          [](const ReadResponse& r) {
              const auto actions = Actions(r);
-             EXPECT_FALSE(Has(actions, "Endpoint.Action.Force-Read"));
+             EXPECT_TRUE(Has(actions, "Endpoint.Action.Force-Read"));
              EXPECT_FALSE(Has(actions, "Device.Action.Clear-Alarms"));
          }},
+        {"meter mode 2", [](Endpoint& e) { e.meterMode = 2; },
+         [](const ReadResponse& r) { EXPECT_TRUE(Has(Actions(r), "Endpoint.Action.Force-Read")); }},
         {"meter mode 1 without a flag",
          [](Endpoint& e) {
              e.meterMode = 1;
