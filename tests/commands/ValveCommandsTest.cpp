@@ -329,17 +329,26 @@ TEST_F(ValveCommands, ACancelEndsTheZelPollWithinASecond) {
 }
 
 TEST_F(ValveCommands, AZelRehomeSucceedsUnlessTheValveReportsAMovementError) {
+    const std::string SilentValve =
+        "Communication timed out. Please ensure that the IR Programming Cable is properly aligned. If aligned "
+        "properly, check that you are using the correct COM port.";
     struct Case {
         uint8_t Result;
         std::optional<int> PollsToArrive;
         uint16_t StatusAfter;
         std::optional<Expected> Error;
+        std::optional<int> PollsAnswered = std::nullopt;
     };
     const Case cases[] = {
         {0x00, 2, 0x0000, std::nullopt},
         // Not there after a minute, yet no movement error: success.
         {0x00, std::nullopt, 0x0000, std::nullopt},
         {0x00, 2, 0x0010, Expected{"DI-116", "Movement Error"}},
+        // Silent after two polls: the status they brought judges.
+        {0x00, std::nullopt, 0x0000, std::nullopt, 2},
+        {0x00, std::nullopt, 0x0010, Expected{"DI-116", "Movement Error"}, 2},
+        // Silent since the order: no status judges, no success.
+        {0x00, std::nullopt, 0x0000, Expected{"DI-102", SilentValve, "Read"}, 0},
         {0xF1, 2, 0x0000, Expected{"DI-110", "Valve movement not allowed directly. Use attached Endpoint."}},
         {0xF0, 2, 0x0000, Expected{"DI-111", "Valve has exceeded successive movements."}},
         {0x05, 2, 0x0000, Expected{"DI-108", "Valve movement failed"}},
@@ -352,6 +361,7 @@ TEST_F(ValveCommands, AZelRehomeSucceedsUnlessTheValveReportsAMovementError) {
         valveSettings.RehomeResult = c.Result;
         valveSettings.PollsToArrive = c.PollsToArrive;
         valveSettings.StatusAfterRehome = c.StatusAfter;
+        valveSettings.PollsAnswered = c.PollsAnswered;
         auto& valve = ServeZelValve(valveSettings);
         const auto response = Run<IrValveHomingCommand>();
         EXPECT_EQ(valve.Rehomes(), 1);
