@@ -37,7 +37,7 @@ void IrValveHomingCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session
     PelagonValve::RunDeferredCommand(session, packet, FullOpen,
                                      {PelagonValve::ValveError("DI-128", "No response to the command"),
                                       PelagonValve::ValveError("DI-133", "Invalid response to the command")},
-                                     Clock());
+                                     PelagonValve::Limits([this] { return cancel(); }, Environment()), Clock());
 }
 
 void IrValveHomingCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
