@@ -168,7 +168,7 @@ TEST_F(ValveCommands, APelagonMoveWaitsWhatTheAcknowledgementAsksThenPollsEveryS
     });
     const auto response = Move(Valve::Positions::Partial);
     ASSERT_EQ(response.Status, ResponseStatus::Success);
-    // The wait asked for, in pieces of a second at most (each reads the
+    // The wait asked for, in slices of a second at most (each reads the
     // cancel flag), then the first poll's pause.
     std::size_t waited = 0;
     int64_t sum = 0;

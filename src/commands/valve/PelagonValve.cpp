@@ -40,14 +40,14 @@ const PelagonParameter& Single(const std::vector<std::shared_ptr<PelagonParamete
     return *found;
 }
 
-// Sleeps in pieces of a poll's pause; false once a cancel is seen.
+// Sleeps in slices of a poll's pause; false once a cancel is seen.
 bool SleepUnlessCancelled(Services::IClock& clock, Services::Milliseconds duration,
                           const std::function<bool()>& cancelled) {
     while (duration > Services::Milliseconds::zero()) {
         if (cancelled()) return false;
-        const auto piece = std::min(duration, PollPause);
-        clock.Sleep(piece);
-        duration -= piece;
+        const auto slice = std::min(duration, PollPause);
+        clock.Sleep(slice);
+        duration -= slice;
     }
     return !cancelled();
 }
