@@ -233,6 +233,46 @@ TEST_F(ProgrammableItems, AnEndpointWritesEachReadingItsScreenCarries) {
     }
 }
 
+// A screen read from another endpoint (the head moved meanwhile) writes
+// nothing to the one now in front of it; one without the member writes.
+TEST_F(ProgrammableItems, AnEndpointRefusesAScreenReadFromAnotherDevice) {
+    struct Case {
+        const char* serial;  // the root member's JSON; none: left out
+        bool written;
+    };
+    for (const auto c : {Case{"12345678", true}, Case{"\"12345678\"", true}, Case{"null", true}, Case{nullptr, true},
+                         Case{"11111111", false}, Case{"\"another\"", false}}) {
+        SCOPED_TRACE(c.serial ? c.serial : "none");
+        std::string screen = ReadingScreen({"555", "556"});
+        if (c.serial) screen.insert(screen.size() - 1, std::string(R"(,"SerialNumber":)") + c.serial);
+        const std::function<std::size_t()> written[] = {
+            [&] {
+                Restart();
+                zel.ClearRequests();
+                zel.AttachTo(DeviceEnd());
+                const auto response = Set(screen);
+                EXPECT_EQ(Code(response), c.written ? "" : "DI-119") << response.Json();
+                if (!c.written && response.Error) {
+                    EXPECT_EQ(response.Error->Message,
+                              "Programming - Serial Number Mismatch\nCheck that the IR Programming Cable was not "
+                              "moved to another device.");
+                    EXPECT_EQ(response.Error->Action, "Programming");
+                }
+                return zel.RequestsOf(ZelSetReading).size();
+            },
+            [&] {
+                Restart();
+                vor.ClearRequests();
+                vor.AttachTo(DeviceEnd());
+                const auto response = Set(screen);
+                EXPECT_EQ(Code(response), c.written ? "" : "DI-119") << response.Json();
+                return vor.RequestsOf(VorMemoryWrite).size();
+            },
+        };
+        for (const auto& family : written) EXPECT_EQ(family(), c.written ? 2u : 0u);
+    }
+}
+
 // A screen whose reading cannot be one fails before anything is written.
 TEST_F(ProgrammableItems, AnEndpointRefusesAScreenItCannotRead) {
     struct Case {

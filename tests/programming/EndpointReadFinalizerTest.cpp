@@ -215,7 +215,7 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          },
          [](const ReadResponse& r) {
              const auto actions = Actions(r);
-             EXPECT_TRUE(Has(actions, "Endpoint.Action.Force-Read"));
+             EXPECT_FALSE(Has(actions, "Endpoint.Action.Force-Read"));
              EXPECT_TRUE(Has(actions, "Device.Action.Clear-Alarms"));
          }},
         {"meter mode 0 with a status flag",
@@ -225,7 +225,7 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          },
          [](const ReadResponse& r) {
              const auto actions = Actions(r);
-             EXPECT_FALSE(Has(actions, "Endpoint.Action.Force-Read"));
+             EXPECT_TRUE(Has(actions, "Endpoint.Action.Force-Read"));
              EXPECT_FALSE(Has(actions, "Device.Action.Clear-Alarms"));
          }},
         // The one hardware that cannot be programmed, by its number or by its text.
@@ -243,6 +243,8 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          [](const ReadResponse& r) { EXPECT_EQ(Actions(r), PlainActions); }},
         {"hardware text 41807-002", [](Endpoint& e) { e.hardwareText = "A.41807-002.3"; },
          [](const ReadResponse& r) { EXPECT_EQ(Actions(r), PlainActions); }},
+        {"meter mode 2", [](Endpoint& e) { e.meterMode = 2; },
+         [](const ReadResponse& r) { EXPECT_TRUE(Has(Actions(r), "Endpoint.Action.Force-Read")); }},
         {"meter mode 1 without a flag",
          [](Endpoint& e) {
              e.meterMode = 1;

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/programming/SerialNumberCheck.hpp"
 #include "core/Exceptions.hpp"
-#include "domain/json/JsonExtensions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "platform/model/FlowRateModel.hpp"
@@ -65,18 +65,6 @@ std::unique_ptr<KavloProgrammingModel> Intake(std::string_view json, Json& docum
     } catch (const std::exception&) {
         throw ProgrammingIntakeFailure(std::current_exception());
     }
-}
-
-// The get answer names the device it was read from; a save of it meant for
-// another device must not reach the one now in front of the head.
-void CheckIdentity(const Json& document, const ViewModel::IrCommandResponse& response) {
-    const auto* carried =
-        document.is_object() && document.contains("SerialNumber") ? &document["SerialNumber"] : nullptr;
-    if (carried == nullptr || carried->is_null()) return;
-    const auto serialNumber = Domain::JsonExtensions::GetValueAsUInt32(document, "SerialNumber");
-    if (serialNumber != response.SerialNumber)
-        throw ForwardErrorException(
-            CodedErrors::PossibleMovedIRCable("Programming - Serial Number Mismatch", "Programming"));
 }
 
 // The meter's legal state, which decides the screens the screen writer keeps.
@@ -169,7 +157,7 @@ void SetPelagonProgrammableItems(Varnok::Pelagon::IPacketSession& session, uint3
                                  ViewModel::IrCommandResponse& response) {
     Json document;
     const auto model = Intake(json, document);
-    CheckIdentity(document, response);
+    CheckSerialNumber(document, response.SerialNumber);
     model->ProductCode = std::make_shared<ProductCodeModel>(productCode);
     if (model->ProductCode->IsTeskar()) {
         Domain::Programmers::TeskarProgrammer().Program(*model, session, response);

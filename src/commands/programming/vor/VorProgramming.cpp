@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/programming/ReadingItems.hpp"
+#include "commands/programming/SerialNumberCheck.hpp"
 #include "core/Exceptions.hpp"
 #include "viewmodel/view/VorEndpointView.hpp"
 
@@ -22,7 +23,9 @@ void GetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model,
 
 void SetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model, std::string_view json) {
     using Varnok::Communication::Teskar::EndpointType;
-    const auto readings = CurrentReadings(json);
+    const auto document = Domain::JsonExtensions::JsonElement::parse(json);
+    CheckSerialNumber(document, model.SerialNumber());
+    const auto readings = CurrentReadings(document);
     if (readings.empty()) return;
     const EndpointType type = model.Status().EndpointType;
     for (const uint32_t reading : readings) {
