@@ -226,12 +226,13 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
 }
 
 // Masking works on the data itself: a secret that is JSON syntax cannot break
-// the rejection, and a short one never rewrites member names.
+// the rejection, and a short one never rewrites member names nor the words
+// it is part of.
 TEST_F(BridgeTest, ARejectionsUserDataIsMaskedInItsValuesWhateverTheSecret) {
     BridgeOnStrings strings(Host::SecretFilter({"\\", "e"}));
     const auto line = strings.bridge.RejectLine(
         3, {"DI-1", std::string("refused"), nullptr, Json{{"response", "a\\b"}, {"detail", "here"}}});
-    EXPECT_EQ(line["userInfo"].dump(), R"({"response":"a***b","detail":"h***r***"})");
+    EXPECT_EQ(line["userInfo"].dump(), R"({"response":"a***b","detail":"here"})");
 }
 
 TEST_F(BridgeTest, EventsNameTheirEmitterAndFromOtherThreadsNeverInterleaveWithAnswers) {
