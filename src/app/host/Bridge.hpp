@@ -43,7 +43,7 @@ public:
     // Gives the host the sink of its events; call before any module exists.
     NativeModuleHost::EventSink EventSink();
 
-    // Handles one line of input.
+    // Handles one line of input; a line it cannot handle is refused by its id.
     void HandleLine(NativeModuleHost& host, const std::string& line);
     // Reads lines until the end of input, then waits until every promise
     // handed out has settled.
@@ -66,6 +66,9 @@ public:
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
 
 private:
+    // Parses and dispatches a line no deeper than the bound; `promised` is set
+    // once the call holds a promise that answers it.
+    void HandleRequest(NativeModuleHost& host, const std::string& line, bool& promised);
     PromisePtr MakePromise(const Modules::JsValue& id);
     void Write(const Modules::JsValue& line);
     // Whether the call still waits for its answer; it no longer does after.
