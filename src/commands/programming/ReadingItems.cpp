@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/json/JsonExtensions.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 
@@ -13,7 +14,7 @@ namespace Varnok::Ostrel::Commands {
 namespace Json = Domain::JsonExtensions;
 
 std::vector<std::uint32_t> CurrentReadings(std::string_view json) {
-    const auto root = Json::JsonElement::parse(json);
+    const auto root = Varnok::Text::ParseJsonText<Json::JsonElement>(json);
     const auto* data = root.is_object() && root.contains("Data") ? &root["Data"] : nullptr;
     if (data == nullptr) throw KeyNotFoundException("The request has no \"Data\".");
     if (!data->is_array()) throw InvalidOperationException("The request's \"Data\" is not an array.");
