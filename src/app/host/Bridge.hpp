@@ -17,6 +17,7 @@
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
 #include "core/services/ILog.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -35,8 +36,8 @@ class Bridge final : public IHostRequests {
 public:
     static constexpr const char* DefaultCode = "EUNSPECIFIED";
     static constexpr const char* DefaultMessage = "Error not specified.";
-    // Deeper input is refused unread.
-    static constexpr std::size_t MaxDepth = 512;
+    // Deeper input is refused unread, as JSON text inside an argument is.
+    static constexpr std::size_t MaxDepth = Varnok::Text::JsonTextLimits::MaxDepth;
 
     Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets);
 
