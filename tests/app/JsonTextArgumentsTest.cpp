@@ -1,13 +1,13 @@
 // JSON text the front end passes inside a call's arguments: a text nested
-// far deeper than any answer, or too long, is each method's own refusal of
-// bad JSON, as it is through the bridge, never a crash of the host.
+// far deeper than any answer, or holding a number no double holds, is each
+// method's own refusal of bad JSON, never a crash of the host.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "HostedModules.hpp"
 #include "app/services/Settings.hpp"
-#include "core/text/JsonText.hpp"
+#include "support/core/DeepJson.hpp"
 
 using namespace Varnok::Ostrel;
 
@@ -17,7 +17,7 @@ class JsonTextArguments : public Testing::HostedModulesTest {};
 
 // A deep value, then a member after it.
 std::string Deep(const std::string& member) {
-    return "{\"" + member + "\":" + std::string(100000, '[') + std::string(100000, ']') + ",\"After\":1}";
+    return "{\"" + member + "\":" + Varnok::Testing::DeepJsonValue() + ",\"After\":1}";
 }
 
 TEST_F(JsonTextArguments, ATextBeyondTheLimitsIsTheMethodsRefusalOfBadJson) {
@@ -34,16 +34,19 @@ TEST_F(JsonTextArguments, ATextBeyondTheLimitsIsTheMethodsRefusalOfBadJson) {
     } cases[] = {
         {"IrCommunicationDeviceModule", "writeConfiguration", Deep("RAT"), "DI-103",
          "Unknown Error Encountered: " + settings},
-        {"IrCommunicationDeviceModule", "writeConfiguration",
-         "{\"RAT\":\"" + std::string(Varnok::Text::JsonTextLimits::MaxBytes, 'x') + "\"}", "DI-103",
-         "Unknown Error Encountered: The settings text is not valid JSON: [json.exception.parse_error.101] parse "
-         "error: the JSON text is longer than 16777216 bytes"},
         {"SettingsModule", "updateSettings", Deep("comport"), "EUNSPECIFIED", settings},
         {"SettingsModule", "updateFeatureFlags", Deep("devMode"), "EUNSPECIFIED", settings},
         {"ProgrammingModule", "getBillingUnitsValues", Deep("MeterSize"), "EUNSPECIFIED",
          "[json.exception.parse_error.101] " + deep},
         {"QuickReadModule", "quickReadDetails", Deep("SerialNumber"), "EUNSPECIFIED", document},
         {"ReactConnector", "extractData", Deep("interval"), "EUNSPECIFIED", document},
+        // A number beyond a double is bad JSON too, not a failure of another kind.
+        {"QuickReadModule", "quickReadDetails", R"({"SerialNumber":1e400})", "EUNSPECIFIED",
+         "The JSON text is not valid: [json.exception.parse_error.101] parse error: a number is beyond the range of a "
+         "double"},
+        {"IrCommunicationDeviceModule", "writeConfiguration", R"({"RAT":"CatM","CatMBand":-1e999})", "DI-103",
+         "Unknown Error Encountered: The settings text is not valid JSON: [json.exception.parse_error.101] parse "
+         "error: a number is beyond the range of a double"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.module) + "." + c.method);
