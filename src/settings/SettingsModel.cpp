@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "settings/SettingsStore.hpp"
 
 extern char** environ;
@@ -29,7 +30,7 @@ std::string Dump(const Json& value) { return value.dump(2, ' ', false, Json::err
 
 Json Parse(std::string_view text) {
     try {
-        return Json::parse(text);
+        return Varnok::Text::ParseJsonText<Json>(text);
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
     }

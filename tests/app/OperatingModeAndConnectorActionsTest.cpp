@@ -224,7 +224,6 @@ TEST_F(DeviceActions, ExtractDataAsksForTheIntervalsDaysOrNinety) {
         {"  ", 91},
         {"{}", 91},
         {R"({"interval":"30"})", 31},
-        {R"({"interval":" -0 "})", 367},
         {"{\"interval\":\"7\", // a week\n}", 8},
         // Not a decimal number: the default, not a year.
         {R"({"interval":"thirty"})", 91},
@@ -262,15 +261,58 @@ TEST_F(DeviceActions, ExtractDataAsksForTheIntervalsDaysOrNinety) {
     }
 }
 
+struct FixedTime final : Varnok::Services::ITimeProvider {
+    explicit FixedTime(Varnok::DateTime at) : At(at) {}
+    Varnok::DateTime UtcNow() const override { return At; }
+    Varnok::DateTime At;
+};
+
+// 2026-12-27 12:00 is 739,976 whole days after the calendar's first day; the
+// walk back reads the day before the first one asked, so 739,975 is the most.
+const FixedTime LateIn2026(Varnok::DateTime(2026, 12, 27, 12, 0, 0, 0, Varnok::DateTimeKind::Utc));
+
+TEST(ExtractDataDays, AskedDaysReachFromOneDayToTheCalendarsFirstDay) {
+    const auto days = [](const char* interval) {
+        return ReactConnector::DaysToExtract(std::string(R"({"interval":")") + interval + "\"}", LateIn2026.At);
+    };
+    EXPECT_EQ(days("1"), 1);
+    EXPECT_EQ(days("+30"), 30);
+    EXPECT_EQ(days("739975"), 739975);
+    for (const char* interval : {"0", " -0 ", "-5", "-2147483648", "739976", "2147483647"}) {
+        SCOPED_TRACE(interval);
+        EXPECT_THROW(days(interval), Varnok::FormatException);
+    }
+}
+
 TEST_F(DeviceActions, ExtractDataParametersThatAreNoJsonOrANumberIntervalRejectBeforeAnyChannel) {
     SetPort("/dev/ttyUSB0");
-    auto connector = Connector(ToDevice());
-    for (const char* parameters : {R"({"interval":30})", "not json", R"({"interval":null})"}) {
-        SCOPED_TRACE(parameters);
+    ReactConnector::Platform platform;
+    platform.Time = &LateIn2026;
+    auto connector = ReactConnector(services, ReactPackageProvider::BuiltDeviceCommands(clock, nullptr), ToDevice(),
+                                    platform, ReactPackageProvider::BuiltDataLog(clock, nullptr));
+    const struct {
+        const char* parameters;
+        const char* message;
+    } cases[] = {
+        {R"({"interval":30})", nullptr},
+        {"not json", nullptr},
+        {R"({"interval":null})", nullptr},
+        // No days, days back, or days before the calendar: nothing to ask the meter.
+        {R"({"interval":"0"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":" -0 "})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":"-5"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":"739976"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":"2147483647"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters);
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { connector.ExtractData(std::string(parameters), std::move(p)); });
+        Run(outcome, [&](auto p) { connector.ExtractData(std::string(c.parameters), std::move(p)); });
         ASSERT_TRUE(outcome.rejected);
         EXPECT_FALSE(outcome.rejected->Code.has_value());
+        if (c.message) {
+            EXPECT_EQ(outcome.rejected->Message, c.message);
+        }
     }
     EXPECT_EQ(channelsMade, 0);
     // Nothing was started, so there is nothing to cancel.

@@ -7,6 +7,7 @@
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "settings/SettingsStore.hpp"
+#include "support/core/DeepJson.hpp"
 
 using namespace Varnok::Ostrel;
 using HostServices::SettingsLegacy;
@@ -75,7 +76,8 @@ TEST_F(SettingsLegacyTest, AFileKeepsItsValuesGainsTheMissingDefaultsAndIsNotRew
 }
 
 TEST_F(SettingsLegacyTest, AFileThatCannotBeUsedIsKeptAsideBeforeTheDefaultsReplaceIt) {
-    for (const std::string text : {"{not json", "[1,2]"}) {
+    for (const std::string& text : {std::string("{not json"), std::string("[1,2]"),
+                                    "{\"comport\":" + Varnok::Testing::DeepJsonValue() + ",\"after\":\"1\"}"}) {
         SettingsLegacy::Clear();
         for (const auto& name : Files()) std::filesystem::remove(folder / name);
         WriteFile("settings.json", text);

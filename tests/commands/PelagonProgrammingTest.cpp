@@ -19,6 +19,7 @@
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/platform/PelagonDevices.hpp"
+#include "support/core/DeepJson.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Testing {
@@ -345,14 +346,17 @@ TEST_F(PelagonProgramming, AnIntakeFailureIsNamedByItsKind) {
     // Through the command, before anything is written.
     PlayKavloG2Meter(meter);
     meter.AttachTo(DeviceEnd());
-    for (const auto& [json, reason] : std::vector<std::pair<std::string, std::string>>{
-             {"{", "Invalid JSON Syntax"}, {R"({"Data":[]})", "Error processing JSON"}}) {
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"{", "Invalid JSON Syntax"},
+        {R"({"Data":)" + Varnok::Testing::DeepJsonValue() + R"(,"ExtraData":{}})", "Invalid JSON Syntax"},
+        {R"({"Data":[]})", "Error processing JSON"}};
+    for (const auto& [json, reason] : refused) {
         const auto set = Set(json);
         ASSERT_TRUE(set.Error.has_value());
         EXPECT_EQ(set.Error->Code, "DI-118");
         EXPECT_EQ(set.Error->Reason, reason);
     }
-    EXPECT_EQ(RequestKeys().size(), 2u);  // the two identity reads
+    EXPECT_EQ(RequestKeys().size(), refused.size());  // an identity read each
 }
 
 // The whole road once through the real serial channel, on the slave side of

@@ -16,6 +16,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "support/core/DeepJson.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/ManufacturingInformation.hpp"
 #include "transport/register/MeterConfiguration.hpp"
@@ -278,25 +279,40 @@ TEST_F(ProgrammableItems, AnEndpointRefusesAScreenItCannotRead) {
     struct Case {
         const char* name;
         std::string json;
+        const char* message = nullptr;
     };
     const Case cases[] = {
-        {"true", ReadingScreen({"555", "true"})},         {"a negative number", ReadingScreen({"-1"})},
-        {"above 32 bits", ReadingScreen({"4294967296"})}, {"no Data", R"({"Items":[]})"},
-        {"Data not an array", R"({"Data":{}})"},          {"not JSON", R"({"Data":[)"},
+        {"true", ReadingScreen({"555", "true"})},
+        {"a negative number", ReadingScreen({"-1"})},
+        {"above 32 bits", ReadingScreen({"4294967296"})},
+        {"no Data", R"({"Items":[]})"},
+        {"Data not an array", R"({"Data":{}})"},
+        {"not JSON", R"({"Data":[)"},
+        {"nested too deep", R"({"Data":[{"Id":"0044-02","Value":)" + Varnok::Testing::DeepJsonValue() + "}]}",
+         "the JSON text nests deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
         zel.ClearRequests();
         zel.AttachTo(DeviceEnd());
-        EXPECT_EQ(Code(Set(c.json)), "DI-103");
+        const auto zelSet = Set(c.json);
+        EXPECT_EQ(Code(zelSet), "DI-103");
         EXPECT_TRUE(zel.RequestsOf(ZelSetReading).empty());
 
         Restart();
         vor.ClearRequests();
         vor.AttachTo(DeviceEnd());
-        EXPECT_EQ(Code(Set(c.json)), "DI-103");
+        const auto vorSet = Set(c.json);
+        EXPECT_EQ(Code(vorSet), "DI-103");
         EXPECT_TRUE(vor.RequestsOf(VorMemoryWrite).empty());
+        if (c.message) {
+            for (const auto* set : {&zelSet, &vorSet}) {
+                ASSERT_TRUE(set->Error.has_value());
+                EXPECT_NE(set->Error->Message.value_or("").find(c.message), std::string::npos)
+                    << set->Error->Message.value_or("");
+            }
+        }
     }
 }
 
@@ -414,6 +430,7 @@ TEST_F(ProgrammableItems, ARegisterRequestThatIsNotWholeWritesNothing) {
         for (const auto& r : lcd.Register().Requests()) EXPECT_NE(r.Type, RegisterMeterConfigurationWrite);
     }
     EXPECT_EQ(Code(Set("{")), "DI-103");
+    EXPECT_EQ(Code(Set(R"({"Drissellcd":)" + Varnok::Testing::DeepJsonValue() + R"(,"After":1})")), "DI-103");
 }
 
 TEST_F(ProgrammableItems, TheRegistersAnswerToTheWriteDecides) {

@@ -17,6 +17,7 @@
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
 #include "core/services/ILog.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -35,15 +36,15 @@ class Bridge final : public IHostRequests {
 public:
     static constexpr const char* DefaultCode = "EUNSPECIFIED";
     static constexpr const char* DefaultMessage = "Error not specified.";
-    // Deeper input is refused unread.
-    static constexpr std::size_t MaxDepth = 512;
+    // Deeper input is refused unread, as JSON text inside an argument is.
+    static constexpr std::size_t MaxDepth = Varnok::Text::JsonTextLimits::MaxDepth;
 
     Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets);
 
     // Gives the host the sink of its events; call before any module exists.
     NativeModuleHost::EventSink EventSink();
 
-    // Handles one line of input.
+    // Handles one line of input; a line it cannot handle is refused by its id.
     void HandleLine(NativeModuleHost& host, const std::string& line);
     // Reads lines until the end of input, then waits until every promise
     // handed out has settled.
@@ -66,6 +67,9 @@ public:
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
 
 private:
+    // Parses and dispatches a line no deeper than the bound; `promised` is set
+    // once the call holds a promise that answers it.
+    void HandleRequest(NativeModuleHost& host, const std::string& line, bool& promised);
     PromisePtr MakePromise(const Modules::JsValue& id);
     void Write(const Modules::JsValue& line);
     // Whether the call still waits for its answer; it no longer does after.

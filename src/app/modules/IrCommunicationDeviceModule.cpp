@@ -192,6 +192,10 @@ void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::st
         for (const auto& [name, value] :
              {std::pair{"RAT", &config->RAT}, std::pair{"CatMBand", &config->CatMBand},
               std::pair{"NBIoTBand", &config->NBIoTBand}, std::pair{"RegionCode", &config->RegionCode}}) {
+            // An absent value would replace the head's one with an empty line.
+            if (!*value) {
+                throw ArgumentException(fmt::format("The configuration member \"{}\" is missing.", name), name);
+            }
             // One value must not become a line of its own in the head's file.
             if (HoldsLineBreakOrNul(*value)) {
                 throw ArgumentException(

@@ -11,6 +11,7 @@
 
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "settings/SettingsModel.hpp"
@@ -293,7 +294,7 @@ void SettingsLegacy::LoadSettingsFromJson(const std::string& json, SettingsMap& 
     const auto members = [](const std::string& text) {
         Value parsed;
         try {
-            parsed = Value::parse(text);
+            parsed = Varnok::Text::ParseJsonText<Value>(text);
         } catch (const nlohmann::json::exception& e) {
             throw FormatException(e.what());
         }

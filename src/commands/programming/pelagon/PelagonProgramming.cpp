@@ -8,6 +8,8 @@
 
 #include "commands/programming/SerialNumberCheck.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
+#include "domain/json/JsonExtensions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "platform/model/FlowRateModel.hpp"
@@ -60,7 +62,7 @@ PelagonPacketBuilder NewPacket() {
 std::unique_ptr<KavloProgrammingModel> Intake(std::string_view json, Json& document) {
     try {
         // Read here too: the intake reports text that is not JSON as any other refusal.
-        document = Json::parse(json);
+        document = Varnok::Text::ParseJsonText<Json>(json);
         return KavloProgrammingModel::FromJsonString(json);
     } catch (const std::exception&) {
         throw ProgrammingIntakeFailure(std::current_exception());

@@ -5,6 +5,7 @@
 #include "commands/programming/ReadingItems.hpp"
 #include "commands/programming/SerialNumberCheck.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "viewmodel/view/VorEndpointView.hpp"
 
 namespace Varnok::Ostrel::Commands {
@@ -23,7 +24,7 @@ void GetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model,
 
 void SetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model, std::string_view json) {
     using Varnok::Communication::Teskar::EndpointType;
-    const auto document = Domain::JsonExtensions::JsonElement::parse(json);
+    const auto document = Varnok::Text::ParseJsonText<Domain::JsonExtensions::JsonElement>(json);
     CheckSerialNumber(document, model.SerialNumber());
     const auto readings = CurrentReadings(document);
     if (readings.empty()) return;

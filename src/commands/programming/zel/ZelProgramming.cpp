@@ -3,6 +3,7 @@
 #include "commands/base/IrCommand.hpp"
 #include "commands/programming/ReadingItems.hpp"
 #include "commands/programming/SerialNumberCheck.hpp"
+#include "core/text/JsonText.hpp"
 #include "endpoint/common/EndpointType.hpp"
 #include "programming/view/ProgrammableParameters.hpp"
 #include "viewmodel/view/Actions.hpp"
@@ -36,7 +37,7 @@ void GetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::Firmware
 void SetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
                              std::string_view json, std::optional<uint32_t> serialNumber) {
     Admit(comms, firmwareVersion);
-    const auto document = Domain::JsonExtensions::JsonElement::parse(json);
+    const auto document = Varnok::Text::ParseJsonText<Domain::JsonExtensions::JsonElement>(json);
     CheckSerialNumber(document, serialNumber);
     for (const uint32_t reading : CurrentReadings(document)) {
         if (comms.Zel().SetCurrentReading(Unit::First, reading) != Teskar::SetResponse::Ok)
