@@ -123,15 +123,12 @@ UserStorage& UserStorage::Write(const std::vector<std::string>& strs) {
     if (!fd_) throw InvalidOperationException("The storage is not open.");
     for (const auto& text : strs) buffer_.insert(buffer_.end(), text.begin(), text.end());
     std::size_t written = 0;
-    while (written < buffer_.size()) {
-        const auto n = ::write(fd_.Get(), buffer_.data() + written, buffer_.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
-            Fail("write", path_, error);
-        }
-        written += static_cast<std::size_t>(n);
+    try {
+        IO::WriteAll(fd_.Get(), std::string_view(buffer_.data(), buffer_.size()), path_, &written);
+    } catch (const IOException&) {
+        // What reached the file is not written twice by the next call.
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
+        throw;
     }
     buffer_.clear();
     if (::fdatasync(fd_.Get()) != 0) Fail("flush", path_, errno);

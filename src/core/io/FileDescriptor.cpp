@@ -62,7 +62,8 @@ std::string Shown(std::string_view text) {
 
 std::string Shown(const fs::path& path) { return Shown(std::string_view(path.native())); }
 
-void WriteAll(int fd, std::string_view bytes, const fs::path& path) {
+void WriteAll(int fd, std::string_view bytes, const fs::path& path, std::size_t* written) {
+    if (written != nullptr) *written = 0;
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -70,6 +71,7 @@ void WriteAll(int fd, std::string_view bytes, const fs::path& path) {
             Fail("write", path, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
+        if (written != nullptr) *written += static_cast<std::size_t>(n);
     }
 }
 

@@ -42,8 +42,9 @@ std::string Shown(const std::filesystem::path& path);
 inline std::string Shown(const std::string& text) { return Shown(std::string_view(text)); }
 
 // Writes every byte, resuming after interruptions and short writes;
-// IOException naming `path`.
-void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path);
+// IOException naming `path`. With `written`, it holds the bytes that reached
+// the file, also when the write fails.
+void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path, std::size_t* written = nullptr);
 
 // Reads at most `size` bytes into `buffer`, resuming after interruptions;
 // 0 at the end of the file. IOException naming `path`.
