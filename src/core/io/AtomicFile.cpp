@@ -89,8 +89,13 @@ TemporaryFile::TemporaryFile(const fs::path& folder, std::string_view name, mode
     std::string temp = (folder_ / ("." + part + std::string(Marker) + std::string(RandomLetters, 'X'))).native();
     fd_ = FileDescriptor(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd_) Fail("create a temporary file in", folder_, errno);
+    if (::fchmod(fd_.Get(), mode) != 0) {
+        // No destructor runs for a constructor that throws.
+        const int error = errno;
+        ::unlink(temp.c_str());
+        Fail("set the permissions of", temp, error);
+    }
     path_ = temp;
-    if (::fchmod(fd_.Get(), mode) != 0) Fail("set the permissions of", path_, errno);
 }
 
 TemporaryFile::~TemporaryFile() {
