@@ -3,14 +3,13 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/JsonText.hpp"
 #include "settings/SettingsStore.hpp"
 
@@ -334,12 +333,8 @@ SettingsModel SettingsModel::Load(const std::string& settingsFileName, SettingsM
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
         try {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) throw IOException("Unable to open '" + path.string() + "'.");
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (in.bad()) throw IOException("Unable to read '" + path.string() + "'.");
-            SettingsModel loaded = FromJson(text.str());
+            // Not through a link, and not waiting on what took the file's place.
+            SettingsModel loaded = FromJson(IO::ReadRegular(path));
             loaded.fromDefaults = false;
             loaded.auth_urls = defaults.auth_urls;
             result = std::move(loaded);

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -146,6 +148,32 @@ TEST_F(IrCommunicationDeviceModuleTest, ADriveWithoutTheInformationFileIsNoHead)
     EXPECT_EQ(CheckCode(), "DI-144");
     fs::create_directory(drive / "Device_Info.txt");
     EXPECT_EQ(CheckCode(), "DI-144");
+    fs::remove(drive / "Device_Info.txt");
+    // Only a regular file of the drive itself: not one a link leads to, and
+    // not a FIFO that would hold the check (here one with a writer, so that
+    // reading it would not wait but find a good line).
+    WriteFile("elsewhere.txt", "[Firmware Version] 1.6.0\n");
+    fs::create_symlink(folder / "elsewhere.txt", drive / "Device_Info.txt");
+    EXPECT_EQ(CheckCode(), "DI-144");
+    fs::remove(drive / "Device_Info.txt");
+    ASSERT_EQ(::mkfifo((drive / "Device_Info.txt").c_str(), 0644), 0);
+    const int reader = ::open((drive / "Device_Info.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open((drive / "Device_Info.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "[Firmware Version] 1.6.0\n", 25), 25);
+    ::close(writer);
+    EXPECT_EQ(CheckCode(), "DI-144");
+    ::close(reader);
+}
+
+// A write killed between its temporary and the rename leaves the temporary;
+// the next write on that drive removes it, and only it.
+TEST_F(IrCommunicationDeviceModuleTest, TheNextWriteRemovesTheTemporaryOfAKilledOne) {
+    Info("[Firmware Version] 1.6.0\n");
+    WriteFile(Drive + "/.network.cfg.ostrel-Ab12Cd", "RAT=half");
+    WriteFile(Drive + "/.notes.txt", "the user's");
+    EXPECT_EQ(Write(R"({"RAT":"CatM"})", drive).resolved, Success);
+    EXPECT_EQ(DriveFiles(), (std::vector<std::string>{".notes.txt", "Device_Info.txt", "network.cfg"}));
 }
 
 TEST_F(IrCommunicationDeviceModuleTest, WritesTheFourLinesExactlyAndAnswersTheSameText) {

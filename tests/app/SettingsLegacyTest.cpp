@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
@@ -86,6 +88,16 @@ TEST_F(SettingsLegacyTest, AFileThatCannotBeUsedIsKeptAsideBeforeTheDefaultsRepl
         EXPECT_EQ(ReadFile("settings.json.unreadable"), text);
     }
     EXPECT_FALSE(diagnostics.empty());
+}
+
+// Not read through a link of that name to a file anywhere else.
+TEST_F(SettingsLegacyTest, ALinkedFileIsNotReadButKeptAside) {
+    WriteFile("elsewhere.json", R"({"comport":"/dev/elsewhere"})");
+    std::filesystem::create_symlink(folder / "elsewhere.json", folder / "settings.json");
+    EXPECT_EQ(Keys(), DefaultKeysAndVersion);
+    EXPECT_EQ(SavedFile()["fromDefaults"], "true");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "settings.json.unreadable"));
+    EXPECT_EQ(ReadFile("elsewhere.json"), R"({"comport":"/dev/elsewhere"})");
 }
 
 TEST_F(SettingsLegacyTest, TextsRemovalsAndClear) {

@@ -2,14 +2,13 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
@@ -115,13 +114,8 @@ std::int32_t ParseInt32(const std::string& text) {
     return value;
 }
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw IOException("The file " + path.string() + " could not be read.");
-    return text.str();
-}
+// Not through a link and not waiting on a FIFO of that name.
+std::string ReadWhole(const fs::path& path) { return IO::ReadRegular(path); }
 
 }  // namespace
 
