@@ -172,7 +172,7 @@ TEST_F(IrCommunicationDeviceModuleTest, TheNextWriteRemovesTheTemporaryOfAKilled
     Info("[Firmware Version] 1.6.0\n");
     WriteFile(Drive + "/.network.cfg.ostrel-Ab12Cd", "RAT=half");
     WriteFile(Drive + "/.notes.txt", "the user's");
-    EXPECT_EQ(Write(R"({"RAT":"CatM"})", drive).resolved, Success);
+    EXPECT_EQ(Write(R"({"RAT":"CatM","CatMBand":"2,4","NBIoTBand":"20","RegionCode":"EU"})", drive).resolved, Success);
     EXPECT_EQ(DriveFiles(), (std::vector<std::string>{".notes.txt", "Device_Info.txt", "network.cfg"}));
 }
 
