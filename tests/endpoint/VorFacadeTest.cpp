@@ -107,7 +107,10 @@ TEST_F(VorFacade, TheSignOnWordAndTheKeyNeverReachTheBlockLog) {
     for (const auto& line : log->DebugLines()) {
         EXPECT_EQ(line.find("51 57 45 52 54 59"), std::string::npos) << line;
         EXPECT_EQ(line.find(keyText), std::string::npos) << line;
-        if (line.find("** ** ** ** ** ** ** **") != std::string::npos) ++redacted;
+        if (line.find("** ** ** ** ** ** ** **") == std::string::npos) continue;
+        ++redacted;
+        // The CRC over the frame would give the hidden bytes back.
+        EXPECT_EQ(line.substr(0, 16), "Writing 87 ** **") << line;
     }
     EXPECT_EQ(redacted, 2);
 }
