@@ -315,6 +315,34 @@ TEST_F(PelagonProgramming, ASaveReadFromAnotherDeviceWritesNothing) {
     }
 }
 
+// A limit the meter's float cannot hold fails the save before anything is written.
+TEST_F(PelagonProgramming, AnAlarmLimitThatIsNoFiniteNumberIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* alarm;
+        const char* limit;
+        const char* text;
+    };
+    PlayKavloG2Meter(meter);
+    meter.AttachTo(DeviceEnd());
+    auto screen = Get();
+    for (const auto& c : {Case{"1A05-01-01", "HighValue", "NaN"}, Case{"1A05-01-01", "LowValue", "1e39"},
+                          Case{"1A05-01-01", "HighValue", "-Infinity"}, Case{"1A05-01-08", "HighValue", "NaN"},
+                          Case{"1A05-01-08", "LowValue", "1e39"}}) {
+        SCOPED_TRACE(std::string(c.alarm) + " " + c.limit + " " + c.text);
+        auto edited = screen;
+        Item(edited, c.alarm)[c.limit]["Value"] = c.text;
+        const auto before = meter.Requests().size();
+        const auto set = Set(edited.dump());
+        ASSERT_TRUE(set.Error.has_value()) << set.Json();
+        EXPECT_EQ(set.Error->Code, "DI-118");
+        EXPECT_EQ(set.Error->Reason, "Error processing JSON");
+        for (const auto& keys : RequestKeys(before))
+            for (const auto key : keys) EXPECT_FALSE(Wrote(key, before)) << key;
+    }
+    // The same screen with its own limits is saved.
+    EXPECT_FALSE(Set(screen.dump()).Error.has_value());
+}
+
 TEST_F(PelagonProgramming, AnIntakeFailureIsNamedByItsKind) {
     struct Case {
         const char* name;
