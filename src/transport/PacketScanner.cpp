@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -121,21 +123,23 @@ bool PacketScanner::ProcessFramingPacket() {
 bool PacketScanner::ValidFrameRunsTo(int64_t end) const {
     const auto& bytes = rawData.Buffer();
     const auto length = static_cast<std::size_t>(rawData.Length());
+    // Trial frames read a copy, from where each starts: the frame found, if
+    // any, is read again by the search.
+    std::optional<IO::MemoryStream> copy;
     for (auto at = static_cast<std::size_t>(resumeAt_); at < static_cast<std::size_t>(end); ++at) {
         for (const auto& header : possibleHeaders) {
             const std::size_t from = at + header.Value.size();
             if (from > length || !std::equal(header.Value.begin(), header.Value.end(), bytes.begin() + at)) continue;
-            // A trial copy: the frame found, if any, is read again by the search.
+            if (!copy) copy.emplace(std::span<const uint8_t>(bytes).first(length), false);
+            copy->SetPosition(static_cast<int64_t>(from));
             auto frame = header.Builder(header.Value);
-            IO::MemoryStream rest(std::span<const uint8_t>(bytes).subspan(from, length - from), false);
             try {
-                if (!frame->ReadLength(rest) || !frame->CheckSize(rest)) continue;
-                frame->LoadFrom(rest);
+                if (!frame->ReadLength(*copy) || !frame->CheckSize(*copy)) continue;
+                frame->LoadFrom(*copy);
             } catch (const std::exception&) {
                 continue;  // what raises is no frame
             }
-            if (frame->IsValid && !frame->IsCorrupt() && static_cast<int64_t>(from) + rest.Position() >= end)
-                return true;
+            if (frame->IsValid && !frame->IsCorrupt() && copy->Position() >= end) return true;
         }
     }
     return false;
