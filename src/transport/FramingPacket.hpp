@@ -32,6 +32,11 @@ public:
     // corrupt when its length cannot be one (the radio keep-alive beyond its
     // one status byte).
     virtual bool IsCorrupt() const { return false; }
+    // The scanner found a whole valid frame that starts inside this loaded one
+    // and runs to or past its end. Two frames cannot overlap, so a kind whose
+    // start may be noise marks itself invalid and answers true: it is then
+    // delivered so and its bytes searched again. By default a frame stands.
+    virtual bool Cut() { return false; }
     // The frame's bytes as received.
     virtual std::shared_ptr<IO::Stream> RawData() const = 0;
 

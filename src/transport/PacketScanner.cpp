@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -104,7 +106,11 @@ bool PacketScanner::ProcessFramingPacket() {
         pendingPacket.reset();
         throw;
     }
-    if (pendingPacket->IsCorrupt()) {
+    // Two frames cannot overlap: a whole valid frame that starts inside this
+    // one and runs to or past its end means this one's start was noise whose
+    // checks held by chance. One that ends inside it is its content.
+    const bool cut = !pendingPacket->IsCorrupt() && ValidFrameRunsTo(rawData.Position()) && pendingPacket->Cut();
+    if (cut || pendingPacket->IsCorrupt()) {
         rawData.SetPosition(resumeAt_);
         pendingHeader->Flush();
     }
@@ -112,6 +118,31 @@ bool PacketScanner::ProcessFramingPacket() {
     pendingPacket.reset();
     if (packetHandler) packetHandler(packet);
     return true;
+}
+
+bool PacketScanner::ValidFrameRunsTo(int64_t end) const {
+    const auto& bytes = rawData.Buffer();
+    const auto length = static_cast<std::size_t>(rawData.Length());
+    // Trial frames read a copy, from where each starts: the frame found, if
+    // any, is read again by the search.
+    std::optional<IO::MemoryStream> copy;
+    for (auto at = static_cast<std::size_t>(resumeAt_); at < static_cast<std::size_t>(end); ++at) {
+        for (const auto& header : possibleHeaders) {
+            const std::size_t from = at + header.Value.size();
+            if (from > length || !std::equal(header.Value.begin(), header.Value.end(), bytes.begin() + at)) continue;
+            if (!copy) copy.emplace(std::span<const uint8_t>(bytes).first(length), false);
+            copy->SetPosition(static_cast<int64_t>(from));
+            auto frame = header.Builder(header.Value);
+            try {
+                if (!frame->ReadLength(*copy) || !frame->CheckSize(*copy)) continue;
+                frame->LoadFrom(*copy);
+            } catch (const std::exception&) {
+                continue;  // what raises is no frame
+            }
+            if (frame->IsValid && !frame->IsCorrupt() && copy->Position() >= end) return true;
+        }
+    }
+    return false;
 }
 
 void PacketScanner::SearchAgainInsidePendingFrame() {

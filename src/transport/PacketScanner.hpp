@@ -47,8 +47,11 @@ public:
     // A negative offset or count is an ArgumentOutOfRangeException, a count
     // beyond the buffer an ArgumentException ("count"). An error raised by a
     // frame drops that frame and reaches the caller. A frame that completes
-    // corrupt, or holds MaxPendingFrameSpace bytes without completing, has its
-    // bytes searched again from the byte after its first start byte.
+    // corrupt, holds MaxPendingFrameSpace bytes without completing, or is cut
+    // (a whole valid frame starts inside it and runs to or past its end, and
+    // its kind takes that as noise: FramingPacket::Cut) has its bytes
+    // searched again from the byte after its first start byte. A start
+    // sequence inside a frame is otherwise its content.
     void Process(std::span<const uint8_t> buffer, int32_t offset, int32_t count);
 
     // For a link whose frames arrive each in one burst: a block that comes
@@ -64,6 +67,10 @@ public:
 private:
     void Scan();
     bool ProcessFramingPacket();
+    // Whether a whole valid frame of any kind starts inside the frame just
+    // loaded (from its resume point up to `end`, where it ended) and runs to
+    // `end` or past it.
+    bool ValidFrameRunsTo(int64_t end) const;
     void StartSearchAt(uint8_t value);
     void SearchAgainInsidePendingFrame();
     void GiveUpCutFrames();

@@ -9,6 +9,7 @@
 #include "endpoint/radio/ReceivedPackets.hpp"
 #include "endpoint/vor/VorStatus.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
+#include "support/core/ManualClock.hpp"
 #include "transport/PacketScanner.hpp"
 
 using namespace Varnok;
@@ -19,15 +20,19 @@ using Varnok::Testing::SimulatedTransceiver;
 
 namespace {
 
-// Cuts bytes with the link's own strategies and turns every valid frame into
-// packets; each block is fed apart.
-std::vector<PacketPtr> ParseBlocks(const std::vector<std::vector<uint8_t>>& blocks) {
+// Cuts bytes with the link's own strategies, byte gap included, and turns
+// every valid frame into packets; each block is fed apart, `pause` after the
+// one before it. `zel` gets every Zel frame, valid or not.
+std::vector<PacketPtr> ParseBlocks(const std::vector<std::vector<uint8_t>>& blocks,
+                                   Services::Milliseconds pause = Services::Milliseconds(0),
+                                   std::vector<std::shared_ptr<ZelFramingPacket>>* zelFrames = nullptr) {
     std::vector<PacketPtr> packets;
     auto deliver = [&](const PacketPtr& p) { packets.push_back(p); };
     Communication::Scanning::PacketScanner scanner(
         [&](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) {
-            if (auto z = std::dynamic_pointer_cast<ZelFramingPacket>(f); z && z->IsValid)
-                ParsedTransceiverReceivedPacket::Signal(z, deliver);
+            auto z = std::dynamic_pointer_cast<ZelFramingPacket>(f);
+            if (z && zelFrames) zelFrames->push_back(z);
+            if (z && z->IsValid) ParsedTransceiverReceivedPacket::Signal(z, deliver);
             if (auto v = std::dynamic_pointer_cast<VorFramingPacket>(f); v && v->IsValid)
                 ParsedTransceiverReceivedPacket::Signal(v, deliver);
         });
@@ -36,7 +41,12 @@ std::vector<PacketPtr> ParseBlocks(const std::vector<std::vector<uint8_t>>& bloc
     scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
     scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
     scanner.AddFramingStrategy({0x54, 0x3D}, vor);
-    for (const auto& block : blocks) scanner.Process(block);
+    Testing::ManualClock clock;
+    scanner.GiveUpPendingFrameAfter(clock, RadioByteGap);
+    for (const auto& block : blocks) {
+        scanner.Process(block);
+        clock.Advance(pause.count());
+    }
     return packets;
 }
 
@@ -220,35 +230,75 @@ TEST(ReceivedPackets, ZelFrameChecksumCoversRssiButNotChannel) {
     EXPECT_TRUE(Parse(frame).empty());
 }
 
-TEST(ZelRadioFrame, AFrameShortOfItsBytesOrRunningIntoAWholeValidFrameYieldsToIt) {
+TEST(ZelRadioFrame, AWholeValidFrameInsideAnotherCutsItOnlyWhenItRunsToItsEndOrPast) {
     const uint8_t ack[] = {0x00};
     const auto reply = ZelFramingPacket::Encode(0, 1000, 0x35, ack);
     const auto broadcast = SimulatedTransceiver::VorFrame(1234567, 0x01, 42, false, 0);
+    // Noise that opens a frame of `length` from `fill` bytes and then the
+    // reply, its checksum made to hold on the reply's byte where it falls.
+    const auto noiseInto = [&](uint8_t length, std::size_t fill) {
+        std::vector<uint8_t> noise{0xEC, 0x62, 0xEC, 0x62, length};
+        noise.resize(5 + fill, 0x3B);
+        const std::size_t checksumAt = length + 6u - noise.size();
+        uint32_t sum = 0;
+        for (const uint8_t b : noise) sum += b;
+        for (std::size_t i = 0; i < checksumAt; ++i) sum += reply[i];
+        noise[5] = static_cast<uint8_t>(noise[5] + reply[checksumAt] - static_cast<uint8_t>(sum));
+        return noise;
+    };
     struct Case {
         const char* name;
         std::vector<uint8_t> before;
         std::vector<uint8_t> behind;
+        // Whether the frame before waits for bytes the one behind does not
+        // bring, so that only the link's byte gap gives it up.
+        bool shortOfItsBytes;
     };
-    // Noise that opens a frame of 20 running 13 bytes into the reply, its
-    // checksum made to hold on the reply's byte where it falls.
-    std::vector<uint8_t> noise{0xEC, 0x62, 0xEC, 0x62, 20};
-    noise.resize(15, 0x3B);
-    uint32_t sum = 0;
-    for (const uint8_t b : noise) sum += b;
-    for (std::size_t i = 0; i < 11; ++i) sum += reply[i];
-    noise[5] = static_cast<uint8_t>(noise[5] + reply[11] - static_cast<uint8_t>(sum));
     const std::vector<Case> cases{
-        {"a cut header", {0xEC, 0x62, 0xEC, 0x62, 0xFF}, reply},
-        {"a noise frame whose checksum holds, ending inside the frame behind", noise, reply},
-        {"a cut frame", std::vector<uint8_t>(reply.begin(), reply.begin() + 12), reply},
-        {"a noise length running into a Vor broadcast", {0xEC, 0x62, 0xEC, 0x62, 0x80, 0x11}, broadcast},
-        {"the sync of the frame behind inside the cut one", {0xEC, 0x62, 0xEC, 0x62, 0xEC, 0x62}, reply},
+        {"a noise frame whose checksum holds, ending inside the frame behind", noiseInto(20, 10), reply, false},
+        {"a noise frame whose checksum holds, ending on the last byte of the frame behind", noiseInto(25, 10), reply,
+         false},
+        {"a cut frame ending inside the frame behind", std::vector<uint8_t>(reply.begin(), reply.begin() + 12), reply,
+         false},
+        {"a cut header", {0xEC, 0x62, 0xEC, 0x62, 0xFF}, reply, true},
+        {"a noise length running over a Vor broadcast", {0xEC, 0x62, 0xEC, 0x62, 0x80, 0x11}, broadcast, true},
+        {"the sync of the frame behind inside the cut one", {0xEC, 0x62, 0xEC, 0x62, 0xEC, 0x62}, reply, true},
     };
+    const auto pause = RadioByteGap + Services::Milliseconds(1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto packets = ParseBlocks({c.before, c.behind});
-        ASSERT_EQ(packets.size(), 1u);
-        EXPECT_EQ(packets[0]->Source, Parse(c.behind).at(0)->Source);
+        const auto source = Parse(c.behind).at(0)->Source;
+        if (c.shortOfItsBytes) {
+            EXPECT_TRUE(ParseBlocks({c.before, c.behind}).empty()) << "the frame behind is inside the one before";
+        }
+        auto together = c.before;
+        together.insert(together.end(), c.behind.begin(), c.behind.end());
+        // A pause before the frame behind, or one after both (an empty block
+        // marks when the next one comes).
+        const std::vector<std::vector<std::vector<uint8_t>>> splits{{c.before, c.behind}, {together, {}}};
+        for (const auto& blocks : splits) {
+            const auto packets = ParseBlocks(blocks, c.shortOfItsBytes ? pause : Services::Milliseconds(0));
+            ASSERT_EQ(packets.size(), 1u) << blocks.size() << " blocks of " << blocks[0].size() << " bytes first";
+            EXPECT_EQ(packets[0]->Source, source);
+        }
+    }
+
+    // A whole frame with a whole valid frame inside it is one frame, however
+    // its bytes are split.
+    std::vector<uint8_t> nested{0xEC, 0x62, 0xEC, 0x62, 0x29, 0xDF, 0x01, 0xEC, 0x62, 0xEC,
+                                0x62, 0x14, 0x60, 0x5B, 0x67, 0x00, 0xA6, 0xD2, 0xB6};
+    nested.resize(nested.size() + 27, 0x00);
+    nested.insert(nested.end(), {0x01, 0xA6, 0xEC});
+    ASSERT_EQ(nested.size(), 49u);
+    for (std::size_t cut = 0; cut <= nested.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::vector<std::shared_ptr<ZelFramingPacket>> frames;
+        ParseBlocks({std::vector<uint8_t>(nested.begin(), nested.begin() + static_cast<std::ptrdiff_t>(cut)),
+                     std::vector<uint8_t>(nested.begin() + static_cast<std::ptrdiff_t>(cut), nested.end())},
+                    Services::Milliseconds(0), &frames);
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_TRUE(frames[0]->IsValid);
+        EXPECT_EQ(frames[0]->Length, 0x29);
     }
 
     // A valid frame that arrives in pieces is not given up on for start bytes

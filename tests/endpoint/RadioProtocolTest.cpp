@@ -13,6 +13,7 @@
 #include "core/TimeoutActionReference.hpp"
 #include "core/services/EmptyProgressReporter.hpp"
 #include "endpoint/radio/RadioCommands.hpp"
+#include "endpoint/radio/RadioFrames.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
@@ -382,6 +383,27 @@ TEST_F(Link, ValidFrameBehindCorruptPrefixIsHeard) {
         Push(bytes);
         EXPECT_EQ(heard, 1) << "prefix of " << prefix.size() << " bytes";
         protocol->RemoveCallback(callback);
+    }
+}
+
+// A frame short of its bytes holds those that follow in the same burst as
+// its own; a pause as long as the byte gap gives it up, and the frame after
+// the pause is heard at once.
+TEST_F(Link, AFrameShortOfItsBytesIsGivenUpAfterTheByteGap) {
+    const auto longFrame = Frame(9, 0x1B, std::vector<uint8_t>(40, 0x11));
+    const std::vector<std::vector<uint8_t>> cut{{0xEC, 0x62, 0xEC, 0x62, 0xFF},
+                                                std::vector<uint8_t>(longFrame.begin(), longFrame.begin() + 12)};
+    for (const auto& prefix : cut) {
+        int heard = 0;
+        auto callback = protocol->RegisterCallback([&](const PacketPtr& p) {
+            if (p->Source == 7 && p->MessageType == 0x1B) ++heard;
+        });
+        Push(prefix);
+        clock.Advance(RadioByteGap.count() + 1);
+        Push(Frame(7, 0x1B, {1, 2, 3}));
+        EXPECT_EQ(heard, 1) << "prefix of " << prefix.size() << " bytes";
+        protocol->RemoveCallback(callback);
+        clock.Advance(RadioByteGap.count() + 1);
     }
 }
 

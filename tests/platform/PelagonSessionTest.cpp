@@ -3,9 +3,12 @@
 // a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
-
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/io/LittleEndianStream.hpp"
 #include "platform/PelagonTestBytes.hpp"
@@ -337,6 +340,133 @@ TEST_F(SerialSession, AHandlerStillRunningAfterRemovalTouchesNothingFreed) {
     ASSERT_EQ(channel->kept.size(), 1u);
     channel->kept[0](*channel, Communication::DataReceivedEventArgs{ValidFrame});
     EXPECT_EQ(seen, 1u);
+}
+
+TEST_F(SerialSession, PushModeGivesUpANoiseHeaderShortOfItsBytesAfterThePauseOfItsByteGap) {
+    // Well-formed long lengths, 4095 and 64, that the valid frame behind runs into.
+    for (const Bytes& noise : {Bytes{0xA5, 0x0F, 0xFF, 0xAF}, Bytes{0xA5, 0x0F, 0x40, 0xA0}}) {
+        SCOPED_TRACE(noise[2]);
+        SerialPacketSession listener(host, log, clock);
+        std::size_t seen = 0;
+        listener.AddPacketReceived([&](IPacketSession&, const PacketReceivedEventArgs&) { ++seen; });
+        Bytes block = noise;
+        block.insert(block.end(), ValidFrame.begin(), ValidFrame.end());
+        host->CrossCommunications().Write(block);
+        EXPECT_EQ(seen, 0u) << "the frame may still be the noise header's bytes";
+        clock.Advance(SerialPacketSession::ByteGap.count() + 1);
+        host->CrossCommunications().Write(ValidFrame);
+        EXPECT_EQ(seen, 2u);
+    }
+}
+
+// Gives its bytes one per read, each read taking `perByte` on the clock, as a
+// port whose read time-out is long does with a device that trickles.
+struct TricklingChannel final : Communication::IRawCommunications {
+    TricklingChannel(Testing::ManualClock& clock, Bytes bytes, int64_t perByte)
+        : clock(clock), bytes(std::move(bytes)), perByte(perByte) {}
+    std::string Address() const override { return "trickling"; }
+    Varnok::Locker& Locker() override { return locker; }
+    int32_t ReadByte() override {
+        if (at == bytes.size()) return -1;
+        clock.Advance(perByte);
+        return bytes[at++];
+    }
+    int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override {
+        if (at == bytes.size() || count == 0) return 0;
+        clock.Advance(perByte);
+        buffer[offset] = bytes[at++];
+        return 1;
+    }
+    void Write(std::span<const uint8_t>, std::span<const Communication::RedactedRange>) override {}
+    Communication::EventToken AddDataReceived(Communication::DataReceivedHandler) override { return 0; }
+    void RemoveDataReceived(Communication::EventToken) override {}
+    Communication::EventToken AddConnectionClosed(Communication::ConnectionClosedHandler) override { return 0; }
+    void RemoveConnectionClosed(Communication::EventToken) override {}
+    void Dispose() override {}
+
+    Testing::ManualClock& clock;
+    Bytes bytes;
+    int64_t perByte;
+    std::size_t at = 0;
+    Varnok::Locker locker;
+};
+
+TEST_F(SerialSession, AReplyMustBeWholeWithinItsWindowHoweverItTrickles) {
+    // The longest length word: L = 4095 bytes of payload and CRC after it.
+    Bytes longest{0xA5, 0x0F, 0xFF, 0xAF};
+    longest.resize(4 + 4095, 0x00);
+    struct Case {
+        const char* name;
+        Bytes reply;
+        int64_t perByte;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"a short reply at a byte every 14.9 s", ValidFrame, 14900, false},
+        {"a short reply at a byte every 500 ms", ValidFrame, 500, false},
+        {"a short reply at a byte every 100 ms", ValidFrame, 100, true},
+        {"the longest reply at the line speed of 9600 baud", longest, 1, true},
+        {"the longest reply at a byte every 14.9 s", longest, 14900, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto channel = std::make_shared<TricklingChannel>(clock, c.reply, c.perByte);
+        SerialPacketSession reader(channel, log, clock);
+        const auto started = clock.Now();
+        if (c.whole) {
+            EXPECT_NO_THROW(reader.Receive());
+            EXPECT_EQ(channel->at, c.reply.size());
+        } else {
+            EXPECT_THROW(reader.Receive(), TimeoutException);
+            EXPECT_LT(channel->at, c.reply.size());
+            // The window and the line time of the reply, overrun by no more
+            // than the reads of the sync byte, the order byte and the length word.
+            const auto allowed = SerialPacketSession::ReplyWindow +
+                                 SerialPacketSession::ByteTime * static_cast<int64_t>(c.reply.size()) +
+                                 3 * std::chrono::milliseconds(c.perByte);
+            EXPECT_LE(clock.Now() - started, allowed);
+        }
+    }
+}
+
+TEST_F(SerialSession, ASessionDestroyedWhileItsHandlerRunsOutlivesTheRun) {
+    // The handler runs on the thread that delivers the block and touches the
+    // session it is given after the session's owner has let it go.
+    auto pair = std::make_shared<CrossOverRawCommunications>();
+    auto listener = std::make_unique<SerialPacketSession>(pair, log, clock);
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool disposedSeen = false;
+    listener->AddPacketReceived([&](IPacketSession& sender, const PacketReceivedEventArgs&) {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        // Without waiting for this run the owner is done at once; with it,
+        // the owner waits, and this wait ends on its own.
+        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return released; });
+        lock.unlock();
+        try {
+            PelagonPacketBuilder builder;
+            sender.Send(builder);
+        } catch (const ObjectDisposedException&) {
+            disposedSeen = true;
+        }
+    });
+    std::thread carrier([&] { pair->CrossCommunications().Write(ValidFrame); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
+    listener.reset();
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    carrier.join();
+    EXPECT_TRUE(disposedSeen);
 }
 
 TEST(SerialSessionOverPty, ReadsTheIdentityThroughTheSerialPort) {

@@ -39,6 +39,10 @@ public:
 
     std::shared_ptr<Stream> RawData() const override { return std::make_shared<MemoryStream>(raw_, false); }
     bool IsCorrupt() const override { return kind_.corruptWhenInvalid && !IsValid; }
+    bool Cut() override {
+        if (kind_.corruptWhenInvalid) IsValid = false;
+        return kind_.corruptWhenInvalid;
+    }
 
     bool ReadLength(Stream& stream) override {
         Observe(stream);
@@ -269,6 +273,39 @@ TEST(PacketScannerTest, AStrayStartByteDoesNotSwallowTheFramesItsLengthRunsInto)
         h.Register(kLong, {.corruptWhenInvalid = true});
         h.Register(kShort, {.corruptWhenInvalid = true});
     });
+}
+
+TEST(PacketScannerTest, AWholeValidFrameInsideAnotherCutsItOnlyWhenItRunsToItsEndOrPast) {
+    const Seen inner{{0x4B, 0x01, 0x07, 0x07}, true};
+    // Noise of the long kind whose sum holds, ending on the inner frame's last byte.
+    const Bytes endingOnIt{0xEC, 0x62, 0xEC, 0x62, 0x04, 0xB4, 0x4B, 0x01, 0x07, 0x07};
+    // A frame of the long kind with the inner one as part of its payload.
+    const Bytes holdingIt{0xEC, 0x62, 0xEC, 0x62, 0x05, 0x4B, 0x01, 0x07, 0x07, 0x00, 0x5A};
+    const auto both = [](FrameKind outer) {
+        return [outer](Harness& h) {
+            h.Register(kLong, outer);
+            h.Register(kShort, {.corruptWhenInvalid = true});
+        };
+    };
+    {
+        SCOPED_TRACE("ending on the inner frame's last byte");
+        ExpectInEverySplit(endingOnIt, {{endingOnIt, false}, inner}, both({.corruptWhenInvalid = true}));
+    }
+    {
+        SCOPED_TRACE("ending after it: the inner frame is content");
+        ExpectInEverySplit(holdingIt, {{holdingIt, true}}, both({.corruptWhenInvalid = true}));
+    }
+    {
+        SCOPED_TRACE("a kind whose start is never noise stands");
+        ExpectInEverySplit(endingOnIt, {{endingOnIt, true}}, both({}));
+    }
+
+    // Ending inside the inner frame, which is whole by then.
+    const Bytes endingInsideIt{0xEC, 0x62, 0xEC, 0x62, 0x03, 0xBB, 0x4B, 0x01, 0x07, 0x07};
+    Harness h;
+    both({.corruptWhenInvalid = true})(h);
+    h.scanner.Process(endingInsideIt);
+    EXPECT_EQ(h.seen, (std::vector<Seen>{{Bytes(endingInsideIt.begin(), endingInsideIt.end() - 1), false}, inner}));
 }
 
 TEST(PacketScannerTest, KindsWhoseValidityMeansNothingOfNoiseAreNotSearchedAgain) {

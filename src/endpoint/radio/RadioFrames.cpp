@@ -1,7 +1,6 @@
 #include "endpoint/radio/RadioFrames.hpp"
 
 #include <algorithm>
-#include <optional>
 
 #include "core/Exceptions.hpp"
 #include "core/io/CRC16.hpp"
@@ -66,76 +65,12 @@ bool ZelFramingPacket::ReadLength(IO::Stream& stream) {
     return !requiresLengthReading_;
 }
 
-namespace {
-
-bool IsZelSync(std::span<const uint8_t> bytes) {
-    static constexpr std::array<uint8_t, 4> First{0xEC, 0x62, 0xEC, 0x62};
-    static constexpr std::array<uint8_t, 4> Second{0xD3, 0x91, 0xD3, 0x91};
-    return std::ranges::equal(bytes, First) || std::ranges::equal(bytes, Second);
-}
-
-// The size of the whole Zel frame whose checksum holds at bytes[at...], if one does.
-std::optional<std::size_t> ValidZelFrameAt(std::span<const uint8_t> bytes, std::size_t at) {
-    if (bytes.size() - at < 5 || !IsZelSync(bytes.subspan(at, 4))) return std::nullopt;
-    const std::size_t length = bytes[at + 4];
-    // Sync, length, L + 1 bytes, checksum, channel.
-    if (length < ZelFramingPacket::HeaderLength || bytes.size() - at < length + 8) return std::nullopt;
-    uint32_t sum = 0;
-    for (std::size_t i = at; i < at + length + 6; ++i) sum += bytes[i];
-    if (bytes[at + length + 6] != static_cast<uint8_t>(sum)) return std::nullopt;
-    return length + 8;
-}
-
-// The same for a Vor frame whose CRC holds (the signal bytes of the 80 54 3D
-// form do not count towards it).
-std::optional<std::size_t> ValidVorFrameAt(std::span<const uint8_t> bytes, std::size_t at) {
-    constexpr std::size_t Start = 2;
-    if (bytes.size() - at < Start + Vor::RF::VorFramingPacket::CodedLength) return std::nullopt;
-    if (bytes[at] != 0x54 || bytes[at + 1] != 0x3D) return std::nullopt;
-    Vor::RF::VorFramingPacket frame(bytes.subspan(at, Start));
-    IO::MemoryStream coded(bytes.subspan(at + Start, Vor::RF::VorFramingPacket::CodedLength), false);
-    frame.LoadFrom(coded);
-    if (!frame.IsValid) return std::nullopt;
-    return Start + Vor::RF::VorFramingPacket::CodedLength;
-}
-
-// Looks behind the start of the frame being read, which has taken `consumed`
-// bytes of the stream so far, for another frame already whole and valid. With
-// `endingAfter`, only a frame that starts before that many bytes from here and
-// runs past them counts.
-bool ValidFrameBehind(IO::Stream& stream, int64_t consumed, std::optional<int64_t> endingAfter = std::nullopt) {
-    const int64_t position = stream.Position();
-    const int64_t from = std::max<int64_t>(0, position - consumed + 1);
-    std::vector<uint8_t> bytes(static_cast<std::size_t>(stream.Length() - from));
-    stream.SetPosition(from);
-    stream.Read(bytes);
-    stream.SetPosition(position);
-    const auto end = static_cast<std::size_t>(position - from + endingAfter.value_or(0));
-    for (std::size_t at = 0; at < bytes.size() && (!endingAfter || at < end); ++at) {
-        auto size = ValidZelFrameAt(bytes, at);
-        if (!size) size = ValidVorFrameAt(bytes, at);
-        if (size && (!endingAfter || at + *size > end)) return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 bool ZelFramingPacket::CheckSize(IO::Stream& stream) {
-    if (requiresLengthReading_) return false;
-    // Two valid frames cannot overlap: when a whole one starts inside this
-    // frame and runs past its end, this frame's start was noise whose checksum
-    // held by chance, and it would swallow the real one.
-    if (Remaining(stream) >= Length + 3) {
-        cut_ = ValidFrameBehind(stream, rawData_->Length(), Length + 3);
-        return true;
-    }
-    cut_ = ValidFrameBehind(stream, rawData_->Length());
-    return cut_;
+    return !requiresLengthReading_ && Remaining(stream) >= Length + 3;
 }
 
 bool ZelFramingPacket::LoadFrom(IO::Stream& stream) {
-    IsValid = !cut_ && Length >= HeaderLength;
+    IsValid = Length >= HeaderLength;
     if (!IsValid) return true;
     PacketReceived = DateTime::UtcNow();
     std::vector<uint8_t> body(static_cast<std::size_t>(Length) + 1);  // identifiers, type, payload, RSSI

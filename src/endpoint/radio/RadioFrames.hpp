@@ -45,10 +45,10 @@ private:
 namespace Zel::RF {
 
 // Sync (4), L, Destination u32, Source u32, MessageType, L - 9 payload bytes,
-// raw RSSI, Checksum (sum of every byte before it), ReceiveChannel. A frame
-// still short of its bytes is given up (completes corrupt, its bytes searched
-// again) once a whole valid Zel or Vor frame stands behind its start: a cut or
-// noise header must not hold back the frames its length runs into.
+// raw RSSI, Checksum (sum of every byte before it), ReceiveChannel. A start
+// sequence inside a frame is its content: the scanner cuts the frame only for
+// a whole valid frame inside it that runs to or past its end, and the link's
+// byte gap gives up a frame still short of its bytes.
 class ZelFramingPacket : public Scanning::FramingPacket {
 public:
     static constexpr int32_t HeaderLength = 9;
@@ -64,6 +64,10 @@ public:
 
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
     bool IsCorrupt() const override { return !IsValid; }
+    bool Cut() override {
+        IsValid = false;
+        return true;
+    }
     bool ReadLength(IO::Stream& stream) override;
     bool CheckSize(IO::Stream& stream) override;
     bool LoadFrom(IO::Stream& stream) override;
@@ -76,7 +80,6 @@ public:
 private:
     std::shared_ptr<IO::MemoryStream> rawData_ = std::make_shared<IO::MemoryStream>();
     bool requiresLengthReading_ = true;
-    bool cut_ = false;
 };
 
 }  // namespace Zel::RF
@@ -99,6 +102,11 @@ public:
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
     // A keep-alive is a real frame even though it never decodes.
     bool IsCorrupt() const override { return !IsValid && !IsKeepAlive; }
+    bool Cut() override {
+        IsValid = false;
+        IsKeepAlive = false;
+        return true;
+    }
     bool ReadLength(IO::Stream&) override { return true; }
     bool CheckSize(IO::Stream& stream) override;
     bool LoadFrom(IO::Stream& stream) override;

@@ -88,4 +88,11 @@ bool PelagonFramingPacket::LoadFrom(IO::Stream& stream) {
     return IsValid;
 }
 
+bool PelagonFramingPacket::Cut() {
+    IsValid = false;
+    payloadParametersValid_ = false;
+    parameters_.reset();
+    return true;
+}
+
 }  // namespace Varnok::Pelagon

@@ -35,6 +35,8 @@ public:
     bool LoadFrom(IO::Stream& stream) override;
     // An invalid frame was likely noise: the scanner looks inside it again.
     bool IsCorrupt() const override { return loaded_ && !IsValid; }
+    // A frame cut as noise exposes no parameters either.
+    bool Cut() override;
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
 
     const IO::StreamFactory& StreamWrapper() const { return streamWrapper_; }

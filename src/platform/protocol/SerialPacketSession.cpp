@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
 
 #include "core/Exceptions.hpp"
@@ -11,6 +12,7 @@
 #include "platform/protocol/PelagonFramingPacket.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"
+#include "transport/IRReplyReading.hpp"
 
 namespace Varnok::Pelagon {
 
@@ -88,20 +90,10 @@ bool ReadUntil(Communication::IRawCommunications& coms, uint8_t value, Services:
 }
 
 std::vector<uint8_t> Read(Communication::IRawCommunications& coms, std::size_t length, Services::IClock& clock,
-                          Services::Milliseconds stall) {
-    std::vector<uint8_t> buffer(length);
-    std::size_t received = 0;
-    auto stopwatch = Services::Stopwatch::StartNew(clock);
-    while (received < length) {
-        const int32_t n = coms.Read(buffer, received, length - received);
-        if (n > 0) {
-            received += std::min(static_cast<std::size_t>(n), length - received);
-            stopwatch.Restart();
-            continue;
-        }
-        if (stopwatch.Elapsed() >= stall) throw TimeoutException();
-        clock.Sleep(PollPause);
-    }
+                          Services::Milliseconds timeout) {
+    std::vector<uint8_t> buffer;
+    buffer.reserve(length);
+    if (!Communication::Requests::detail::ReadExactly(coms, buffer, length, clock, timeout)) throw TimeoutException();
     return buffer;
 }
 
@@ -118,7 +110,17 @@ SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawComm
     if (!coms_) throw ArgumentNullException("coms");
 }
 
-SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared)
+IPacketSession* SerialPacketSession::Shared::Sender() const {
+    std::lock_guard lock(mutex_);
+    return sender_;
+}
+
+void SerialPacketSession::Shared::Forget() {
+    std::lock_guard lock(mutex_);
+    sender_ = nullptr;
+}
+
+SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared, Services::IClock& clock)
     : shared(std::move(shared)),
       scanner([this](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) { OnFrame(*this, f); }) {
     for (const uint8_t order : {PelagonFrameCodec::LittleEndianOrder, PelagonFrameCodec::BigEndianOrder}) {
@@ -126,6 +128,35 @@ SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared)
             return std::make_shared<ScannedFrame>(h, *PelagonFrameCodec::StreamFactoryFor(order));
         });
     }
+    // A header cut short or made of noise must not hold back what comes after a pause.
+    scanner.GiveUpPendingFrameAfter(clock, ByteGap);
+}
+
+bool SerialPacketSession::Listening::Enter() {
+    std::lock_guard lock(mutex_);
+    if (!active_) return false;
+    runs_.push_back(std::this_thread::get_id());
+    return true;
+}
+
+void SerialPacketSession::Listening::Leave() {
+    {
+        std::lock_guard lock(mutex_);
+        runs_.erase(std::find(runs_.begin(), runs_.end(), std::this_thread::get_id()));
+    }
+    idle_.notify_all();
+}
+
+bool SerialPacketSession::Listening::Active() const {
+    std::lock_guard lock(mutex_);
+    return active_;
+}
+
+void SerialPacketSession::Listening::Stop() {
+    std::unique_lock lock(mutex_);
+    active_ = false;
+    const auto self = std::this_thread::get_id();
+    idle_.wait(lock, [&] { return std::all_of(runs_.begin(), runs_.end(), [&](auto id) { return id == self; }); });
 }
 
 SerialPacketSession::~SerialPacketSession() {
@@ -147,25 +178,39 @@ std::shared_ptr<PelagonPacket> SerialPacketSession::Receive() {
     if (disposed_) throw ObjectDisposedException("SerialPacketSession");
     using namespace IRawCommunicationsExtensions;
     if (!ReadUntil(*coms_, PelagonFrameCodec::Sync, SyncSearch, *clock_)) return nullptr;
-    const uint8_t order = Read(*coms_, 1, *clock_)[0];
+    // One deadline for the whole reply, however the channel splits or trickles it.
+    const auto stopwatch = Services::Stopwatch::StartNew(*clock_);
+    const auto left = [&](Services::Milliseconds allowed) { return allowed - stopwatch.Elapsed(); };
+    const uint8_t order = Read(*coms_, 1, *clock_, left(ReplyWindow))[0];
     const auto wrapper = PelagonFrameCodec::StreamFactoryFor(order);
     if (!wrapper) return nullptr;
     const uint8_t header[] = {PelagonFrameCodec::Sync, order};
     auto frame = std::make_shared<PelagonFramingPacket>(header, *wrapper);
-    IO::MemoryStream lengthWord(Read(*coms_, 2, *clock_), false);
+    IO::MemoryStream lengthWord(Read(*coms_, 2, *clock_, left(ReplyWindow)), false);
     if (!frame->ReadLength(lengthWord)) return nullptr;
-    IO::MemoryStream rest(Read(*coms_, static_cast<std::size_t>(frame->Length), *clock_), false);
+    const auto length = static_cast<std::size_t>(frame->Length);
+    const auto allowed = ReplyWindow + ByteTime * static_cast<int64_t>(length);
+    IO::MemoryStream rest(Read(*coms_, length, *clock_, left(allowed)), false);
     if (!frame->LoadFrom(rest)) return nullptr;
     return std::make_shared<PelagonPacket>(std::move(frame));
 }
 
 PacketToken SerialPacketSession::AddPacketReceived(PacketReceivedHandler handler) {
-    const auto token = shared_->packetReceived.Add(std::move(handler));
+    // The session is looked up at each call: a handler before this one may have disposed it.
+    const auto token = shared_->packetReceived.Add(
+        [shared = std::weak_ptr<Shared>(shared_), handler = std::move(handler)](const PacketReceivedEventArgs& e) {
+            const auto held = shared.lock();
+            if (IPacketSession* sender = held ? held->Sender() : nullptr) handler(*sender, e);
+        });
     if (subscribers_++ == 0 && coms_) {
-        listening_ = std::make_shared<Listening>(shared_);
+        listening_ = std::make_shared<Listening>(shared_, *clock_);
         dataToken_ = coms_->AddDataReceived([listening = listening_](Communication::IRawCommunications&,
                                                                      const Communication::DataReceivedEventArgs& e) {
-            if (!listening->active) return;
+            if (!listening->Enter()) return;
+            const struct Run {
+                Listening& listening;
+                ~Run() { listening.Leave(); }
+            } run{*listening};
             try {
                 listening->scanner.Process(e.Value);
             } catch (const std::exception& error) {
@@ -189,25 +234,25 @@ void SerialPacketSession::OnFrame(Listening& listening,
     auto& shared = *listening.shared;
     const auto raw = std::static_pointer_cast<IO::MemoryStream>(frame->RawData())->ToArray();
     shared.log->Debug(fmt::format("Serial Response (Raw) : {}", RawFrameText(BuiltFrame{raw, {}}, ' ')));
-    if (!frame->IsValid || !listening.active) return;
+    if (!frame->IsValid || !listening.Active()) return;
     auto pelagon = std::dynamic_pointer_cast<PelagonFramingPacket>(frame);
     if (!pelagon) return;
-    shared.packetReceived.Invoke(*shared.sender,
-                                 PacketReceivedEventArgs{std::make_shared<PelagonPacket>(std::move(pelagon))});
+    shared.packetReceived.Invoke(PacketReceivedEventArgs{std::make_shared<PelagonPacket>(std::move(pelagon))});
 }
 
 void SerialPacketSession::StopListening() {
     if (dataToken_ && coms_) coms_->RemoveDataReceived(*dataToken_);
     dataToken_.reset();
-    // A handler still running keeps the scanner; it raises nothing more.
-    if (listening_) listening_->active = false;
+    // A run in flight on the carrier's thread ends before this returns.
+    if (listening_) listening_->Stop();
     listening_.reset();
 }
 
 void SerialPacketSession::Dispose() {
     if (disposed_.exchange(true)) return;
+    // A handler still running after the session is gone delivers to no one.
+    shared_->Forget();
     StopListening();
-    // A channel handler still running after the session is gone delivers to no one.
     shared_->packetReceived.Clear();
     if (coms_) {
         try {

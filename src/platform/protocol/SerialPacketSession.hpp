@@ -1,12 +1,15 @@
 #pragma once
 // The packet session over the infrared channel, and the wake-up of the
 // newer platform's devices.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
-#include <atomic>
 #include "core/Event.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
@@ -23,16 +26,25 @@ namespace IRawCommunicationsExtensions {
 // has nothing yet (-1) is polled through the clock.
 bool ReadUntil(Communication::IRawCommunications& coms, uint8_t value, Services::Milliseconds timeout,
                Services::IClock& clock = Services::SystemClock::Instance());
-// Exactly `length` bytes, however the channel splits them. A channel that
-// gives nothing for `stall` raises TimeoutException rather than hang.
+// Exactly `length` bytes, however the channel splits them. Bytes that have
+// not all come within `timeout` in all, however many reads brought some, raise
+// TimeoutException rather than hang.
 std::vector<uint8_t> Read(Communication::IRawCommunications& coms, std::size_t length,
                           Services::IClock& clock = Services::SystemClock::Instance(),
-                          Services::Milliseconds stall = Services::Milliseconds(2000));
+                          Services::Milliseconds timeout = Services::Milliseconds(2000));
 }  // namespace IRawCommunicationsExtensions
 
 class SerialPacketSession final : public IPacketSession {
 public:
     static constexpr Services::Milliseconds SyncSearch{2000};
+    // The rest of a reply after its sync byte must come within the window and
+    // the time its length takes on the line: about a millisecond a byte at
+    // the head's 9600 baud, twice that allowed.
+    static constexpr Services::Milliseconds ReplyWindow{2000};
+    static constexpr Services::Milliseconds ByteTime{2};
+    // In push mode a pause this long ends a frame still short of its bytes at
+    // the next block: the reply window, which a frame's bytes never pause for.
+    static constexpr Services::Milliseconds ByteGap = ReplyWindow;
 
     explicit SerialPacketSession(std::shared_ptr<Communication::IRawCommunications> coms);
     SerialPacketSession(std::shared_ptr<Communication::IRawCommunications> coms, std::shared_ptr<Services::ILog> log,
@@ -43,8 +55,9 @@ public:
     // frame in one write, marking the same bytes for the channel's block log.
     void Send(const PelagonPacketBuilder& packet) override;
     // None for no sync byte within 2000 ms, an unknown order byte, a failed
-    // integrity check or a malformed payload. A channel time-out and an
-    // unknown integrity kind are errors.
+    // integrity check or a malformed payload. A channel time-out, a reply not
+    // whole within ReplyWindow and ByteTime a byte of its length after its
+    // sync byte (TimeoutException), and an unknown integrity kind are errors.
     std::shared_ptr<PelagonPacket> Receive() override;
 
     // The first handler starts listening to the channel through a scanner;
@@ -59,17 +72,39 @@ private:
     // Shared with the channel's handler, which a carrier's thread may still be
     // running after it was removed, or after this session is gone.
     struct Shared {
-        Shared(std::shared_ptr<Services::ILog> log, IPacketSession& sender) : log(std::move(log)), sender(&sender) {}
+        Shared(std::shared_ptr<Services::ILog> log, IPacketSession& sender) : log(std::move(log)), sender_(&sender) {}
+        // The session the handlers are given; none once it is disposed.
+        IPacketSession* Sender() const;
+        void Forget();
+
         std::shared_ptr<Services::ILog> log;
-        IPacketSession* sender;
-        Event<IPacketSession&, const PacketReceivedEventArgs&> packetReceived;
+        Event<const PacketReceivedEventArgs&> packetReceived;
+
+    private:
+        mutable std::mutex mutex_;
+        IPacketSession* sender_;
     };
     // One listening spell: its scanner outlives a handler still inside it.
     struct Listening {
-        explicit Listening(std::shared_ptr<Shared> shared);
+        Listening(std::shared_ptr<Shared> shared, Services::IClock& clock);
+        // Whether a block may still be scanned; true registers the calling
+        // thread's run, which Leave ends.
+        bool Enter();
+        void Leave();
+        bool Active() const;
+        // No run starts after it, and it returns once the runs of other threads
+        // have ended: the session and its clock outlive every run. A run that
+        // stops the listening from inside itself is not waited for.
+        void Stop();
+
         std::shared_ptr<Shared> shared;
-        std::atomic<bool> active{true};
         Communication::Scanning::PacketScanner scanner;
+
+    private:
+        mutable std::mutex mutex_;
+        std::condition_variable idle_;
+        bool active_ = true;
+        std::vector<std::thread::id> runs_;
     };
 
     static void OnFrame(Listening& listening, const std::shared_ptr<Communication::Scanning::FramingPacket>& frame);
