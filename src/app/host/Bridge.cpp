@@ -307,6 +307,8 @@ void Bridge::Respond(const JsValue& response) {
 }
 
 void Bridge::EndRequests() {
+    // Fake data's waits end with the input: what waits is rejected, not waited for.
+    shutdown_->Raise();
     std::map<std::string, Answer> waiting;
     {
         std::lock_guard lock(requestsMutex_);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "app/host/HostRequests.hpp"
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
+#include "app/host/ShutdownSignal.hpp"
 #include "core/services/ILog.hpp"
 
 namespace Varnok::Ostrel::Host {
@@ -62,6 +64,9 @@ public:
     // every later one is cancelled.
     void Request(std::string_view kind, const Modules::JsValue& members, Answer answer) override;
 
+    // Raised once the input has ended or the bridge has stopped.
+    const std::shared_ptr<ShutdownSignal>& Shutdown() const { return shutdown_; }
+
     // The reject line of an error, the host's defaults filled in.
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
 
@@ -74,7 +79,7 @@ private:
     // Logs a line that is not a well-formed call and rejects it when it has an id.
     void Refuse(const Modules::JsValue& id, const std::string& message, std::string_view line);
     void Respond(const Modules::JsValue& response);
-    // No answer can come any more: cancels what waits.
+    // No answer can come any more: cancels what waits and raises the shutdown signal.
     void EndRequests();
 
     LineWriter& out_;
@@ -95,6 +100,7 @@ private:
     std::map<std::string, Answer> requests_;
     std::uint64_t nextRequest_ = 1;
     bool requestsEnded_ = false;
+    const std::shared_ptr<ShutdownSignal> shutdown_ = std::make_shared<ShutdownSignal>();
 };
 
 }  // namespace Varnok::Ostrel::Host
