@@ -65,6 +65,9 @@ TEST_F(DownloadFolderTest, APickedFolderIsAnsweredStoredAndUsedByTheNextDownload
 TEST_F(DownloadFolderTest, ACancelledOrFailedPickKeepsTheOldFolder) {
     const fs::path old = folder / "old";
     fs::create_directories(old);
+    fs::create_directories(folder / "deep" / "inner");
+    fs::create_directories(folder / "deep" / "sibling");
+    fs::create_symlink(folder / "deep" / "inner", folder / "link");
     struct Case {
         const char* name;
         bool folderBefore;
@@ -81,6 +84,13 @@ TEST_F(DownloadFolderTest, ACancelledOrFailedPickKeepsTheOldFolder) {
          "RNWC-100"},
         {"relative path", true, [this](const Json& r) { Pick(r, "downloads"); }, "EUNSPECIFIED"},
         {"not a folder", true, [this](const Json& r) { Pick(r, (folder / "missing").string()); }, "EUNSPECIFIED"},
+        // The system would see the folder before the NUL; the text names none.
+        {"NUL at the end", true, [this](const Json& r) { Pick(r, downloads.string() + '\0'); }, "RNWC-100"},
+        {"NUL before ..", true, [this](const Json& r) { Pick(r, downloads.string() + std::string("\0/../x", 6)); },
+         "RNWC-100"},
+        // "link/.." is the link's parent for the system, the folder above it in the stored path.
+        {"'..' after a link", true, [this](const Json& r) { Pick(r, (folder / "link" / ".." / "sibling").string()); },
+         "EUNSPECIFIED"},
         {"end of input", true,
          [this](const Json&) {
              std::istringstream none;
@@ -166,11 +176,21 @@ TEST_F(DownloadFolderTest, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST_F(DownloadFolderTest, AStoredFolderThatIsGoneRejectsAndOpenWithoutOneIsCorrupt) {
-    ChooseFolder(folder / "gone");
-    Call("ReactConnector", "downloadData", {"a.txt", "x"});
-    const Json answer = Answer();
-    EXPECT_EQ(answer["code"], "EUNSPECIFIED");
-    EXPECT_EQ(answer["message"], "The download folder '" + (folder / "gone").string() + "' is not available.");
+    // A token stored with a NUL (by an older version, or through updateSettings)
+    // names no folder, though the part before the NUL is one.
+    const std::pair<std::string, std::string> cases[] = {
+        {(folder / "gone").string(), "The download folder '" + (folder / "gone").string() + "' is not available."},
+        {downloads.string() + '\0', "The download folder is not available: its stored path holds a NUL character."},
+    };
+    for (const auto& [token, message] : cases) {
+        SCOPED_TRACE(message);
+        HostServices::Settings::SaveDownloadFolder(token, token);
+        Call("ReactConnector", "downloadData", {"a.txt", "x"});
+        const Json answer = Answer();
+        EXPECT_EQ(answer["code"], "EUNSPECIFIED");
+        EXPECT_EQ(answer["message"], message);
+    }
+    EXPECT_TRUE(Names(downloads).empty());
 
     HostServices::Settings::Values()->downloadFolderToken = " ";
     HostServices::UserStorage storage;

@@ -33,9 +33,9 @@ enum class PickerStart { Downloads, Computer };
 
 // The folder picker of the front end: "pickFolder" with "start" "downloads"
 // or "computer". `picked` gets the chosen folder's absolute path, or none when
-// the user cancelled (a null or missing "path"), also when `requests` is null.
-// A path that is not absolute, or not a folder, reaches `picked` as an
-// IOException in `failure`.
+// the user cancelled (a null or missing "path", or one holding a NUL), also
+// when `requests` is null. A path that is not absolute, or whose normal form
+// is not a folder, reaches `picked` as an IOException in `failure`.
 void PickFolder(IHostRequests* requests, PickerStart start,
                 std::function<void(std::optional<std::filesystem::path> picked, std::exception_ptr failure)> picked);
 
