@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 #include "settings/SettingsStore.hpp"
 
 extern char** environ;
@@ -361,16 +362,32 @@ SettingsModel SettingsModel::Load(const std::string& settingsFileName, SettingsM
     return result;
 }
 
+namespace {
+
+// The JSON form the file gets: a token cleared only for an open picker is
+// still the file's.
+std::string FileJson(const SettingsModel& model) {
+    const auto blank = [](const SettingsModel::Text& text) {
+        return !text || Varnok::Text::Ascii::TrimSpace(*text).empty();
+    };
+    if (!model.downloadFolderTokenOnFile || !blank(model.downloadFolderToken)) return model.Json();
+    SettingsModel onFile = model;
+    onFile.downloadFolderToken = model.downloadFolderTokenOnFile;
+    return onFile.Json();
+}
+
+}  // namespace
+
 void SettingsModel::Save(const std::string& settingsFileName) {
     fromDefaults = false;
     Env.reset();
-    SettingsStore::Write(settingsFileName, Json());
+    SettingsStore::Write(settingsFileName, FileJson(*this));
 }
 
 void SettingsModel::SaveAndWait(const std::string& settingsFileName) {
     fromDefaults = false;
     Env.reset();
-    SettingsStore::WriteAndWait(settingsFileName, Json());
+    SettingsStore::WriteAndWait(settingsFileName, FileJson(*this));
 }
 
 std::map<std::string, SettingsProperty> SettingsModel::Properties() const {

@@ -243,4 +243,51 @@ TEST_F(DownloadFolderTest, BrowseFilesListsTheInstallationFolderWithoutFollowing
                                      .dump());
 }
 
+// The token is cleared in memory only while a picker is open: a save of other
+// settings meanwhile leaves the file's token as it was.
+TEST_F(DownloadFolderTest, SettingsSavedWhileAPickerIsOpenKeepTheFolderOnFile) {
+    const fs::path old = folder / "old";
+    fs::create_directories(old);
+    ChooseFolder(old);
+    const auto tokenOnFile = [this] {
+        Models::SettingsStore::Flush();
+        return Json::parse(ReadFile("settings.json"))["downloadFolderToken"];
+    };
+    const auto update = [this](const char* port) {
+        Call("SettingsModule", "updateSettings", Json::array({Json{{"comport", port}}.dump()}));
+        EXPECT_EQ(Answer()["type"], "resolve");
+    };
+
+    const Json first = OpenPicker();
+    update("/dev/one");
+    EXPECT_EQ(Token(), "");
+    EXPECT_EQ(tokenOnFile(), old.string());
+    // A second picker while the first is open, and another save.
+    const Json second = OpenPicker();
+    HostServices::Settings::Save();
+    update("/dev/two");
+    EXPECT_EQ(tokenOnFile(), old.string());
+
+    // A pick stores its folder; the other picker's cancel then leaves it.
+    Pick(second, downloads.string());
+    EXPECT_EQ(Answer()["type"], "resolve");
+    Pick(first, nullptr);
+    EXPECT_EQ(Answer()["code"], "RNWC-100");
+    update("/dev/three");
+    EXPECT_EQ(Token(), downloads.string());
+    EXPECT_EQ(tokenOnFile(), downloads.string());
+
+    // What a restart finds while a picker is open; its cancel then changes nothing.
+    const Json third = OpenPicker();
+    update("/dev/four");
+    HostServices::Settings::Refresh();
+    EXPECT_EQ(Token(), downloads.string());
+    EXPECT_EQ(HostServices::Settings::Values()->comport, "/dev/four");
+    Pick(third, nullptr);
+    EXPECT_EQ(Answer()["code"], "RNWC-100");
+    update("/dev/five");
+    EXPECT_EQ(Token(), downloads.string());
+    EXPECT_EQ(tokenOnFile(), downloads.string());
+}
+
 }  // namespace
