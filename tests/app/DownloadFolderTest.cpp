@@ -290,4 +290,20 @@ TEST_F(DownloadFolderTest, SettingsSavedWhileAPickerIsOpenKeepTheFolderOnFile) {
     EXPECT_EQ(tokenOnFile(), downloads.string());
 }
 
+// A picker that cannot even be asked for (too many requests wait for the
+// front end) keeps the folder there was.
+TEST_F(DownloadFolderTest, APickerRefusedBeforeItOpensKeepsTheOldFolder) {
+    ChooseFolder(downloads);
+    for (std::size_t i = 0; i < Host::Bridge::MaxWaitingRequests; ++i) {
+        Call("ReactConnector", "copyToClipboard", Json::array({"waiting"}));
+        ASSERT_EQ(Answer()["type"], "hostRequest");
+    }
+    Call("ReactConnector", "pickDownloadDirectory");
+    const Json answer = Answer();
+    ASSERT_EQ(answer["type"], "reject");
+    EXPECT_EQ(answer["message"], "The front end has not answered " + std::to_string(Host::Bridge::MaxWaitingRequests) +
+                                     " requests; no more are sent until it does.");
+    EXPECT_EQ(Token(), downloads.string());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "HostedModules.hpp"
+#include "core/Exceptions.hpp"
 
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
@@ -49,6 +50,30 @@ TEST_F(HostRequestsTest, AStopCancelsWhatWaits) {
     bridge.Stop("test");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0]);
+}
+
+TEST_F(HostRequestsTest, UnansweredRequestsHaveALimitAndAnAnswerMakesRoom) {
+    for (std::size_t i = 0; i < Host::Bridge::MaxWaitingRequests; ++i) {
+        bridge.Request("pickFolder", Json::object(), Record());
+    }
+    EXPECT_EQ(Lines().size(), Host::Bridge::MaxWaitingRequests);
+    try {
+        bridge.Request("pickFolder", Json::object(), Record());
+        FAIL() << "sent past the limit";
+    } catch (const Varnok::InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()), "The front end has not answered " +
+                                             std::to_string(Host::Bridge::MaxWaitingRequests) +
+                                             " requests; no more are sent until it does.");
+    }
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(answers.empty());
+
+    Send(R"({"type":"hostResponse","id":"h1","path":null})");
+    ASSERT_EQ(answers.size(), 1u);
+    bridge.Request("pickFolder", Json::object(), Record());
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["id"], "h" + std::to_string(Host::Bridge::MaxWaitingRequests + 1));
 }
 
 // What a picker's answer becomes: the folder stored is the folder checked.

@@ -10,8 +10,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/modules/RunningCommands.hpp"
 #include "app/modules/ReactError.hpp"
+#include "app/modules/RunningCommands.hpp"
+#include "core/Exceptions.hpp"
 #include "core/text/Encoding.hpp"
 
 namespace Varnok::Ostrel::Host {
@@ -271,6 +272,10 @@ void Bridge::Request(std::string_view kind, const JsValue& members, Answer answe
     {
         std::lock_guard lock(requestsMutex_);
         if (!requestsEnded_) {
+            if (requests_.size() >= MaxWaitingRequests) {
+                throw InvalidOperationException(fmt::format(
+                    "The front end has not answered {} requests; no more are sent until it does.", requests_.size()));
+            }
             id = fmt::format("h{}", nextRequest_++);
             requests_.emplace(id, std::move(answer));
         }

@@ -39,6 +39,8 @@ public:
     static constexpr const char* DefaultMessage = "Error not specified.";
     // Deeper input is refused unread.
     static constexpr std::size_t MaxDepth = 512;
+    // Requests the front end has not answered yet; past them a request is refused.
+    static constexpr std::size_t MaxWaitingRequests = 64;
 
     Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets);
 
@@ -61,7 +63,8 @@ public:
 
     // Ids "h1", "h2", ...; answered by the "hostResponse" of that id. Once the
     // input has ended or the bridge has stopped, every request waiting and
-    // every later one is cancelled.
+    // every later one is cancelled. With MaxWaitingRequests unanswered, nothing
+    // is sent: InvalidOperationException, and `answer` is not called.
     void Request(std::string_view kind, const Modules::JsValue& members, Answer answer) override;
 
     // Raised once the input has ended or the bridge has stopped.

@@ -110,6 +110,8 @@ void DownloadFolder::PickDownloadDirectory(ModuleServices& services, Host::Promi
                     }
                 });
         } catch (...) {
+            // No picker opened (none could be asked for): the old folder stays.
+            Settings::RestoreDownloadFolderToken(remembered);
             Reject(*promise);
         }
     });
