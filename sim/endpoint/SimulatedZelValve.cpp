@@ -21,6 +21,7 @@ void SimulatedZelValve::Install(SimulatedZelEndpoint& endpoint) {
     endpoint.SetHandler(ReadPositionType, [this](const std::vector<uint8_t>&) { return ReadPosition(); });
     endpoint.SetHandler(StatusType, [this](const std::vector<uint8_t>&) {
         std::lock_guard lock(mutex_);
+        if (Silenced()) return std::optional<std::vector<uint8_t>>();
         return std::optional<std::vector<uint8_t>>(
             std::vector<uint8_t>{static_cast<uint8_t>(status_), static_cast<uint8_t>(status_ >> 8)});
     });
@@ -49,7 +50,11 @@ void SimulatedZelValve::Start(uint8_t target) {
     polls_ = 0;
 }
 
-std::vector<uint8_t> SimulatedZelValve::ReadPosition() {
+bool SimulatedZelValve::Silenced() const {
+    return polling_ && settings_.PollsAnswered && polls_ > *settings_.PollsAnswered;
+}
+
+std::optional<std::vector<uint8_t>> SimulatedZelValve::ReadPosition() {
     std::function<void(int)> hook;
     int poll = 0;
     {
@@ -61,6 +66,7 @@ std::vector<uint8_t> SimulatedZelValve::ReadPosition() {
     }
     if (hook) hook(poll);
     std::lock_guard lock(mutex_);
+    if (Silenced()) return std::nullopt;
     if (target_ && settings_.PollsToArrive) {
         if (polls_ >= *settings_.PollsToArrive) {
             position_ = *target_;
@@ -69,7 +75,7 @@ std::vector<uint8_t> SimulatedZelValve::ReadPosition() {
             position_ = static_cast<uint8_t>(from_ + (*target_ - from_) * polls_ / *settings_.PollsToArrive);
         }
     }
-    return {position_};
+    return std::vector<uint8_t>{position_};
 }
 
 void SimulatedZelValve::OnPoll(std::function<void(int)> hook) {

@@ -27,6 +27,9 @@ public:
         uint8_t RehomeResult = 0x00;
         // The status word once a re-home has run (0x0010: movement error).
         uint16_t StatusAfterRehome = 0x0000;
+        // Position reads answered after a command; later ones, and the status
+        // reads with them, get no reply. None: every one is answered.
+        std::optional<int> PollsAnswered;
     };
 
     SimulatedZelValve();
@@ -47,7 +50,9 @@ public:
     int Rehomes() const;
 
 private:
-    std::vector<uint8_t> ReadPosition();
+    std::optional<std::vector<uint8_t>> ReadPosition();
+    // Past the answered polls (under the lock).
+    bool Silenced() const;
     void Start(uint8_t target);
 
     mutable std::mutex mutex_;

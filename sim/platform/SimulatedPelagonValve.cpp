@@ -57,6 +57,16 @@ void SimulatedPelagonValve::Install(SimulatedPelagonDevice& device) {
 }
 
 void SimulatedPelagonValve::Report(Reply& reply) {
+    std::function<void(int)> hook;
+    int read = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (statusReads_) {
+            read = ++*statusReads_;
+            hook = onPoll_;
+        }
+    }
+    if (hook) hook(read);
     std::lock_guard lock(mutex_);
     if (target_) {
         ++polls_;
@@ -79,7 +89,7 @@ void SimulatedPelagonValve::Report(Reply& reply) {
 }
 
 void SimulatedPelagonValve::Command(const PelagonParameter& request, Reply& reply) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     Bytes value;
     if (request.HasData()) {
         request.Data->SeekToBeginning();
@@ -111,6 +121,7 @@ void SimulatedPelagonValve::Command(const PelagonParameter& request, Reply& repl
     from_ = position_;
     target_ = *target;
     polls_ = 0;
+    statusReads_ = 0;
     const uint16_t minWait = settings_.MinWait;
     const uint16_t maxWait = settings_.MaxWait;
     reply.Packet.Parameters.Add(PelagonCoreKey::DeferredAcknowledge.Value(),
@@ -121,6 +132,14 @@ void SimulatedPelagonValve::Command(const PelagonParameter& request, Reply& repl
                                         .WriteUInt16(maxWait);
                                 }),
                                 8);
+    const auto hook = onPoll_;
+    lock.unlock();
+    if (hook) hook(0);
+}
+
+void SimulatedPelagonValve::OnPoll(std::function<void(int)> hook) {
+    std::lock_guard lock(mutex_);
+    onPoll_ = std::move(hook);
 }
 
 void SimulatedPelagonValve::SetPosition(uint8_t percent) {

@@ -6,6 +6,7 @@
 // reads that follow. It can answer the command with a plain acknowledgement
 // or not at all, and can be left stuck where it stands.
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -43,6 +44,11 @@ public:
     // Its handlers on the device; the valve must outlive them.
     void Install(SimulatedPelagonDevice& device);
 
+    // Called with 0 when a command is taken (before it is acknowledged) and
+    // with the number of each status read after it, before that is answered
+    // (on the device's thread, under its lock).
+    void OnPoll(std::function<void(int)> hook);
+
     void SetPosition(uint8_t percent);
     void SetHostStatus(uint16_t status);
     uint8_t Position() const;
@@ -62,6 +68,8 @@ private:
     uint8_t from_ = 100;
     std::optional<uint8_t> target_;
     int polls_ = 0;
+    std::optional<int> statusReads_;  // since the last command taken
+    std::function<void(int)> onPoll_;
     std::vector<SimulatedPelagonDevice::Bytes> commands_;
 };
 

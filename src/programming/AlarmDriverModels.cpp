@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
@@ -81,7 +82,7 @@ AlarmDriverStatusModel& AlarmDriverStatusModel::AddAlarm(const Alarm& alarm) {
 std::shared_ptr<AlarmDriverStatusModel> AlarmDriverStatusModel::FromJsonString(const std::string& json) {
     auto model = std::make_shared<AlarmDriverStatusModel>();
     model->SetIsValid(false);
-    const auto root = nlohmann::ordered_json::parse(json);
+    const auto root = Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json);
     const auto data = root.is_object() ? root.find("Data") : root.end();
     if (!root.is_object() || data == root.end())
         throw KeyNotFoundException("The given key was not present in the dictionary.");

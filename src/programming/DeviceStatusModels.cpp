@@ -6,6 +6,7 @@
 
 #include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "domain/json/JsonExtensions.hpp"
 #include "domain/models/ModelParameters.hpp"
@@ -97,7 +98,7 @@ std::optional<std::string> DeviceStatusModel::StatusString() const {
 
 std::shared_ptr<DeviceStatusModel> DeviceStatusModel::GetDeviceStatusFromJson(const std::string& json, bool setStatus) {
     auto model = std::make_shared<DeviceStatusModel>();
-    const auto root = JsonExtensions::JsonElement::parse(json);
+    const auto root = Varnok::Text::ParseJsonText<JsonExtensions::JsonElement>(json);
     const auto& data = Member(root, "Data");
     if (!data.is_array())
         throw InvalidOperationException(fmt::format(

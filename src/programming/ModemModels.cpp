@@ -290,6 +290,10 @@ bool ModemAccessPointName::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder
     std::optional<std::int32_t> mode;
     if (meterMode && meterMode->Mode) mode = *meterMode->Mode;
     if (!ApnHasValue) return false;
+    // The screen shows the device's APN as its region; sent back as shown, the
+    // region would be resolved again and could replace the APN the device has.
+    const auto device = First<ModemAccessPointName>(existingData);
+    if (device && device->ApnHasValue && AccessPoint::GetApnRegion(device->ApnRaw) == ApnRaw) return false;
     builder.Parameters.Add(Key, AccessPoint::GetApnString(ApnRaw, hardware, mode));
     return true;
 }

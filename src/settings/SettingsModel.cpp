@@ -3,15 +3,15 @@
 #include <fmt/format.h>
 
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <type_traits>
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/JsonText.hpp"
 #include "settings/SettingsStore.hpp"
 
 extern char** environ;
@@ -30,7 +30,7 @@ std::string Dump(const Json& value) { return value.dump(2, ' ', false, Json::err
 
 Json Parse(std::string_view text) {
     try {
-        return Json::parse(text);
+        return Varnok::Text::ParseJsonText<Json>(text);
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
     }
@@ -334,12 +334,8 @@ SettingsModel SettingsModel::Load(const std::string& settingsFileName, SettingsM
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
         try {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) throw IOException("Unable to open '" + path.string() + "'.");
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (in.bad()) throw IOException("Unable to read '" + path.string() + "'.");
-            SettingsModel loaded = FromJson(text.str());
+            // Not through a link, and not waiting on what took the file's place.
+            SettingsModel loaded = FromJson(IO::ReadRegular(path));
             loaded.fromDefaults = false;
             loaded.auth_urls = defaults.auth_urls;
             result = std::move(loaded);

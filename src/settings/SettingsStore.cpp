@@ -1,10 +1,5 @@
 #include "settings/SettingsStore.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -19,6 +14,8 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/io/AtomicFile.hpp"
+#include "core/text/Ascii.hpp"
 
 namespace Varnok::Ostrel::Models {
 
@@ -108,17 +105,16 @@ Writer& TheWriter() {
 }
 
 [[noreturn]] void Fail(std::string_view what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Unable to {} '{}': {}", what, path.string(), std::strerror(error)));
+    throw IOException(fmt::format("Unable to {} '{}': {}", what, IO::Shown(path), std::strerror(error)));
 }
 
-constexpr std::string_view TemporarySuffix = ".XXXXXX";
-
-// ".<name>.<six letters or digits>", the temporary file of a save of <name>.
-bool IsTemporaryName(std::string_view name) {
-    const std::size_t suffix = TemporarySuffix.size();
+// ".<name>.json.<six letters or digits>", the temporary an earlier version
+// left of a save of <name>.json.
+bool IsEarlierTemporaryName(std::string_view name) {
+    constexpr std::size_t suffix = 7;
     if (name.size() < suffix + 2 || name.front() != '.' || name[name.size() - suffix] != '.') return false;
     for (const char c : name.substr(name.size() - suffix + 1)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!Text::Ascii::IsLetterOrDigit(c)) return false;
     }
     return name.substr(1, name.size() - suffix - 1).ends_with(".json");
 }
@@ -126,24 +122,20 @@ bool IsTemporaryName(std::string_view name) {
 // A save killed between creating its temporary file and renaming it leaves
 // the file behind; nothing else would ever remove it.
 void RemoveStaleTemporaries(const fs::path& folder) {
+    try {
+        IO::RemoveStaleTemporaries(folder);
+    } catch (const IOException&) {
+        // An unreadable folder fails the first save, which says why.
+    }
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
-        if (IsTemporaryName(it->path().filename().string())) {
+        if (it->symlink_status(typeError).type() != fs::file_type::regular || typeError) continue;
+        if (IsEarlierTemporaryName(it->path().filename().string())) {
             std::error_code removeError;
             fs::remove(it->path(), removeError);
         }
     }
-}
-
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail("open the folder of", folder, errno);
-    const int result = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) Fail("flush the folder of", folder, error);
 }
 
 }  // namespace
@@ -188,47 +180,7 @@ void SettingsStore::WriteAndWait(const std::string& fileName, std::string text) 
 
 void SettingsStore::Flush() { TheWriter().Flush(); }
 
-void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text) {
-    // A file the user made read-only is theirs to keep; the rename would
-    // replace it all the same.
-    mode_t mode = 0644;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) {
-        if ((existing.st_mode & 0222) == 0) {
-            throw IOException(fmt::format("Unable to replace '{}': the file is read-only.", path.string()));
-        }
-        mode = existing.st_mode & 07777;
-    }
-    std::string temp = (path.parent_path() / ("." + path.filename().string() + std::string(TemporarySuffix))).string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) Fail("create a file beside", path, errno);
-    const auto abandon = [&](std::string_view what, int error) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        Fail(what, path, error);
-    };
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            abandon("write", errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0) abandon("flush", errno);
-    if (::close(fd) != 0) {
-        ::unlink(temp.c_str());
-        Fail("close", path, errno);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        Fail("replace", path, error);
-    }
-    // The rename itself is durable only once the folder is.
-    SyncFolder(path.parent_path());
-}
+void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text) { IO::WriteAtomically(path, text); }
 
 fs::path SettingsStore::KeepAside(const fs::path& path) {
     for (int i = 1;; ++i) {

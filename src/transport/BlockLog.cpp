@@ -37,6 +37,11 @@ std::string Written(std::span<const uint8_t> bytes, std::span<const RedactedRang
     return text;
 }
 
+std::vector<RedactedRange> WithIntegrity(std::vector<RedactedRange> secrets, RedactedRange integrity) {
+    if (!secrets.empty() && integrity.Count > 0) secrets.push_back(integrity);
+    return secrets;
+}
+
 std::string Read(std::span<const uint8_t> bytes) { return "Reading " + ByteArrayExtensions::ToHexString(bytes, '-'); }
 
 std::string ReadByte(int32_t value) { return fmt::format("Reading {:02X}", static_cast<uint32_t>(value)); }

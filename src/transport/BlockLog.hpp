@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "transport/IRawCommunications.hpp"
 
@@ -12,6 +13,10 @@ namespace Varnok::Communication::BlockLog {
 // an ArgumentOutOfRangeException, so a faulty caller cannot leak what it meant
 // to hide.
 std::string Written(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {});
+// What a log must mask of a frame: its secrets and, when it has any, its
+// integrity bytes too, since a CRC or a sum over known bytes gives the hidden
+// ones back.
+std::vector<RedactedRange> WithIntegrity(std::vector<RedactedRange> secrets, RedactedRange integrity);
 // "Reading 0A-1B-2C".
 std::string Read(std::span<const uint8_t> bytes);
 // "Reading 0A"; -1 as its 32-bit pattern, "Reading FFFFFFFF".

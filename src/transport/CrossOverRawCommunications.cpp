@@ -22,6 +22,7 @@ CrossOverRawCommunications::CrossOverRawCommunications(CrossOverRawCommunication
 }
 
 CrossOverRawCommunications::~CrossOverRawCommunications() {
+    *open_ = false;
     std::lock_guard<std::mutex> guard(inbox_->mutex);
     inbox_->owner = nullptr;
 }
@@ -96,7 +97,7 @@ void CrossOverRawCommunications::ReceiveData(std::span<const uint8_t> buffer) {
 
 EventToken CrossOverRawCommunications::AddDataReceived(DataReceivedHandler handler) {
     if (!handler) throw ArgumentNullException("handler");
-    return dataReceived_.Add(std::move(handler));
+    return dataReceived_.Add(WhileOpen<DataReceivedEventArgs>(open_, std::move(handler)));
 }
 
 void CrossOverRawCommunications::RemoveDataReceived(EventToken token) { dataReceived_.Remove(token); }

@@ -12,6 +12,7 @@
 #include "core/Event.hpp"
 #include "core/Locker.hpp"
 #include "transport/IRawCommunications.hpp"
+#include "transport/WhileOpen.hpp"
 
 namespace Varnok::Communication {
 
@@ -70,6 +71,7 @@ private:
     std::size_t readPosition_ = 0;
 
     Event<IRawCommunications&, const DataReceivedEventArgs&> dataReceived_;
+    OpenFlag open_ = NewOpenFlag();
     Event<IRawCommunications&> connectionClosed_;
 };
 

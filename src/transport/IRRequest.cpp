@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "transport/BlockLog.hpp"
 #include "transport/IRResponse.hpp"
 #include "transport/IRResponseReader.hpp"
 #include "transport/frames/IRFrames.hpp"
@@ -40,7 +41,9 @@ std::unique_ptr<IResponseReader> IRRequest::CreateResponseReader() {
 
 std::unique_ptr<IResponse> IRRequest::GetResponse() {
     const auto frame = BuildPacket();
-    const auto redacted = SecretFrameRanges(static_cast<std::size_t>(requestStream->Length()));
+    // Both IR frame kinds end with their one-byte sum.
+    const auto redacted = BlockLog::WithIntegrity(SecretFrameRanges(static_cast<std::size_t>(requestStream->Length())),
+                                                  {frame.size() - 1, 1});
 
     std::lock_guard<Varnok::Locker> guard(comLayer.Locker());
     for (int32_t attempt = 0; attempt < attempts; ++attempt) {

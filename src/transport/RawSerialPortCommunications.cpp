@@ -100,7 +100,8 @@ void RawSerialPortCommunications::OnPortDataReceived() {
 EventToken RawSerialPortCommunications::AddDataReceived(Varnok::Communication::DataReceivedHandler handler) {
     if (!handler) throw ArgumentNullException("handler");
     std::lock_guard<std::mutex> guard(mutex_);
-    const EventToken token = dataReceived_.Add(std::move(handler));
+    const EventToken token =
+        dataReceived_.Add(Varnok::Communication::WhileOpen<DataReceivedEventArgs>(open_, std::move(handler)));
     if (!portSubscription_ && serialPort_)
         portSubscription_ = serialPort_->AddDataReceived([this] { OnPortDataReceived(); });
     return token;
@@ -132,6 +133,7 @@ void RawSerialPortCommunications::RemoveConnectionClosed(EventToken token) { con
 
 void RawSerialPortCommunications::Dispose() {
     if (disposed_.exchange(true)) return;
+    *open_ = false;
     {
         // Taken so that a drain between its check and its wait cannot miss the wake-up.
         std::lock_guard<std::mutex> guard(disposedMutex_);

@@ -11,6 +11,7 @@
 #include "core/Event.hpp"
 #include "core/services/Clock.hpp"
 #include "transport/IRawCommunications.hpp"
+#include "transport/WhileOpen.hpp"
 #include "transport/serial/ISerialPort.hpp"
 
 namespace Varnok::Ostrel::Communication {
@@ -62,6 +63,7 @@ private:
     Services::IClock* clock_;
     Varnok::Locker locker_;
     std::atomic<bool> disposed_{false};
+    Varnok::Communication::OpenFlag open_ = Varnok::Communication::NewOpenFlag();
     // Dispose() wakes a drain that waits for the lock.
     std::mutex disposedMutex_;
     std::condition_variable disposedCv_;

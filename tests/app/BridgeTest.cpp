@@ -141,6 +141,9 @@ TEST_F(BridgeTest, AnUnreadableLineIsRejectedByItsIdNamingTheProblem) {
         {call + "[\"\xC3\"],\"id\":3}", "The line is not valid UTF-8."},
         {call + "[\"a\0b\"],\"id\":4}"s, "The line holds a NUL character."},
         {call + R"(["x"], "id" : "five")", "The line is not JSON: parse error"},
+        {call + R"([1e400],"id":7})", "The line holds a number beyond the range of a double."},
+        {R"({"id":8,"type":"call","args":{"a":[-1E+999]},"module":"SettingsModule","method":"getSettings"})",
+         "The line holds a number beyond the range of a double."},
     };
     std::string input;
     for (const auto& [line, problem] : cases) input += line + "\n";
@@ -149,7 +152,7 @@ TEST_F(BridgeTest, AnUnreadableLineIsRejectedByItsIdNamingTheProblem) {
              call + R"(["\u00e9 \ufffd \ud83d\ude00"],"id":6})" + "\n";
     const auto lines = Run(input);
     ASSERT_EQ(lines.size(), cases.size() + 1);
-    const std::vector<Json> ids{1, 2, 3, 4, "five"};
+    const std::vector<Json> ids{1, 2, 3, 4, "five", 7, 8};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(lines[i]["type"], "reject");
         EXPECT_EQ(lines[i]["id"], ids[i]);
@@ -158,6 +161,26 @@ TEST_F(BridgeTest, AnUnreadableLineIsRejectedByItsIdNamingTheProblem) {
     }
     EXPECT_EQ(lines.back()["type"], "resolve");
     EXPECT_EQ(lines.back()["id"], 6);
+}
+
+// A module that cannot be made fails the line that needs it: the line is
+// still answered by its id, once.
+TEST_F(BridgeTest, ALineTheHostFailsToHandleIsAnsweredByItsIdOnce) {
+    BridgeOnStrings strings;
+    Host::NativeModuleHost host(nullptr);
+    host.AddModule("DeviceModule", [](Host::ModuleBuilder&) -> std::shared_ptr<void> {
+        throw std::runtime_error("no device module here");
+    });
+    strings.bridge.HandleLine(host, R"({"type":"describe","id":"d1"})");
+    strings.bridge.HandleLine(host, R"({"type":"call","id":2,"module":"DeviceModule","method":"getDeviceList"})");
+    strings.bridge.WaitForAnswers();
+    const auto lines = Lines(strings.out.str());
+    ASSERT_EQ(lines.size(), 2u) << strings.out.str();
+    EXPECT_EQ(lines[0]["type"], "reject");
+    EXPECT_EQ(lines[0]["id"], "d1");
+    EXPECT_EQ(lines[0]["message"], "The host could not handle the line.");
+    EXPECT_EQ(lines[1]["type"], "reject");
+    EXPECT_EQ(lines[1]["id"], 2);
 }
 
 TEST_F(BridgeTest, AHugeBadLineIsLoggedByItsStartOnly) {
@@ -226,12 +249,13 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
 }
 
 // Masking works on the data itself: a secret that is JSON syntax cannot break
-// the rejection, and a short one never rewrites member names.
+// the rejection, and a short one never rewrites member names nor the words
+// it is part of.
 TEST_F(BridgeTest, ARejectionsUserDataIsMaskedInItsValuesWhateverTheSecret) {
     BridgeOnStrings strings(Host::SecretFilter({"\\", "e"}));
     const auto line = strings.bridge.RejectLine(
         3, {"DI-1", std::string("refused"), nullptr, Json{{"response", "a\\b"}, {"detail", "here"}}});
-    EXPECT_EQ(line["userInfo"].dump(), R"({"response":"a***b","detail":"h***r***"})");
+    EXPECT_EQ(line["userInfo"].dump(), R"({"response":"a***b","detail":"here"})");
 }
 
 TEST_F(BridgeTest, EventsNameTheirEmitterAndFromOtherThreadsNeverInterleaveWithAnswers) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -126,6 +131,52 @@ TEST_F(ConnectorLogsTest, AChosenFolderThatIsGoneRejectsAndCreatesNothing) {
     EXPECT_FALSE(outcome->rejected->Code);
     EXPECT_FALSE(fs::exists(downloads));
     EXPECT_FALSE(fs::exists(folder / "ost.2024-03-05.log"));
+}
+
+// The day's log is appended to only when it is a regular file of the folder:
+// not through a link (whose target may lie anywhere, or not exist yet) and
+// not into a FIFO, which would hold the UI queue (here one with a reader, so
+// that writing would not wait).
+TEST_F(ConnectorLogsTest, ADayLogThatIsNoRegularFileIsRefusedAndNothingIsWrittenThroughIt) {
+    const fs::path day = folder / "ost.2024-03-05.log";
+    const fs::path target = folder / "outside" / "target.log";
+    fs::create_directory(target.parent_path());
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"link",
+         [&] {
+             std::ofstream(target) << "kept\n";
+             fs::create_symlink(target, day);
+         },
+         "'" + day.string() + "' is a link, which is not followed."},
+        {"dangling link", [&] { fs::create_symlink(target, day); },
+         "'" + day.string() + "' is a link, which is not followed."},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(day.c_str(), 0644), 0); }, "'" + day.string() + "' is not a regular file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(target);
+        c.make();
+        const int reader = ::open(day.c_str(), O_RDONLY | O_NONBLOCK);
+        Testing::Outcome* outcome;
+        {
+            auto connector = Connector();
+            outcome = Log(*connector, std::string("line"));
+        }
+        ASSERT_TRUE(outcome->rejected);
+        EXPECT_EQ(outcome->rejected->Message, c.message);
+        EXPECT_EQ(fs::exists(target) ? Read(target) : "none", c.name == std::string("link") ? "kept\n" : "none");
+        if (reader >= 0) {
+            char byte;
+            EXPECT_EQ(::read(reader, &byte, 1), c.name == std::string("FIFO") ? 0 : 1);
+            ::close(reader);
+        }
+        fs::remove(day);
+    }
 }
 
 TEST(ApplicationLogNames, FileNameAndLineFollowTheLocalDate) {

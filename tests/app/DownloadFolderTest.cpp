@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 
 #include "HostedModules.hpp"
 #include "app/services/UserStorage.hpp"
@@ -138,6 +145,84 @@ TEST_F(DownloadFolderTest, TheSameNameTwiceGivesTwoFilesAndEmptyDataIsTheMarkAlo
     EXPECT_EQ(names, (std::vector<std::string>{"log.txt", "log (2).txt", "log (3).txt"}));
     EXPECT_EQ(Bytes(downloads / "log.txt"), Bom);
     EXPECT_EQ(Bytes(downloads / "log (2).txt"), std::string(Bom) + "second");
+}
+
+// A download killed at any moment leaves its file whole or no file at all:
+// never an empty or cut one that takes the name from the next download.
+TEST_F(DownloadFolderTest, ADownloadKilledAtAnyMomentLeavesNoPartOfAFile) {
+    ChooseFolder(downloads);
+    Models::SettingsStore::Flush();
+    const std::string data(1 << 20, 'd');
+    std::mt19937 random(20261227);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        int saved[2];
+        ASSERT_EQ(::pipe(saved), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(saved[0]);
+            for (;;) {
+                HostServices::UserStorage storage;
+                storage.Create("export.csv", {data});
+                if (::write(saved[1], "s", 1) != 1) ::_exit(1);
+            }
+        }
+        ::close(saved[1]);
+        // The kill lands inside a download after a random number of whole ones.
+        const int whole = static_cast<int>(random() % 3);
+        char mark;
+        for (int i = 0; i < whole; ++i) ASSERT_EQ(::read(saved[0], &mark, 1), 1);
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(saved[0]);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        for (const auto& name : Names(downloads)) {
+            if (name.starts_with(".")) continue;
+            EXPECT_TRUE(Bytes(downloads / name) == Bom + data) << name << ": " << Bytes(downloads / name).size();
+        }
+    }
+    Call("ReactConnector", "downloadData", {"last.csv", "x"});
+    EXPECT_EQ(Answer()["type"], "resolve");
+    for (const auto& name : Names(downloads)) EXPECT_FALSE(name.starts_with(".")) << name;
+}
+
+// A new file whose write fails (here at the file size limit) leaves no file
+// behind, and the name stays free for the next one.
+TEST_F(DownloadFolderTest, AFailedNewFileLeavesNoFileAndTheNameFree) {
+    ChooseFolder(downloads);
+    Models::SettingsStore::Flush();
+    const struct {
+        const char* module;
+        const char* method;
+        Json args;
+        const char* nameMember;
+        const char* name;
+    } cases[] = {
+        {"ReactConnector", "downloadData", {"export.csv", std::string(64, 'd')}, "downloadFileName", "export.csv"},
+        {"TestActionModule", "testUserStorageUnique", {"x"}, "name", "test.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Call(c.module, c.method, c.args);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(Answer()["type"], "reject");
+        EXPECT_TRUE(Names(downloads).empty());
+        Call(c.module, c.method, c.args);
+        const Json answer = Answer();
+        ASSERT_EQ(answer["type"], "resolve");
+        EXPECT_EQ(Json::parse(answer["value"].get<std::string>())[c.nameMember], c.name);
+        fs::remove(downloads / c.name);
+    }
 }
 
 TEST_F(DownloadFolderTest, NoFolderRejectsAndCreatesNothing) {

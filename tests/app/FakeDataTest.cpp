@@ -7,6 +7,7 @@
 #include "app/modules/ApiException.hpp"
 #include "app/modules/FakeData.hpp"
 #include "core/Exceptions.hpp"
+#include "support/core/DeepJson.hpp"
 #include "support/core/ManualClock.hpp"
 
 using namespace Varnok::Ostrel;
@@ -139,8 +140,9 @@ TEST_F(FakeDataTest, LinksOutOfTheLocalFolderAreNotFollowed) {
 }
 
 TEST_F(FakeDataTest, ATextThatIsNotJsonIsNamedButNotQuoted) {
-    for (const char* file : {"S3cr3tToken rest", "{\"data\": S3cr3tToken}", ""}) {
-        SCOPED_TRACE(file);
+    for (const std::string& file : {std::string("S3cr3tToken rest"), std::string("{\"data\": S3cr3tToken}"),
+                                    std::string(), "{\"data\":" + Varnok::Testing::DeepJsonValue() + ",\"delay\":1}"}) {
+        SCOPED_TRACE(file.substr(0, 40));
         WriteFile("Read.json", file);
         try {
             Get("Read");

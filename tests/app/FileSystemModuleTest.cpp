@@ -128,6 +128,57 @@ TEST_F(FileSystemModuleTest, AFailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(Names(downloads), std::vector<std::string>{"keep.txt"});
 }
 
+// A file longer than the limit is refused before it is read (this one is
+// sparse: it takes no room on the disk).
+TEST_F(FileSystemModuleTest, AFileLongerThanTheReadLimitIsRefused) {
+    ChooseFolder(downloads);
+    const fs::path big = downloads / "big.txt";
+    std::ofstream(big) << "";
+    fs::resize_file(big, 16 * 1024 * 1024 + 1);
+    const Json answer = Fs("readFile", {"big.txt"});
+    EXPECT_EQ(answer["type"], "reject");
+    EXPECT_EQ(answer.value("message", std::string()),
+              "'" + big.string() + "' is larger than 16777216 bytes, the most that is read of one file.");
+}
+
+// A name the folder cannot take is refused with its start and its length,
+// not echoed whole into the answer.
+TEST_F(FileSystemModuleTest, ARefusedLongNameIsShownByItsStart) {
+    ChooseFolder(downloads);
+    const std::string name(1'000'000, 'n');
+    const std::string shown = std::string(200 - downloads.string().size() - 1, 'n') + "... (" +
+                              std::to_string(downloads.string().size() + 1 + name.size()) + " bytes)";
+    for (const auto& [module, method] : std::vector<std::pair<std::string, std::string>>{
+             {"FileSystemModule", "writeFile"}, {"ReactConnector", "downloadData"}}) {
+        SCOPED_TRACE(method);
+        Call(module, method, {name, "x"});
+        const Json answer = Answer();
+        EXPECT_EQ(answer["type"], "reject");
+        const std::string message = answer.value("message", std::string());
+        EXPECT_LT(message.size(), 400u);
+        EXPECT_NE(message.find(shown), std::string::npos) << message;
+    }
+    EXPECT_TRUE(Names(downloads).empty());
+}
+
+// A write killed between its temporary and putting it in place leaves the
+// temporary behind; the next write in that folder removes it, and nothing
+// of the user's that merely looks alike.
+TEST_F(FileSystemModuleTest, TheNextWriteRemovesTheTemporariesOfKilledOnes) {
+    ChooseFolder(downloads);
+    for (const auto& [module, method] : std::vector<std::pair<std::string, std::string>>{
+             {"FileSystemModule", "writeFile"}, {"ReactConnector", "downloadData"}}) {
+        SCOPED_TRACE(method);
+        std::ofstream(downloads / ".notes.txt.ostrel-Xy12zQ") << "half";
+        std::ofstream(downloads / ".export.csv.ostrel-000000") << "";
+        std::ofstream(downloads / ".notes.txt.backup") << "the user's";
+        Call(module, method, {"new.txt", "x"});
+        EXPECT_EQ(Answer()["type"], "resolve");
+        EXPECT_EQ(Names(downloads), (std::vector<std::string>{".notes.txt.backup", "new.txt"}));
+        fs::remove(downloads / "new.txt");
+    }
+}
+
 TEST_F(FileSystemModuleTest, GetFileListNamesEveryFileAndTheFirstLevelFoldersIndented) {
     ChooseFolder(downloads);
     EXPECT_EQ(Fs("getFileList")["value"], "{\n  \"files\": [],\n  \"folders\": []\n}");

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -146,6 +148,32 @@ TEST_F(IrCommunicationDeviceModuleTest, ADriveWithoutTheInformationFileIsNoHead)
     EXPECT_EQ(CheckCode(), "DI-144");
     fs::create_directory(drive / "Device_Info.txt");
     EXPECT_EQ(CheckCode(), "DI-144");
+    fs::remove(drive / "Device_Info.txt");
+    // Only a regular file of the drive itself: not one a link leads to, and
+    // not a FIFO that would hold the check (here one with a writer, so that
+    // reading it would not wait but find a good line).
+    WriteFile("elsewhere.txt", "[Firmware Version] 1.6.0\n");
+    fs::create_symlink(folder / "elsewhere.txt", drive / "Device_Info.txt");
+    EXPECT_EQ(CheckCode(), "DI-144");
+    fs::remove(drive / "Device_Info.txt");
+    ASSERT_EQ(::mkfifo((drive / "Device_Info.txt").c_str(), 0644), 0);
+    const int reader = ::open((drive / "Device_Info.txt").c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open((drive / "Device_Info.txt").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "[Firmware Version] 1.6.0\n", 25), 25);
+    ::close(writer);
+    EXPECT_EQ(CheckCode(), "DI-144");
+    ::close(reader);
+}
+
+// A write killed between its temporary and the rename leaves the temporary;
+// the next write on that drive removes it, and only it.
+TEST_F(IrCommunicationDeviceModuleTest, TheNextWriteRemovesTheTemporaryOfAKilledOne) {
+    Info("[Firmware Version] 1.6.0\n");
+    WriteFile(Drive + "/.network.cfg.ostrel-Ab12Cd", "RAT=half");
+    WriteFile(Drive + "/.notes.txt", "the user's");
+    EXPECT_EQ(Write(R"({"RAT":"CatM","CatMBand":"2,4","NBIoTBand":"20","RegionCode":"EU"})", drive).resolved, Success);
+    EXPECT_EQ(DriveFiles(), (std::vector<std::string>{".notes.txt", "Device_Info.txt", "network.cfg"}));
 }
 
 TEST_F(IrCommunicationDeviceModuleTest, WritesTheFourLinesExactlyAndAnswersTheSameText) {
@@ -160,9 +188,9 @@ TEST_F(IrCommunicationDeviceModuleTest, WritesTheFourLinesExactlyAndAnswersTheSa
         // Values as received: blanks, quotes, '=' and non-ASCII kept.
         {R"({"RAT":" CatM ","CatMBand":"\"1\"","NBIoTBand":"a=b","RegionCode":"Österreich"})",
          "RAT= CatM \nCatMBand=\"1\"\nNBIoTBand=a=b\nRegion=Österreich\n"},
-        {R"({"RAT":"CatM","CatMBand":"2","RegionCode":"US"})", "RAT=CatM\nCatMBand=2\nNBIoTBand=\nRegion=US\n"},
-        {R"({"rat":"CatM","Region":"Europe","Other":1})", "RAT=\nCatMBand=\nNBIoTBand=\nRegion=\n"},
-        {R"({"RAT":null})", "RAT=\nCatMBand=\nNBIoTBand=\nRegion=\n"},
+        // An empty text is a value: the band a technology does not use.
+        {R"({"RAT":"CatM","CatMBand":"2","NBIoTBand":"","RegionCode":"US","Other":1})",
+         "RAT=CatM\nCatMBand=2\nNBIoTBand=\nRegion=US\n"},
     };
     for (const auto& c : cases) {
         auto& outcome = Write(c.json, drive);
@@ -190,11 +218,20 @@ TEST_F(IrCommunicationDeviceModuleTest, ABadArgumentRejectsBeforeThePicker) {
         // A value must not add lines of its own to the head's file.
         {std::string(R"({"RAT":"CatM\nRegion=US"})"),
          "Unknown Error Encountered: The configuration member \"RAT\" holds a line break or a NUL character."},
-        {std::string(R"({"CatMBand":"2\r"})"),
+        {std::string(R"({"RAT":"CatM","CatMBand":"2\r"})"),
          "Unknown Error Encountered: The configuration member \"CatMBand\" holds a line break or a NUL character."},
-        {std::string(R"({"RegionCode":"US\u0000"})"),
+        {std::string(R"({"RAT":"","CatMBand":"","NBIoTBand":"","RegionCode":"US\u0000"})"),
          "Unknown Error Encountered: The configuration member \"RegionCode\" holds a line break or a NUL "
          "character."},
+        // A member left out would empty the head's value.
+        {std::string(R"({"a":1})"), "Unknown Error Encountered: The configuration member \"RAT\" is missing."},
+        {std::string("{}"), "Unknown Error Encountered: The configuration member \"RAT\" is missing."},
+        {std::string(R"({"RAT":"CatM","CatMBand":"2","RegionCode":"US"})"),
+         "Unknown Error Encountered: The configuration member \"NBIoTBand\" is missing."},
+        {std::string(R"({"rat":"CatM","CatMBand":"2","NBIoTBand":"20","RegionCode":"US","Region":"Europe"})"),
+         "Unknown Error Encountered: The configuration member \"RAT\" is missing."},
+        {std::string(R"({"RAT":"CatM","CatMBand":"2","NBIoTBand":"20","RegionCode":null})"),
+         "Unknown Error Encountered: The configuration member \"RegionCode\" is missing."},
     };
     for (const auto& c : cases) {
         auto& outcome = Write(c.json, drive);
@@ -207,11 +244,12 @@ TEST_F(IrCommunicationDeviceModuleTest, ABadArgumentRejectsBeforeThePicker) {
     EXPECT_TRUE(picker.requests.empty());
     EXPECT_EQ(ReadFile(Drive + "/network.cfg"), OldConfig);
     // The member that is not written is not checked.
-    EXPECT_EQ(Write(R"({"Region":"a\nb"})", drive).resolved, Success);
+    EXPECT_EQ(Write(R"({"RAT":"NB","CatMBand":"","NBIoTBand":"8","RegionCode":"AU","Region":"a\nb"})", drive).resolved,
+              Success);
 }
 
 TEST_F(IrCommunicationDeviceModuleTest, RefusalsLeaveTheDriveAsItWas) {
-    const std::string json = R"({"RAT":"CatM"})";
+    const std::string json = R"({"RAT":"CatM","CatMBand":"2","NBIoTBand":"","RegionCode":"US"})";
     const auto rejection = [&](std::optional<fs::path> chosen) {
         auto& outcome = Write(json, chosen);
         EXPECT_FALSE(outcome.resolved);
@@ -257,14 +295,16 @@ TEST_F(HostedHeadTest, TheBridgeAsksForTheDriveAndAnswersOnceItIsWritten) {
     const auto drive = folder / "head";
     fs::create_directory(drive);
     std::ofstream(drive / "Device_Info.txt") << "[Firmware Version] 1.5.0\r\n";
-    Call("IrCommunicationDeviceModule", "writeConfiguration", Json::array({R"({"RAT":"NB","RegionCode":"AU"})"}));
+    Call("IrCommunicationDeviceModule", "writeConfiguration",
+         Json::array({R"({"RAT":"NB","CatMBand":"","NBIoTBand":"","RegionCode":"AU"})"}));
     const auto request = Answer();
     EXPECT_EQ(request.dump(), R"({"type":"hostRequest","id":"h1","kind":"pickFolder","start":"computer"})");
     Send(Json{{"type", "hostResponse"}, {"id", "h1"}, {"path", drive.string()}}.dump());
     EXPECT_EQ(Answer().dump(), Json({{"type", "resolve"}, {"id", 1}, {"value", Success}}).dump());
     EXPECT_EQ(Bytes(drive / "network.cfg"), "RAT=NB\nCatMBand=\nNBIoTBand=\nRegion=AU\n");
 
-    Call("IrCommunicationDeviceModule", "writeConfiguration", Json::array({"{}"}));
+    Call("IrCommunicationDeviceModule", "writeConfiguration",
+         Json::array({R"({"RAT":"CatM","CatMBand":"4","NBIoTBand":"","RegionCode":"US"})"}));
     EXPECT_EQ(Answer()["kind"], "pickFolder");
     Send(R"({"type":"hostResponse","id":"h2","path":null})");
     const auto canceled = Answer();

@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -57,6 +60,16 @@ const ModeMethod ModeMethods[] = {
     {"operatingModeTestMode", &OperatingModeModule::OperatingModeTestMode},
 };
 
+// The methods a module registers with the host, by name.
+struct RegisteredMethods final : Host::ModuleBuilder {
+    void AddMethod(std::string_view name, MethodReturnType, Host::MethodWrapper wrapper) override {
+        methods[std::string(name)] = std::move(wrapper);
+    }
+    void AddInitializer(Host::Initializer) override {}
+    void Call(const std::string& name, Host::PromisePtr promise) const { methods.at(name)({}, std::move(promise)); }
+    std::map<std::string, Host::MethodWrapper> methods;
+};
+
 class DeviceActions : public Testing::DeviceModulesFixture {
 protected:
     ReactConnector Connector(InfraredChannels::ChannelMaker channels) {
@@ -96,6 +109,28 @@ TEST_F(DeviceActions, AnUnopenablePortRejectsEveryModeWithItsOwnDataAndNoRespons
     EXPECT_EQ(channelsMade, 6);
 }
 
+// The host's methods are the module's table: each answers the canned data of its own name.
+TEST_F(DeviceActions, EachRegisteredModeMethodAnswersItsOwnCannedData) {
+    SetPort(nullptr);
+    const std::pair<const char*, const char*> methods[] = {
+        {"operatingModeStart", "OperatingModeStart"},         {"operatingModeStop", "OperatingModeStop"},
+        {"operatingModePause", "OperatingModePause"},         {"operatingModeActivate", "OperatingModeActivate"},
+        {"operatingModeHibernate", "OperatingModeHibernate"}, {"operatingModeTestMode", "OperatingModeTestMode"},
+    };
+    for (const auto& [method, fake] : methods)
+        WriteFile(std::string(fake) + ".json", R"({"data":")" + std::string(fake) + R"("})");
+    RegisteredMethods registered;
+    const auto module = OperatingModeModule::Create(registered, services, Environment(), ToDevice());
+    EXPECT_EQ(registered.methods.size(), std::size(methods));
+    for (const auto& [method, fake] : methods) {
+        SCOPED_TRACE(method);
+        Testing::Outcome outcome;
+        Run(outcome, [&](auto p) { registered.Call(method, std::move(p)); });
+        EXPECT_EQ(outcome.resolved, fake);
+    }
+    EXPECT_EQ(channelsMade, 0);
+}
+
 TEST_F(DeviceActions, CannedDataAnswersAModeUnderItsOwnName) {
     SetPort(nullptr);
     WriteFile("OperatingModeHibernate.json", R"({"data":"hibernating"})");
@@ -117,38 +152,45 @@ TEST_F(DeviceActions, EachModeMethodPassesItsOwnAction) {
         const char* name;
         ModeCall call;
         std::optional<uint8_t> mode;
+        const char* method;  // as the host registers it
     };
     const Case cases[] = {
-        {"start", &OperatingModeModule::OperatingModeStart, 2},
-        {"stop", &OperatingModeModule::OperatingModeStop, 0},
-        {"pause", &OperatingModeModule::OperatingModePause, 1},
-        {"activate", &OperatingModeModule::OperatingModeActivate, std::nullopt},
-        {"hibernate", &OperatingModeModule::OperatingModeHibernate, 7},
-        {"test mode", &OperatingModeModule::OperatingModeTestMode, 5},
+        {"start", &OperatingModeModule::OperatingModeStart, 2, "operatingModeStart"},
+        {"stop", &OperatingModeModule::OperatingModeStop, 0, "operatingModeStop"},
+        {"pause", &OperatingModeModule::OperatingModePause, 1, "operatingModePause"},
+        {"activate", &OperatingModeModule::OperatingModeActivate, std::nullopt, "operatingModeActivate"},
+        {"hibernate", &OperatingModeModule::OperatingModeHibernate, 7, "operatingModeHibernate"},
+        {"test mode", &OperatingModeModule::OperatingModeTestMode, 5, "operatingModeTestMode"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        zel.Detach();
-        Commands::MruWakeup::Reset();
-        line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
-        zel.SetFirmwareVersion(1, 0, 0);
-        zel.SetOperatingMode(3);
-        zel.AttachTo(line->CrossCommunications());
-        OperatingModeModule modes(services, Environment(), ToDevice());
-        Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { (modes.*c.call)(std::move(p)); });
-        if (c.mode) {
-            ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
-            EXPECT_EQ(zel.OperatingMode(), *c.mode);
-        } else {
-            ASSERT_TRUE(outcome.rejected);
-            EXPECT_EQ(outcome.rejected->Code, "DI-133");
-            EXPECT_EQ(outcome.rejected->Message, "'Activate' is not a valid operating mode");
-            const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
-            EXPECT_EQ(response["error"]["code"], "DI-133");
-            EXPECT_EQ(zel.OperatingMode(), 3);
+    for (const auto& c : cases)
+        for (const bool hosted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (hosted ? " through the host" : ""));
+            zel.Detach();
+            Commands::MruWakeup::Reset();
+            line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
+            zel.SetFirmwareVersion(1, 0, 0);
+            zel.SetOperatingMode(3);
+            zel.AttachTo(line->CrossCommunications());
+            OperatingModeModule modes(services, Environment(), ToDevice());
+            RegisteredMethods registered;
+            const auto module = OperatingModeModule::Create(registered, services, Environment(), ToDevice());
+            Testing::Outcome outcome;
+            if (hosted)
+                Run(outcome, [&](auto p) { registered.Call(c.method, std::move(p)); });
+            else
+                Run(outcome, [&](auto p) { (modes.*c.call)(std::move(p)); });
+            if (c.mode) {
+                ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
+                EXPECT_EQ(zel.OperatingMode(), *c.mode);
+            } else {
+                ASSERT_TRUE(outcome.rejected);
+                EXPECT_EQ(outcome.rejected->Code, "DI-133");
+                EXPECT_EQ(outcome.rejected->Message, "'Activate' is not a valid operating mode");
+                const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
+                EXPECT_EQ(response["error"]["code"], "DI-133");
+                EXPECT_EQ(zel.OperatingMode(), 3);
+            }
         }
-    }
 }
 
 TEST_F(DeviceActions, TestModeAnswersTheIndentedCamelCasedEnvelopeWithoutTheAction) {
@@ -182,7 +224,6 @@ TEST_F(DeviceActions, ExtractDataAsksForTheIntervalsDaysOrNinety) {
         {"  ", 91},
         {"{}", 91},
         {R"({"interval":"30"})", 31},
-        {R"({"interval":" -0 "})", 367},
         {"{\"interval\":\"7\", // a week\n}", 8},
         // Not a decimal number: the default, not a year.
         {R"({"interval":"thirty"})", 91},
@@ -220,15 +261,58 @@ TEST_F(DeviceActions, ExtractDataAsksForTheIntervalsDaysOrNinety) {
     }
 }
 
+struct FixedTime final : Varnok::Services::ITimeProvider {
+    explicit FixedTime(Varnok::DateTime at) : At(at) {}
+    Varnok::DateTime UtcNow() const override { return At; }
+    Varnok::DateTime At;
+};
+
+// 2026-12-27 12:00 is 739,976 whole days after the calendar's first day; the
+// walk back reads the day before the first one asked, so 739,975 is the most.
+const FixedTime LateIn2026(Varnok::DateTime(2026, 12, 27, 12, 0, 0, 0, Varnok::DateTimeKind::Utc));
+
+TEST(ExtractDataDays, AskedDaysReachFromOneDayToTheCalendarsFirstDay) {
+    const auto days = [](const char* interval) {
+        return ReactConnector::DaysToExtract(std::string(R"({"interval":")") + interval + "\"}", LateIn2026.At);
+    };
+    EXPECT_EQ(days("1"), 1);
+    EXPECT_EQ(days("+30"), 30);
+    EXPECT_EQ(days("739975"), 739975);
+    for (const char* interval : {"0", " -0 ", "-5", "-2147483648", "739976", "2147483647"}) {
+        SCOPED_TRACE(interval);
+        EXPECT_THROW(days(interval), Varnok::FormatException);
+    }
+}
+
 TEST_F(DeviceActions, ExtractDataParametersThatAreNoJsonOrANumberIntervalRejectBeforeAnyChannel) {
     SetPort("/dev/ttyUSB0");
-    auto connector = Connector(ToDevice());
-    for (const char* parameters : {R"({"interval":30})", "not json", R"({"interval":null})"}) {
-        SCOPED_TRACE(parameters);
+    ReactConnector::Platform platform;
+    platform.Time = &LateIn2026;
+    auto connector = ReactConnector(services, ReactPackageProvider::BuiltDeviceCommands(clock, nullptr), ToDevice(),
+                                    platform, ReactPackageProvider::BuiltDataLog(clock, nullptr));
+    const struct {
+        const char* parameters;
+        const char* message;
+    } cases[] = {
+        {R"({"interval":30})", nullptr},
+        {"not json", nullptr},
+        {R"({"interval":null})", nullptr},
+        // No days, days back, or days before the calendar: nothing to ask the meter.
+        {R"({"interval":"0"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":" -0 "})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":"-5"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":"739976"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+        {R"({"interval":"2147483647"})", "The data-log \"interval\" must be a number of days from 1 to 739975."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters);
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { connector.ExtractData(std::string(parameters), std::move(p)); });
+        Run(outcome, [&](auto p) { connector.ExtractData(std::string(c.parameters), std::move(p)); });
         ASSERT_TRUE(outcome.rejected);
         EXPECT_FALSE(outcome.rejected->Code.has_value());
+        if (c.message) {
+            EXPECT_EQ(outcome.rejected->Message, c.message);
+        }
     }
     EXPECT_EQ(channelsMade, 0);
     // Nothing was started, so there is nothing to cancel.

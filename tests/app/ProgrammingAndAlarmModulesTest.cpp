@@ -55,14 +55,17 @@ struct DeviceCall {
     std::function<void(DeviceModules&, Host::PromisePtr)> call;
     // Whether the channel is opened by the command (a failure to open is its response).
     bool openedByCommand;
+    // The name of its canned data.
+    const char* fakeData;
 };
 
 const DeviceCall DeviceCalls[] = {
-    {"getProgramData", [](auto& m, auto p) { m.programming.GetProgramData(std::move(p)); }, true},
-    {"setProgramData", [](auto& m, auto p) { m.programming.SetProgramData("{}", std::move(p)); }, true},
-    {"getActiveAlarms", [](auto& m, auto p) { m.alarms.GetActiveAlarms(std::move(p)); }, false},
-    {"clearAlarms", [](auto& m, auto p) { m.alarms.ClearAlarms("{}", std::move(p)); }, false},
-    {"zeroTotalizer", [](auto& m, auto p) { m.misc.ZeroTotalizer(std::move(p)); }, false},
+    {"getProgramData", [](auto& m, auto p) { m.programming.GetProgramData(std::move(p)); }, true, "GetProgramData"},
+    {"setProgramData", [](auto& m, auto p) { m.programming.SetProgramData("{}", std::move(p)); }, true,
+     "SetProgramData"},
+    {"getActiveAlarms", [](auto& m, auto p) { m.alarms.GetActiveAlarms(std::move(p)); }, false, "GetActiveAlarms"},
+    {"clearAlarms", [](auto& m, auto p) { m.alarms.ClearAlarms("{}", std::move(p)); }, false, "ClearAlarms"},
+    {"zeroTotalizer", [](auto& m, auto p) { m.misc.ZeroTotalizer(std::move(p)); }, false, "ZeroTotalizer"},
 };
 
 TEST_F(DeviceFacingModules, WithoutAPortEveryDeviceCallRejectsBeforeAnyChannel) {
@@ -120,6 +123,64 @@ TEST_F(DeviceFacingModules, CannedDataAnswersWithoutAPortOrDevice) {
     EXPECT_EQ(active.resolved, "alarms");
     EXPECT_EQ(list.resolved, "list");
     EXPECT_EQ(channelsMade, 0);
+}
+
+TEST_F(DeviceFacingModules, EveryDeviceCallAnswersTheCannedDataOfItsOwnName) {
+    SetPort(nullptr);
+    for (const auto& c : DeviceCalls)
+        WriteFile(std::string(c.fakeData) + ".json", R"({"data":")" + std::string(c.fakeData) + R"("})");
+    DeviceModules modules(services, Environment(), ToDevice());
+    for (const auto& c : DeviceCalls) {
+        SCOPED_TRACE(c.name);
+        Testing::Outcome outcome;
+        Run(outcome, [&](auto p) { c.call(modules, std::move(p)); });
+        EXPECT_EQ(outcome.resolved, c.fakeData);
+    }
+    EXPECT_EQ(channelsMade, 0);
+}
+
+// The clear request reaches the meter as given: what it lists decides the answer.
+TEST_F(DeviceFacingModules, TheClearRequestReachesTheMeterUnchanged) {
+    const auto item = [](const char* name) {
+        return std::string(R"({"Name":")") + name + R"(","Enabled":true,"Value":{"Value":true}})";
+    };
+    struct Case {
+        const char* name;
+        std::string request;
+        const char* code;  // none: cleared
+        const char* reason = nullptr;
+    };
+    const Case cases[] = {
+        {"both active alarms", R"({"Data":[)" + item("Reverse Flow") + "," + item("Suspected Leak") + "]}", nullptr},
+        {"one of the two", R"({"Data":[)" + item("Reverse Flow") + "]}", "DI-119"},
+        {"no list", "{}", "DI-118", "Unexpected error"},
+        {"not JSON", "not json", "DI-118", "Invalid JSON Syntax"},
+    };
+    SetPort("/dev/ttyUSB0");
+    auto settings = std::make_shared<Varnok::Services::InlineSettingsProvider>();
+    settings->Add(std::string(Commands::ActionConfirmationCode::SettingName), "12345678");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        meter.Detach();
+        Commands::MruWakeup::Reset();
+        line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
+        Varnok::Testing::PlayKavloG2Meter(meter);
+        meter.AttachTo(line->CrossCommunications());
+        Modules::AlarmsModule alarms(services, {&clock, settings, nullptr}, ToDevice());
+        Testing::Outcome outcome;
+        Run(outcome, [&](auto p) { alarms.ClearAlarms(c.request, std::move(p)); });
+        if (!c.code) {
+            ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
+            EXPECT_EQ(Json::parse(*outcome.resolved)["status"], "success");
+            continue;
+        }
+        ASSERT_TRUE(outcome.rejected);
+        EXPECT_EQ(outcome.rejected->Code, c.code);
+        const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
+        if (c.reason) {
+            EXPECT_EQ(response["error"]["reason"], c.reason);
+        }
+    }
 }
 
 // One fake file named after the pulses getter stands in for all three pulse getters.

@@ -59,6 +59,10 @@ const AnswerCase AnswerCases[] = {
      R"({"MeterSize":4,"UnitOfMeasure":2,"Target":{"Value":{"Value":100,"Unit":{"UnitCode":4}}}})",
      R"({"Value":0.3785,"MinValue":0.03,"MaxValue":0.14,"DefaultValue":0.11,)"
      R"("Unit":{"UnitName":"Cubic Meters / Minute","UnitCode":2}})"},
+    {"maximum measurement from cubic meters to acre feet", Meter420,
+     R"({"MeterSize":11,"UnitOfMeasure":9,"Target":{"Value":{"Value":1.0,"Unit":{"UnitCode":2}}}})",
+     R"({"Value":0.0008,"MinValue":0.0,"MaxValue":0.0,"DefaultValue":0.0,)"
+     R"("Unit":{"UnitName":"Acre Feet / Minute","UnitCode":9}})"},
     {"a unit without a code is liters", Meter420,
      R"({"MeterSize":4,"UnitOfMeasure":0,"Target":{"Value":{"Value":12.34567,"Unit":{}}}})",
      R"({"Value":12.3457,"MinValue":34.07,"MaxValue":136.27,"DefaultValue":113.56,)"

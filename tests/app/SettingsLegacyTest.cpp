@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
@@ -7,6 +9,7 @@
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "settings/SettingsStore.hpp"
+#include "support/core/DeepJson.hpp"
 
 using namespace Varnok::Ostrel;
 using HostServices::SettingsLegacy;
@@ -75,7 +78,8 @@ TEST_F(SettingsLegacyTest, AFileKeepsItsValuesGainsTheMissingDefaultsAndIsNotRew
 }
 
 TEST_F(SettingsLegacyTest, AFileThatCannotBeUsedIsKeptAsideBeforeTheDefaultsReplaceIt) {
-    for (const std::string text : {"{not json", "[1,2]"}) {
+    for (const std::string& text : {std::string("{not json"), std::string("[1,2]"),
+                                    "{\"comport\":" + Varnok::Testing::DeepJsonValue() + ",\"after\":\"1\"}"}) {
         SettingsLegacy::Clear();
         for (const auto& name : Files()) std::filesystem::remove(folder / name);
         WriteFile("settings.json", text);
@@ -84,6 +88,16 @@ TEST_F(SettingsLegacyTest, AFileThatCannotBeUsedIsKeptAsideBeforeTheDefaultsRepl
         EXPECT_EQ(ReadFile("settings.json.unreadable"), text);
     }
     EXPECT_FALSE(diagnostics.empty());
+}
+
+// Not read through a link of that name to a file anywhere else.
+TEST_F(SettingsLegacyTest, ALinkedFileIsNotReadButKeptAside) {
+    WriteFile("elsewhere.json", R"({"comport":"/dev/elsewhere"})");
+    std::filesystem::create_symlink(folder / "elsewhere.json", folder / "settings.json");
+    EXPECT_EQ(Keys(), DefaultKeysAndVersion);
+    EXPECT_EQ(SavedFile()["fromDefaults"], "true");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "settings.json.unreadable"));
+    EXPECT_EQ(ReadFile("elsewhere.json"), R"({"comport":"/dev/elsewhere"})");
 }
 
 TEST_F(SettingsLegacyTest, TextsRemovalsAndClear) {

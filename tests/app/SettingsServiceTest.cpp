@@ -91,6 +91,21 @@ TEST_F(SettingsServiceTest, AnUnusableFileIsKeptAsideNotOverwritten) {
     EXPECT_NE(diagnostics[0].find("kept as"), std::string::npos);
 }
 
+// The local folder's settings are read from its own file, not through a
+// link of that name to a file anywhere else.
+TEST_F(SettingsServiceTest, ALinkedFileIsNotReadButKeptAside) {
+    WriteFile("elsewhere.json", R"({"comport":"/dev/elsewhere"})");
+    std::filesystem::create_symlink(folder / "elsewhere.json", folder / "settings.json");
+    Settings::Refresh();
+    EXPECT_TRUE(Call(&Modules::SettingsModule::GetSettings)["comport"].is_null());
+    Models::SettingsStore::Flush();
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "settings.json.unreadable"));
+    EXPECT_EQ(ReadFile("elsewhere.json"), R"({"comport":"/dev/elsewhere"})");
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_NE(diagnostics[0].find("is a link, which is not followed"), std::string::npos) << diagnostics[0];
+}
+
 TEST_F(SettingsServiceTest, UpdateSettingsByMemberName) {
     auto& first = Update(R"({"comport":"/dev/ttyUSB1","comBaud":"19200","comParity":5,"Comport":"no","version":"1",
                              "fromDefaults":null,"loggingEnabled":true,"featureFlags":{"devMode":true}})");

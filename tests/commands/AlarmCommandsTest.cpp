@@ -19,6 +19,7 @@
 #include "sim/platform/PelagonDevices.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "support/core/DeepJson.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
@@ -179,6 +180,9 @@ TEST_F(AlarmCommands, KavloRequestsThatFailBeforeAnythingIsWritten) {
         {"malformed JSON", [] {}, R"({"Data":[{"Name":"Reverse Flow",)", "DI-118",
          "Programming failed.  Please contact technical support.", "Invalid JSON Syntax"},
         {"no Data member", [] {}, R"({"Items":[]})", "DI-118", nullptr, "Unexpected error"},
+        {"nested too deep", [] {},
+         R"({"Data":[{"Name":"Reverse Flow","Value":)" + Varnok::Testing::DeepJsonValue() + R"(}],"After":1})",
+         "DI-118", nullptr, "Invalid JSON Syntax"},
         {"unknown alarm name", [] {}, Request({Item("Reverse Flow", true), Item("Sprinkler", true)}), "DI-118", nullptr,
          "Error processing JSON"},
         {"a flag that is no boolean", [] {}, R"({"Data":[{"Name":"Reverse Flow","Enabled":true,"Value":{"Value":1}}]})",
@@ -328,6 +332,12 @@ TEST_F(AlarmCommands, TeskarRequestsThatFailBeforeAnythingIsWritten) {
         {"no status set", {0x00, 0x00}, {0x01}, lowBattery, "DI-110", nullptr},
         {"fewer listed than set", {0x11, 0x00}, {0x01}, lowBattery, "DI-119", nullptr},
         {"another status listed", {0x10, 0x00}, {0x01}, Request({Item("Tamper", true)}), "DI-119", nullptr},
+        {"more listed than set",
+         {0x10, 0x00},
+         {0x01},
+         Request({Item("Low Battery", true), Item("Tamper", false)}),
+         "DI-119",
+         nullptr},
         {"an unknown status name",
          {0x10, 0x00},
          {0x01},
@@ -336,6 +346,12 @@ TEST_F(AlarmCommands, TeskarRequestsThatFailBeforeAnythingIsWritten) {
          "Error processing JSON"},
         {"malformed JSON", {0x10, 0x00}, {0x01}, "{\"Data\":", "DI-118", "Invalid JSON Syntax"},
         {"no Data member", {0x10, 0x00}, {0x01}, "{}", "DI-118", "Unexpected error"},
+        {"nested too deep",
+         {0x10, 0x00},
+         {0x01},
+         R"({"Data":)" + Varnok::Testing::DeepJsonValue() + R"(,"After":1})",
+         "DI-118",
+         "Invalid JSON Syntax"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -418,12 +434,13 @@ TEST_F(RegisterAlarms, TheClearWritesTheNewFlagsAndKeepsTheRest) {
 
 TEST_F(RegisterAlarms, ABadRequestOrARefusedWriteIsNoSuccess) {
     struct Case {
-        const char* json;
+        std::string json;
         uint8_t outcome;
         const char* code;
     };
     const Case cases[] = {
         {R"({"Drissellcd":{"AlarmConfiguration":{}}})", 6, "DI-103"},
+        {R"({"Drissellcd":)" + Varnok::Testing::DeepJsonValue() + R"(,"After":1})", 6, "DI-103"},
         {R"({"Drissellcd":{"AlarmConfiguration":{"clearAlarms":256}}})", 6, "DI-103"},
         {R"({"Drissellcd":{"AlarmConfiguration":{"clearAlarms":"4"}}})", 6, "DI-103"},
         {R"({"Drissellcd":{"AlarmConfiguration":{"clearAlarms":4}}})", 10, "DI-153"},

@@ -117,15 +117,18 @@ TEST_F(DataLog, PagesFollowTheMetersInterval) {
         std::optional<uint32_t> interval;
         uint32_t pageSize;
         std::vector<uint32_t> starts;  // of yesterday's requests
+        uint32_t offset = 0;           // of the points from midnight
     };
     const std::vector<Case> cases{
         {std::nullopt, 10, {today - 86400, today - 86400 + 36000, today - 86400 + 72000}},
         {900, 48, {today - 86400, today - 86400 + 43200}},
         // The last point within one interval of the day's end: no further request.
         {21600, 4, {today - 86400}},
+        // A full page whose next start is the day's last second: no further request.
+        {21600, 3, {today - 86400}, 21599},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pageSize);
+        SCOPED_TRACE(testing::Message() << c.pageSize << " " << c.offset);
         pelagon.Detach();
         MruWakeup::Reset();
         host = std::make_shared<Communication::CrossOverRawCommunications>();
@@ -133,7 +136,7 @@ TEST_F(DataLog, PagesFollowTheMetersInterval) {
         auto log = KavloG2MeterDataLog();
         log.Interval = c.interval.value_or(3600);
         log.PageSize = c.pageSize;
-        log.First = today - 10 * 86400;
+        log.First = today - 10 * 86400 + c.offset;
         AddDataLogHandler(pelagon, log);
         if (c.interval)
             pelagon.SetValue(MeterReadIntervalKey, U32(*c.interval));

@@ -131,8 +131,7 @@ TEST_F(EndpointActivation, AnEndpointAlreadyActiveIsNotWrittenAndItsProcessIsSki
     EXPECT_TRUE(result->ProcessComplete);
     EXPECT_TRUE(result->ProcessSkipped);
     EXPECT_FALSE(result->ProcessFailed);
-    EXPECT_EQ(logger->Lines,
-              (std::vector<std::string>{"2024-03-05 14:07:09 The endpoint was already active.  Activation skipped."}));
+    EXPECT_EQ(logger->Lines, (std::vector<std::string>{"The endpoint was already active.  Activation skipped."}));
 }
 
 TEST_F(EndpointActivation, FirmwareBelowTheMinimumOrNoneReportedIsRefusedBeforeTheWrite) {

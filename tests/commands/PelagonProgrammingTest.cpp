@@ -19,6 +19,7 @@
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/platform/PelagonDevices.hpp"
+#include "support/core/DeepJson.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Testing {
@@ -314,6 +315,34 @@ TEST_F(PelagonProgramming, ASaveReadFromAnotherDeviceWritesNothing) {
     }
 }
 
+// A limit the meter's float cannot hold fails the save before anything is written.
+TEST_F(PelagonProgramming, AnAlarmLimitThatIsNoFiniteNumberIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        const char* alarm;
+        const char* limit;
+        const char* text;
+    };
+    PlayKavloG2Meter(meter);
+    meter.AttachTo(DeviceEnd());
+    auto screen = Get();
+    for (const auto& c : {Case{"1A05-01-01", "HighValue", "NaN"}, Case{"1A05-01-01", "LowValue", "1e39"},
+                          Case{"1A05-01-01", "HighValue", "-Infinity"}, Case{"1A05-01-08", "HighValue", "NaN"},
+                          Case{"1A05-01-08", "LowValue", "1e39"}}) {
+        SCOPED_TRACE(std::string(c.alarm) + " " + c.limit + " " + c.text);
+        auto edited = screen;
+        Item(edited, c.alarm)[c.limit]["Value"] = c.text;
+        const auto before = meter.Requests().size();
+        const auto set = Set(edited.dump());
+        ASSERT_TRUE(set.Error.has_value()) << set.Json();
+        EXPECT_EQ(set.Error->Code, "DI-118");
+        EXPECT_EQ(set.Error->Reason, "Error processing JSON");
+        for (const auto& keys : RequestKeys(before))
+            for (const auto key : keys) EXPECT_FALSE(Wrote(key, before)) << key;
+    }
+    // The same screen with its own limits is saved.
+    EXPECT_FALSE(Set(screen.dump()).Error.has_value());
+}
+
 TEST_F(PelagonProgramming, AnIntakeFailureIsNamedByItsKind) {
     struct Case {
         const char* name;
@@ -345,14 +374,17 @@ TEST_F(PelagonProgramming, AnIntakeFailureIsNamedByItsKind) {
     // Through the command, before anything is written.
     PlayKavloG2Meter(meter);
     meter.AttachTo(DeviceEnd());
-    for (const auto& [json, reason] : std::vector<std::pair<std::string, std::string>>{
-             {"{", "Invalid JSON Syntax"}, {R"({"Data":[]})", "Error processing JSON"}}) {
+    const std::vector<std::pair<std::string, std::string>> refused{
+        {"{", "Invalid JSON Syntax"},
+        {R"({"Data":)" + Varnok::Testing::DeepJsonValue() + R"(,"ExtraData":{}})", "Invalid JSON Syntax"},
+        {R"({"Data":[]})", "Error processing JSON"}};
+    for (const auto& [json, reason] : refused) {
         const auto set = Set(json);
         ASSERT_TRUE(set.Error.has_value());
         EXPECT_EQ(set.Error->Code, "DI-118");
         EXPECT_EQ(set.Error->Reason, reason);
     }
-    EXPECT_EQ(RequestKeys().size(), 2u);  // the two identity reads
+    EXPECT_EQ(RequestKeys().size(), refused.size());  // an identity read each
 }
 
 // The whole road once through the real serial channel, on the slave side of

@@ -16,6 +16,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "support/core/DeepJson.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/ManufacturingInformation.hpp"
 #include "transport/register/MeterConfiguration.hpp"
@@ -233,30 +234,85 @@ TEST_F(ProgrammableItems, AnEndpointWritesEachReadingItsScreenCarries) {
     }
 }
 
+// A screen read from another endpoint (the head moved meanwhile) writes
+// nothing to the one now in front of it; one without the member writes.
+TEST_F(ProgrammableItems, AnEndpointRefusesAScreenReadFromAnotherDevice) {
+    struct Case {
+        const char* serial;  // the root member's JSON; none: left out
+        bool written;
+    };
+    for (const auto c : {Case{"12345678", true}, Case{"\"12345678\"", true}, Case{"null", true}, Case{nullptr, true},
+                         Case{"11111111", false}, Case{"\"another\"", false}}) {
+        SCOPED_TRACE(c.serial ? c.serial : "none");
+        std::string screen = ReadingScreen({"555", "556"});
+        if (c.serial) screen.insert(screen.size() - 1, std::string(R"(,"SerialNumber":)") + c.serial);
+        const std::function<std::size_t()> written[] = {
+            [&] {
+                Restart();
+                zel.ClearRequests();
+                zel.AttachTo(DeviceEnd());
+                const auto response = Set(screen);
+                EXPECT_EQ(Code(response), c.written ? "" : "DI-119") << response.Json();
+                if (!c.written && response.Error) {
+                    EXPECT_EQ(response.Error->Message,
+                              "Programming - Serial Number Mismatch\nCheck that the IR Programming Cable was not "
+                              "moved to another device.");
+                    EXPECT_EQ(response.Error->Action, "Programming");
+                }
+                return zel.RequestsOf(ZelSetReading).size();
+            },
+            [&] {
+                Restart();
+                vor.ClearRequests();
+                vor.AttachTo(DeviceEnd());
+                const auto response = Set(screen);
+                EXPECT_EQ(Code(response), c.written ? "" : "DI-119") << response.Json();
+                return vor.RequestsOf(VorMemoryWrite).size();
+            },
+        };
+        for (const auto& family : written) EXPECT_EQ(family(), c.written ? 2u : 0u);
+    }
+}
+
 // A screen whose reading cannot be one fails before anything is written.
 TEST_F(ProgrammableItems, AnEndpointRefusesAScreenItCannotRead) {
     struct Case {
         const char* name;
         std::string json;
+        const char* message = nullptr;
     };
     const Case cases[] = {
-        {"true", ReadingScreen({"555", "true"})},         {"a negative number", ReadingScreen({"-1"})},
-        {"above 32 bits", ReadingScreen({"4294967296"})}, {"no Data", R"({"Items":[]})"},
-        {"Data not an array", R"({"Data":{}})"},          {"not JSON", R"({"Data":[)"},
+        {"true", ReadingScreen({"555", "true"})},
+        {"a negative number", ReadingScreen({"-1"})},
+        {"above 32 bits", ReadingScreen({"4294967296"})},
+        {"no Data", R"({"Items":[]})"},
+        {"Data not an array", R"({"Data":{}})"},
+        {"not JSON", R"({"Data":[)"},
+        {"nested too deep", R"({"Data":[{"Id":"0044-02","Value":)" + Varnok::Testing::DeepJsonValue() + "}]}",
+         "the JSON text nests deeper than 512 levels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
         zel.ClearRequests();
         zel.AttachTo(DeviceEnd());
-        EXPECT_EQ(Code(Set(c.json)), "DI-103");
+        const auto zelSet = Set(c.json);
+        EXPECT_EQ(Code(zelSet), "DI-103");
         EXPECT_TRUE(zel.RequestsOf(ZelSetReading).empty());
 
         Restart();
         vor.ClearRequests();
         vor.AttachTo(DeviceEnd());
-        EXPECT_EQ(Code(Set(c.json)), "DI-103");
+        const auto vorSet = Set(c.json);
+        EXPECT_EQ(Code(vorSet), "DI-103");
         EXPECT_TRUE(vor.RequestsOf(VorMemoryWrite).empty());
+        if (c.message) {
+            for (const auto* set : {&zelSet, &vorSet}) {
+                ASSERT_TRUE(set->Error.has_value());
+                EXPECT_NE(set->Error->Message.value_or("").find(c.message), std::string::npos)
+                    << set->Error->Message.value_or("");
+            }
+        }
     }
 }
 
@@ -374,6 +430,7 @@ TEST_F(ProgrammableItems, ARegisterRequestThatIsNotWholeWritesNothing) {
         for (const auto& r : lcd.Register().Requests()) EXPECT_NE(r.Type, RegisterMeterConfigurationWrite);
     }
     EXPECT_EQ(Code(Set("{")), "DI-103");
+    EXPECT_EQ(Code(Set(R"({"Drissellcd":)" + Varnok::Testing::DeepJsonValue() + R"(,"After":1})")), "DI-103");
 }
 
 TEST_F(ProgrammableItems, TheRegistersAnswerToTheWriteDecides) {

@@ -23,6 +23,7 @@
 #include "commands/radio/QuickReadUpdates.hpp"
 #include "core/Exceptions.hpp"
 #include "core/services/ThreadPool.hpp"
+#include "endpoint/international/InternationalStatus.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
 #include "endpoint/zel/status/ZelStatus.hpp"
 #include "sim/core/Pty.hpp"
@@ -113,6 +114,8 @@ TEST(QuickReadItem, FlagsComeFromTheStatusKindsThatCarryThem) {
         const char* name;
         Bytes frame;
         Flags flags;
+        // Replaces the decoded status when set.
+        std::function<std::shared_ptr<Communication::Teskar::Status>()> status = {};
     };
     const Case cases[] = {
         // Programmed, tamper, reverse flow, no usage, low battery.
@@ -124,11 +127,27 @@ TEST(QuickReadItem, FlagsComeFromTheStatusKindsThatCarryThem) {
         {"Vor", SimulatedTransceiver::VorFrame(95'000'001, 0x51, 7), {false, false, false, true, false, true, false}},
         // A status of no known kind decodes no flag.
         {"plain", Zel(60'000'004, {0xFF, 0x14}), {false, false, false, false, false, false, false}},
+        // The international layout: low battery, tamper and no usage, then reverse flow alone.
+        {"international",
+         Zel(60'000'005, {0x00, 0x00}),
+         {false, true, true, true, false, false, false},
+         [] {
+             return std::make_shared<Communication::Teskar::InternationalStatus>(
+                 Communication::Teskar::EndpointType::QXN, Bytes{0x94, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+         }},
+        {"international, reverse flow only",
+         Zel(60'000'006, {0x00, 0x00}),
+         {false, false, false, false, false, true, false},
+         [] {
+             return std::make_shared<Communication::Teskar::InternationalStatus>(
+                 Communication::Teskar::EndpointType::QXN, Bytes{0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto packet = Broadcast(c.frame);
         ASSERT_TRUE(packet);
+        if (c.status) packet->Status = c.status();
         const QuickReadItem item(*packet);
         EXPECT_EQ((Flags{item.ViaIrRf, item.Tamper, item.NoUsage, item.LowBattery, item.CoverRemoval, item.ReverseFlow,
                          item.IndexChanged}),

@@ -1,14 +1,18 @@
 #include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "commands/CommandFixture.hpp"
 #include "commands/DeviceCommandTable.hpp"
 #include "commands/valve/IrValveHomingCommand.hpp"
 #include "commands/valve/IrValveMovementCommand.hpp"
 #include "commands/valve/IrValveStorageModeCommand.hpp"
+#include "commands/valve/PelagonValve.hpp"
 #include "core/services/InlineSettingsProvider.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
@@ -153,15 +157,122 @@ TEST_F(ValveCommands, APelagonMoveTargetsThePositionTheStatusWordAllowsAndWaitsF
 TEST_F(ValveCommands, APelagonMoveWaitsWhatTheAcknowledgementAsksThenPollsEverySecond) {
     SimulatedPelagonValve::Settings valveSettings;
     valveSettings.MinWait = 10;
-    ServePelagonValve(valveSettings, 0x0005);
+    auto& valve = ServePelagonValve(valveSettings, 0x0005);
+    // The pauses from the command taken to the first status poll.
+    std::size_t from = 0;
+    std::vector<int64_t> pauses;
+    valve.OnPoll([&](int poll) {
+        const auto sleeps = clock.Sleeps();
+        if (poll == 0) from = sleeps.size();
+        if (poll == 1) pauses.assign(sleeps.begin() + static_cast<std::ptrdiff_t>(from), sleeps.end());
+    });
     const auto response = Move(Valve::Positions::Partial);
     ASSERT_EQ(response.Status, ResponseStatus::Success);
-    const auto sleeps = clock.Sleeps();
-    const auto wait = std::find(sleeps.begin(), sleeps.end(), 35240);
-    ASSERT_NE(wait, sleeps.end());
-    ASSERT_NE(std::next(wait), sleeps.end());
-    EXPECT_EQ(*std::next(wait), 1000);  // the first poll's pause
-    EXPECT_EQ(sleeps.back(), 1000);     // settling once the valve is there
+    // The wait asked for, in slices of a second at most (each reads the
+    // cancel flag), then the first poll's pause.
+    std::size_t waited = 0;
+    int64_t sum = 0;
+    while (waited < pauses.size() && sum < 35240) sum += pauses[waited++];
+    EXPECT_EQ(sum, 35240);
+    EXPECT_TRUE(std::all_of(pauses.begin(), pauses.begin() + static_cast<std::ptrdiff_t>(waited),
+                            [](int64_t pause) { return pause <= 1000; }));
+    ASSERT_LT(waited, pauses.size());
+    EXPECT_EQ(pauses[waited], 1000);
+    EXPECT_EQ(clock.Sleeps().back(), 1000);  // settling once the valve is there
+}
+
+// The host's cancel reaches the wait and the polls as it reaches the Zel
+// valve's: the port is free within a second, the move failed unless the
+// last poll found the valve there.
+TEST_F(ValveCommands, ACancelEndsThePelagonWaitOrPollsWithinASecond) {
+    struct Case {
+        const char* name;
+        uint16_t MinWait;
+        std::optional<int> PollsToArrive;
+        int CancelAt;  // 0: when the valve takes the command; n: at its n-th status poll
+        bool Moved;
+    };
+    const Case cases[] = {
+        {"in a wait of nine minutes", 500, 2, 0, false},
+        {"while the valve does not move", 0, std::nullopt, 2, false},
+        {"at the poll that finds the valve there", 0, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        SimulatedPelagonValve::Settings valveSettings;
+        valveSettings.MinWait = c.MinWait;
+        valveSettings.PollsToArrive = c.PollsToArrive;
+        auto& valve = ServePelagonValve(valveSettings);
+        IrValveMovementCommand command([this] { return LoggedChannel(); }, Valve::Positions::Restricted,
+                                       ValveEnvironment());
+        std::optional<Services::Milliseconds> cancelledAt;
+        int polls = 0;
+        valve.OnPoll([&](int poll) {
+            polls = poll;
+            if (poll != c.CancelAt) return;
+            command.Cancel();
+            cancelledAt = clock.Now();
+        });
+        const auto response = command.Execute();
+        if (c.Moved)
+            EXPECT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+        else
+            ExpectError(response, {"DI-108", "Valve movement failed"});
+        ASSERT_TRUE(cancelledAt.has_value());
+        EXPECT_LE(clock.Now() - *cancelledAt, PelagonValve::SettleAfterArrival);
+        EXPECT_EQ(polls, c.CancelAt);
+    }
+}
+
+// A wait the device sets beyond the site's deadline is none: the command
+// fails as soon as the valve asks for it, and the port is free.
+TEST_F(ValveCommands, APelagonValveThatAsksForAWaitPastTheDeadlineFailsAtOnce) {
+    struct Case {
+        const char* name;
+        uint16_t MinWait;
+        std::optional<std::string> Deadline;  // seconds; none: the default 900
+        bool Served;
+    };
+    const Case cases[] = {
+        {"just inside the default", 854, std::nullopt, true},
+        {"just past the default", 855, std::nullopt, false},
+        {"the longest a device can ask, 18.6 hours", 65535, std::nullopt, false},
+        {"inside a longer deadline", 855, "1200", true},
+        {"past a shorter deadline", 10, "30", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool rehome : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (rehome ? ", re-home" : ", move"));
+            Restart();
+            settings = std::make_shared<Services::InlineSettingsProvider>();
+            settings->Add(std::string(IrValveHomingCommand::RehomeCodeSetting), "A1B2C3D4");
+            if (c.Deadline) settings->Add("VNK.AsyncIrCommand.Deadline", *c.Deadline);
+            SimulatedPelagonValve::Settings valveSettings;
+            valveSettings.MinWait = c.MinWait;
+            auto& valve = ServePelagonValve(valveSettings, std::nullopt, 40);
+            std::optional<Services::Milliseconds> takenAt;
+            int polls = 0;
+            valve.OnPoll([&](int poll) {
+                polls = poll;
+                if (poll == 0) takenAt = clock.Now();
+            });
+            const auto response = rehome ? Run<IrValveHomingCommand>() : Move(Valve::Positions::Restricted);
+            EXPECT_EQ(valve.Commands().size(), 1u);
+            if (c.Served) {
+                EXPECT_EQ(response.Status, ResponseStatus::Success) << response.Json();
+                continue;
+            }
+            const int64_t wait = int64_t{c.MinWait} * 1024 + 25000;
+            const int64_t deadline = std::stoll(c.Deadline.value_or("900")) * 1000;
+            ExpectError(response, {"DI-108", fmt::format("The valve asks for a wait of {} ms, longer than the {} ms a "
+                                                         "command may take (VNK.AsyncIrCommand.Deadline).",
+                                                         wait, deadline)});
+            ASSERT_TRUE(takenAt.has_value());
+            EXPECT_LT(clock.Now() - *takenAt, Services::Milliseconds(1000));
+            EXPECT_EQ(polls, 0);
+        }
+    }
 }
 
 TEST_F(ValveCommands, APelagonCommandWithoutTheDeferredAcknowledgementFails) {
@@ -329,17 +440,26 @@ TEST_F(ValveCommands, ACancelEndsTheZelPollWithinASecond) {
 }
 
 TEST_F(ValveCommands, AZelRehomeSucceedsUnlessTheValveReportsAMovementError) {
+    const std::string SilentValve =
+        "Communication timed out. Please ensure that the IR Programming Cable is properly aligned. If aligned "
+        "properly, check that you are using the correct COM port.";
     struct Case {
         uint8_t Result;
         std::optional<int> PollsToArrive;
         uint16_t StatusAfter;
         std::optional<Expected> Error;
+        std::optional<int> PollsAnswered = std::nullopt;
     };
     const Case cases[] = {
         {0x00, 2, 0x0000, std::nullopt},
         // Not there after a minute, yet no movement error: success.
         {0x00, std::nullopt, 0x0000, std::nullopt},
         {0x00, 2, 0x0010, Expected{"DI-116", "Movement Error"}},
+        // Silent after two polls: the status they brought judges.
+        {0x00, std::nullopt, 0x0000, std::nullopt, 2},
+        {0x00, std::nullopt, 0x0010, Expected{"DI-116", "Movement Error"}, 2},
+        // Silent since the order: no status judges, no success.
+        {0x00, std::nullopt, 0x0000, Expected{"DI-102", SilentValve, "Read"}, 0},
         {0xF1, 2, 0x0000, Expected{"DI-110", "Valve movement not allowed directly. Use attached Endpoint."}},
         {0xF0, 2, 0x0000, Expected{"DI-111", "Valve has exceeded successive movements."}},
         {0x05, 2, 0x0000, Expected{"DI-108", "Valve movement failed"}},
@@ -352,6 +472,7 @@ TEST_F(ValveCommands, AZelRehomeSucceedsUnlessTheValveReportsAMovementError) {
         valveSettings.RehomeResult = c.Result;
         valveSettings.PollsToArrive = c.PollsToArrive;
         valveSettings.StatusAfterRehome = c.StatusAfter;
+        valveSettings.PollsAnswered = c.PollsAnswered;
         auto& valve = ServeZelValve(valveSettings);
         const auto response = Run<IrValveHomingCommand>();
         EXPECT_EQ(valve.Rehomes(), 1);

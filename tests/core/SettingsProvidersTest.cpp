@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempFolder.hpp"
@@ -153,6 +156,50 @@ TEST(SettingsFileCreatorTest, WritesOnlyFileWorthySettingsAndReadsThemBack) {
     EXPECT_EQ(errors.str(), "");
     EXPECT_THROW(SettingsFileCreator({{"bad", std::string("\x01", 1), "File"}}).SaveSettingsFile(folder.Path()),
                  ArgumentException);
+}
+
+// Each save has a temporary of its own: saves at once never clobber each
+// other's, every one succeeds, and the file is always one whole save.
+TEST(SettingsFileCreatorTest, SavesAtOnceEachLeaveAWholeFile) {
+    TempFolder folder;
+    // Writer `writer`'s save `n`, its length its own.
+    const auto Creator = [](int writer, int n) {
+        return SettingsFileCreator({{"writer", std::to_string(writer), "File"},
+                                    {"pad", std::string(static_cast<std::size_t>(1000 + n * 37 % 5000), 'p'), "File"}});
+    };
+    std::atomic<int> failures{0};
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 2; ++writer) {
+        writers.emplace_back([&folder, &failures, &Creator, writer] {
+            for (int n = 0; n < 200; ++n) {
+                try {
+                    Creator(writer, n).SaveSettingsFile(folder.Path());
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    EXPECT_EQ(failures, 0);
+    const std::string last = TempFolder::Read(folder.Path() / "Settings.xml");
+    EXPECT_TRUE(last == Creator(0, 199).Text() || last == Creator(1, 199).Text()) << last.size();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"Settings.xml"});
+}
+
+// Whatever has the name a temporary might have is never written through.
+TEST(SettingsFileCreatorTest, ASaveWritesThroughNoLinkBesideIt) {
+    TempFolder folder;
+    TempFolder outside;
+    const auto target = outside.Write("target.txt", "kept");
+    std::filesystem::create_symlink(target, folder.Path() / "Settings.xml.tmp");
+    SettingsFileCreator({{"a", "1", "File"}}).SaveSettingsFile(folder.Path());
+    EXPECT_EQ(TempFolder::Read(target), "kept");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(folder.Path() / "Settings.xml")));
+    EXPECT_EQ(TempFolder::Read(folder.Path() / "Settings.xml"), SettingsFileCreator({{"a", "1", "File"}}).Text());
 }
 
 TEST(SettingsFileCreatorTest, RefusesWhatXmlCannotHoldAndKeepsTheFileItHad) {

@@ -192,9 +192,10 @@ TEST(EndpointTextsTest, AccessPointSelection) {
     EXPECT_EQ(AccessPoint::GetApnRegion("other.apn"), "other.apn");
 }
 
-// A part number missing from the US table still selects a working APN.
-TEST(EndpointTextsTest, UnknownUsPartNumberGivesTheDefaultApn) {
-    EXPECT_EQ(AccessPoint::GetApnString("US", "12345-678", 0), AccessPoint::DefaultUsApn);
+// No US APN is guessed for a part number the table lacks.
+TEST(EndpointTextsTest, AnUnknownUsPartNumberIsNotFound) {
+    EXPECT_THROW(AccessPoint::GetApnString("US", "12345-678", 0), Varnok::KeyNotFoundException);
+    EXPECT_EQ(AccessPoint::GetApnString("Canada", "12345-678", 0), AccessPoint::CanadaApn);
 }
 
 }  // namespace

@@ -210,3 +210,48 @@ TEST(KavloAlarmsMapper, FlowAndTotalLimitsTakeTheMetersUnits) {
     MapLimit(total, 0xA9, Parameters::MeterAlarmsReverseFlow, true, 4, 99.0f);
     EXPECT_EQ(Only(total).Value->HighLimit, 10.56f);
 }
+
+// A limit sent in another unit than the meter's is shown in the meter's unit.
+TEST(KavloAlarmsMapper, LimitsInAnotherUnitTakeTheMetersUnit) {
+    struct Case {
+        const char* what;
+        uint16_t meterUnit;  // the channel-0 rate's code, or the totalizer's volume unit
+        uint16_t key;
+        uint16_t unit;
+        float value;
+        float limit;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"leak, litres per second as per hour", 2, 0xA7, 0, 1.0f, 3600.0f, "Liters per Hour            "},
+        {"no usage, litres per minute as per second", 0, 0xA6, 1, 90.0f, 1.5f, "Liters per Second          "},
+        {"high flow, cubic metres per hour as gallons per minute", 10, 0xA3, 5, 1.0f, 4.4f,
+         "Gallons per Minute         "},
+        {"low flow, gallons per minute as cubic metres per hour", 5, 0xA2, 10, 100.0f, 22.71f,
+         "Cubic Meters per Hour      "},
+        {"reverse total, cubic metres as litres", 0, 0xA8, 2, 2.5f, 2500.0f, "Liters"},
+        {"reverse total, US gallons as cubic metres", 2, 0xA8, 4, 1000.0f, 3.79f, "Cubic Meters"},
+        {"reverse total, litres as imperial gallons", 6, 0xA8, 0, 45.4609f, 10.0f, "Imperial Gallons"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestResponse response;
+        const bool total = c.key == 0xA8;
+        if (total) {
+            auto totalizer = std::make_shared<PM::FlowTotalizerModel>();
+            totalizer->Unit = static_cast<PM::VolumeUnit>(c.meterUnit);
+            response.AddValue(totalizer);
+        } else {
+            response.AddValue(std::make_shared<PM::FlowRateModel>(ReceivedParameter(
+                0x31, Join({SubKey(1, {0}), SubKey(7, {uint8_t(c.meterUnit), uint8_t(c.meterUnit >> 8)})}))));
+        }
+        const auto alarm = total ? Parameters::MeterAlarmsReverseFlow : Parameters::MeterAlarmsSuspectedLeak;
+        Configure(response, total ? 4 : 5, 1, 10);
+        const bool high = c.key == 0xA3 || c.key == 0xA7 || c.key == 0xA8;
+        MapLimit(response, c.key, alarm, high, c.unit, c.value);
+        const auto& value = *Only(response).Value;
+        EXPECT_EQ(high ? value.HighLimit : value.LowLimit, c.limit);
+        EXPECT_EQ(value.Unit, c.shown);
+        EXPECT_EQ(value.Decimals, 2);
+    }
+}

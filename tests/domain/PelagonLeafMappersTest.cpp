@@ -129,6 +129,8 @@ TEST(FlowTotalizerParameterMapper, TheNetChannelShowsItsRegister) {
         {"12345.678", 2, -3, "1,000", "<underline>123</underline>45.678"},
         {"00012345", 1, 0, "10,000,000", "<underline>00</underline>012345"},
         {"000123.45", 3, -2, "1,000", "<underline>0001</underline>23.45"},
+        // The billing position falls below 0 inside the digits: one more digit is underlined.
+        {"12.345678", 3, -6, "0.1", "<underline>12.34</underline>5678"},
         // No separator: the billing position falls below 0 and all of the register is billed.
         {"1234", 1, -1, "0.01", "123.4"},
         // A text too long to split (n below 0): the digits alone.
@@ -183,6 +185,11 @@ TEST(MbusReportMapper, NamesTheLinkTypeItKnows) {
     } cases[] = {
         {SubKey(1, {0}), "None"},
         {SubKey(1, {1}), "868.95 MHz Radio"},
+        {SubKey(1, {3}), "868.95 MHz Radio"},
+        {SubKey(1, {4}), "434.475 MHz Radio"},
+        {SubKey(1, {5}), "868.95 MHz Radio"},
+        {SubKey(1, {6}), "434.475 MHz Radio"},
+        {SubKey(1, {8}), "868.95 MHz Radio"},
         {SubKey(1, {9}), "434.475 MHz Radio"},
         {SubKey(1, {10}), "No Radio"},
         {SubKey(1, {0xF0}), "Wired"},

@@ -235,11 +235,14 @@ TEST_F(CellularFacade, SetsTheSerialNumberWithItsKeyKeptOutOfTheLog) {
     const auto key = EncryptionKeyGenerator::Generate("123456789012345", Salt);
     expected.insert(expected.end(), key.begin(), key.end());
     EXPECT_EQ(body, expected);
-    // The key's 32 bytes, after the frame header (5) and the unit and text (16).
+    // The key's 32 bytes, after the frame header (5) and the unit and text (16),
+    // and the frame's sum after them, which would give a key byte back.
     const auto redactions = fake.Redactions().back();
-    ASSERT_EQ(redactions.size(), 1u);
+    ASSERT_EQ(redactions.size(), 2u);
     EXPECT_EQ(redactions[0].Offset, 5u + 16u);
     EXPECT_EQ(redactions[0].Count, 32u);
+    EXPECT_EQ(redactions[1].Offset, 5u + 16u + 32u);
+    EXPECT_EQ(redactions[1].Count, 1u);
 
     TeskarCellularIRCommunications withoutSalt(std::shared_ptr<FakeChannel>(&fake, [](FakeChannel*) {}), nullptr,
                                                clock);

@@ -107,7 +107,10 @@ TEST_F(VorFacade, TheSignOnWordAndTheKeyNeverReachTheBlockLog) {
     for (const auto& line : log->DebugLines()) {
         EXPECT_EQ(line.find("51 57 45 52 54 59"), std::string::npos) << line;
         EXPECT_EQ(line.find(keyText), std::string::npos) << line;
-        if (line.find("** ** ** ** ** ** ** **") != std::string::npos) ++redacted;
+        if (line.find("** ** ** ** ** ** ** **") == std::string::npos) continue;
+        ++redacted;
+        // The CRC over the frame would give the hidden bytes back.
+        EXPECT_EQ(line.substr(0, 16), "Writing 87 ** **") << line;
     }
     EXPECT_EQ(redacted, 2);
 }
@@ -366,6 +369,22 @@ TEST_F(VorProfile, ARepeatedFrameCountsOnceAndTheStreamEndsAtTheReadsAsked) {
     // After 100 frames the rest is fetched in a repair round.
     EXPECT_EQ(Payloads(0x0C).back(), (Bytes{20, 0, 20, 0}));
     EXPECT_EQ(Payloads(0x0C).size(), 3u) << "the count, the download and one repair";
+}
+
+TEST_F(VorProfile, AFrameRepeatedInARepairDownloadCountsOnce) {
+    endpoint.SetProfile(Profile(140));
+    // Reads 100 to 61 broken and 60 to 21 lost leave one gap of 80 reads;
+    // its repair download then sends reads 100 to 61 again and again.
+    endpoint.FailProfileFrame(1, Fault::Corrupt);
+    endpoint.FailProfileFrame(2, Fault::Drop);
+    endpoint.FailProfileFrame(4, Fault::Repeat);
+    const auto result = facade->GetProfileReads(-1, 60, 1'000'000);
+    EXPECT_EQ(result.Status, VorProfileReadStatus::Complete);
+    ASSERT_EQ(result.Reads.size(), 140u);
+    for (std::size_t i = 0; i < result.Reads.size(); ++i)
+        ASSERT_EQ(result.Reads[i].FullReading, 500'000u - 3u * static_cast<uint32_t>(139 - i)) << i;
+    // The repeats end the first repair at its reads asked; the second repair brings the gap whole.
+    EXPECT_EQ(Payloads(0x0C), (std::vector<Bytes>{{1, 0, 0, 0}, {140, 0, 140, 0}, {100, 0, 80, 0}, {100, 0, 80, 0}}));
 }
 
 TEST_F(VorProfile, FramesThatStayBrokenGivePartialReadsSaySo) {

@@ -973,10 +973,13 @@ TEST(ZelCommands, BootloadPasswordStaysOutOfTheBlockLog) {
     BootloadEndpointCommand(endpoint.channel, endpoint.clock).Enter(0x1000, 0xA1B2C3D4, 0x0102, 0x11223344);
     const auto redactions = endpoint.channel.Redactions();
     ASSERT_EQ(redactions.size(), 1u);
-    ASSERT_EQ(redactions[0].size(), 1u);
+    ASSERT_EQ(redactions[0].size(), 2u);
     // Frame offsets: start, length, type, two size bytes, then the password.
     EXPECT_EQ(redactions[0][0].Offset, 5u);
     EXPECT_EQ(redactions[0][0].Count, 4u);
+    // The closing sum too: with the bytes shown it would give the password's sum back.
+    EXPECT_EQ(redactions[0][1].Offset, endpoint.channel.Writes().at(0).size() - 1);
+    EXPECT_EQ(redactions[0][1].Count, 1u);
 }
 
 TEST(ZelCommands, ExtendedStatusSetSendsTheStatusAsItsFieldsNowSay) {

@@ -163,16 +163,19 @@ TEST(ConversionHelper, Volumes) {
     EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(2.0, 3, 3), 2.0);
     EXPECT_DOUBLE_EQ(ConversionHelper::ConvertToLiters(6, 1.0), 4.54609);
     // Codes without a factor still pass through.
-    EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(7.0, 9, 0), 7.0);
+    EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(7.0, 7, 0), 7.0);
     EXPECT_FALSE(ConversionHelper::ConvertVolume(std::nullopt, 2, 4));
 }
 
-// Hectolitres and mega-gallons are converted with their factors, not passed through.
-TEST(ConversionHelper, HectolitresAndMegaGallonsAreConverted) {
+// Hectolitres, mega-gallons and acre feet are converted with their factors, not passed through.
+TEST(ConversionHelper, HectolitresMegaGallonsAndAcreFeetAreConverted) {
     EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(7.0, 1, 0), 700.0);
     EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(1000.0, 0, 1), 10.0);
     EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(1.0, 5, 4), 1000000.0);
     EXPECT_DOUBLE_EQ(ConversionHelper::ConvertFromLiters(5, 3785410.0), 1.0);
+    EXPECT_DOUBLE_EQ(ConversionHelper::ConvertToLiters(9, 2.0), 2466963.68);
+    EXPECT_DOUBLE_EQ(ConversionHelper::ConvertFromLiters(9, 1233481.84), 1.0);
+    EXPECT_DOUBLE_EQ(*ConversionHelper::ConvertVolume(1.0, 2, 9), 1000.0 / 1233481.84);
 }
 
 TEST(ConversionHelper, FlowRates) {

@@ -3,6 +3,8 @@
 // a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 #include "core/io/LittleEndianStream.hpp"
@@ -207,6 +209,57 @@ TEST_F(SerialSession, TheFirmwarePasswordNeverReachesTheLogs) {
     const auto line = log->DebugLines().back();
     EXPECT_EQ(line.find("73 33 63 72"), std::string::npos) << line;
     EXPECT_NE(line.find("01 05 ** ** ** ** **"), std::string::npos) << line;
+}
+
+// A CRC over known bytes gives hidden ones back: a frame that hides any hides its CRC too,
+// in the session's line and in the channel's block log alike.
+TEST_F(SerialSession, AFrameWithMaskedBytesMasksItsCrc) {
+    struct Case {
+        const char* name;
+        std::function<void(PelagonPacketBuilder&)> fill;
+        const char* secret;
+    };
+    const Case cases[] = {
+        {"the firmware password",
+         [](PelagonPacketBuilder& b) {
+             b.Parameters.AddSubKey(PelagonCoreKey::FirmwareUpdateStart.Value(), [](PelagonSubKeyValueBuilder& s) {
+                 s.Add(FirmwareUpdateStartSubKey::ProductID, uint16_t{0x0700})
+                     .Add(FirmwareUpdateStartSubKey::Password, "s3cr");
+             });
+         },
+         "73 33 63 72"},
+        {"the confirmation code of a totalizer zero",
+         [](PelagonPacketBuilder& b) {
+             b.Parameters.AddSubKey(PelagonExtendedKey::QuorinActionCommand.Value(), [](PelagonSubKeyValueBuilder& s) {
+                 s.Add(QuorinActionCommandSubKey::ClearTotalizer, Bytes{0x4E, 0x61, 0xBC, 0x00, 0x00});
+             });
+         },
+         "4E 61 BC 00"},
+        {"the confirmation code of an alarm clear",
+         [](PelagonPacketBuilder& b) {
+             b.Parameters.AddSubKey(PelagonExtendedKey::QuorinActionCommand.Value(), [](PelagonSubKeyValueBuilder& s) {
+                 s.Add(QuorinActionCommandSubKey::ClearAlarmStatus, Bytes{0x4E, 0x61, 0xBC, 0x00, 0x00});
+             });
+         },
+         "4E 61 BC 00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = std::make_shared<Testing::RecordingLog>();
+        auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(host, log, clock);
+        session = std::make_unique<SerialPacketSession>(channel, log, clock);
+        PelagonPacketBuilder builder;
+        c.fill(builder);
+        session->Send(builder);
+        int masked = 0;
+        for (const auto& line : log->DebugLines()) {
+            EXPECT_EQ(line.find(c.secret), std::string::npos) << line;
+            if (line.find("**") == std::string::npos) continue;
+            ++masked;
+            EXPECT_EQ(line.substr(line.size() - 11), "** ** ** **") << line;
+        }
+        EXPECT_EQ(masked, 2) << "the session's line and the block log";
+    }
 }
 
 TEST_F(SerialSession, PushModeRaisesOnlyValidPackets) {

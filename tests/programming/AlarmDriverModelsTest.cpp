@@ -12,6 +12,7 @@
 #include "programming/AlarmDriverModels.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
+#include "support/core/DeepJson.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Domain::Model::Pelagon::Data;
@@ -228,5 +229,8 @@ TEST(AlarmDriverStatusModel, FromJsonStringFailures) {
         }
     }
     EXPECT_THROW(AlarmDriverStatusModel::FromJsonString(R"({"Data": [)"), nlohmann::json::parse_error);
+    EXPECT_THROW(
+        AlarmDriverStatusModel::FromJsonString(R"({"Data":)" + Varnok::Testing::DeepJsonValue() + R"(,"A":1})"),
+        nlohmann::json::parse_error);
     EXPECT_THROW(AlarmDriverStatusModel::FromJsonString(R"({"data": []})"), KeyNotFoundException);
 }

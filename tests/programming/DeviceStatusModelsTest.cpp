@@ -8,6 +8,7 @@
 #include "programming/Helpers.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
+#include "support/core/DeepJson.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Domain::Model::Pelagon;
@@ -109,6 +110,9 @@ TEST(DeviceStatusModel, BadStatusItemsAreProgrammingJsonErrors) {
     }
     EXPECT_THROW(DeviceStatusModel::GetDeviceStatusFromJson(R"({"Items":[]})", false), KeyNotFoundException);
     EXPECT_THROW(DeviceStatusModel::GetDeviceStatusFromJson("{", false), nlohmann::json::parse_error);
+    EXPECT_THROW(DeviceStatusModel::GetDeviceStatusFromJson(
+                     R"({"Data":)" + Varnok::Testing::DeepJsonValue() + R"(,"After":1})", false),
+                 nlohmann::json::parse_error);
     EXPECT_THROW(DeviceStatusModel::GetDeviceStatusFromJson(R"({"Data":{}})", false), InvalidOperationException);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DateTimeExtensions.hpp"
@@ -46,6 +47,8 @@ struct Endpoint {
     std::optional<uint16_t> hostStatus;
     std::optional<uint16_t> valveStatus;  // with a valve when present
     std::optional<uint16_t> operatingMode;
+    std::optional<std::pair<uint32_t, uint16_t>> hardware;  // part and dash number
+    std::optional<std::string> hardwareText;
 
     ReadResponse Finalized() const {
         ReadResponse response;
@@ -71,6 +74,17 @@ struct Endpoint {
             auto mode = std::make_shared<PM::OperatingModeModel>();
             mode->OperatingMode = *operatingMode;
             response.AddValue(mode);
+        }
+        if (hardware) {
+            auto version = std::make_shared<PM::HardwareVersionModel>();
+            version->Major = hardware->first;
+            version->Minor = hardware->second;
+            response.AddValue(version);
+        }
+        if (hardwareText) {
+            auto version = std::make_shared<PM::HardwareVersionStringModel>();
+            version->FullVersionString = *hardwareText;
+            response.AddValue(version);
         }
         EndpointReadFinalizer::Finalize(response, Now);
         return response;
@@ -201,7 +215,7 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          },
          [](const ReadResponse& r) {
              const auto actions = Actions(r);
-             EXPECT_TRUE(Has(actions, "Endpoint.Action.Force-Read"));
+             EXPECT_FALSE(Has(actions, "Endpoint.Action.Force-Read"));
              EXPECT_TRUE(Has(actions, "Device.Action.Clear-Alarms"));
          }},
         {"meter mode 0 with a status flag",
@@ -211,9 +225,26 @@ TEST(EndpointReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages)
          },
          [](const ReadResponse& r) {
              const auto actions = Actions(r);
-             EXPECT_FALSE(Has(actions, "Endpoint.Action.Force-Read"));
+             EXPECT_TRUE(Has(actions, "Endpoint.Action.Force-Read"));
              EXPECT_FALSE(Has(actions, "Device.Action.Clear-Alarms"));
          }},
+        // The one hardware that cannot be programmed, by its number or by its text.
+        {"hardware 41807-004",
+         [](Endpoint& e) {
+             e.hardware = {{41807, 4}};
+         },
+         [](const ReadResponse& r) { EXPECT_FALSE(Has(Actions(r), "Endpoint.Action.Program-Device")); }},
+        {"hardware text 41807-004", [](Endpoint& e) { e.hardwareText = "A.41807-004.2"; },
+         [](const ReadResponse& r) { EXPECT_FALSE(Has(Actions(r), "Endpoint.Action.Program-Device")); }},
+        {"hardware 41807-003",
+         [](Endpoint& e) {
+             e.hardware = {{41807, 3}};
+         },
+         [](const ReadResponse& r) { EXPECT_EQ(Actions(r), PlainActions); }},
+        {"hardware text 41807-002", [](Endpoint& e) { e.hardwareText = "A.41807-002.3"; },
+         [](const ReadResponse& r) { EXPECT_EQ(Actions(r), PlainActions); }},
+        {"meter mode 2", [](Endpoint& e) { e.meterMode = 2; },
+         [](const ReadResponse& r) { EXPECT_TRUE(Has(Actions(r), "Endpoint.Action.Force-Read")); }},
         {"meter mode 1 without a flag",
          [](Endpoint& e) {
              e.meterMode = 1;

@@ -21,6 +21,7 @@
 #include "programming/model/KavloProgrammingModel.hpp"
 #include "programming/model/PulseInputConfigurationModel.hpp"
 #include "programming/model/PulseOutputConfigurationModel.hpp"
+#include "support/core/DeepJson.hpp"
 
 namespace {
 
@@ -97,6 +98,8 @@ TEST(KavloProgrammingModelIntake, BadDocumentsFailWithTheirSection) {
         {"no data", R"({"ExtraData": {}})", "Enumerating top-level sections", nullptr},
         {"extra data not an object", R"({"Data": [], "ExtraData": []})", "Enumerating top-level sections", nullptr},
         {"malformed", R"({"Data": [)", "Enumerating top-level sections", nullptr},
+        {"nested too deep", R"({"Data":[],"ExtraData":{"A":)" + Varnok::Testing::DeepJsonValue() + R"(,"B":1}})",
+         "Enumerating top-level sections", nullptr},
         {"a repeated id", Document(Json::array({{{"Id", "0031-07-00"}}, {{"Id", "0031-07-00"}}})),
          "Enumerating top-level sections", nullptr},
         {"outputs without the unit of measure", Document(Json::array({Output(NumberOfPulses, 1.0, 4)})),

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -656,6 +658,49 @@ TEST_F(ProgramPackets, TheScaledPulseChannelCarriesOnlyWhatChanged) {
     EXPECT_TRUE(Appended().empty());
     edited.ProgramScaledPulseOutput(builder, previous);
     EXPECT_EQ(Appended().size(), 1u);
+}
+
+// The meter's float fields hold finite numbers: NaN and infinities are refused, not written.
+TEST_F(ProgramPackets, AnOutputValueItsFieldCannotHoldIsRefused) {
+    using Channel = PulseOutputConfigurationModel::Channel;
+    const auto refused = [](const std::function<void(PelagonPacketBuilder&)>& write) {
+        PelagonPacketBuilder packet;
+        try {
+            write(packet);
+            ADD_FAILURE() << "no failure";
+        } catch (const ForwardErrorException& e) {
+            EXPECT_EQ(e.Error.Code, "DI-118");
+            EXPECT_EQ(e.Error.Reason, "Error processing JSON");
+        }
+        EXPECT_EQ(packet.Parameters.size(), 0u);
+    };
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        Testing::SetKey(keys, PelagonExtendedKey::QuorinFunctionalType.Value(), U16(0xC001));
+        const auto analog = ReadMeter(keys);
+        K maximum;
+        auto output = std::make_shared<AnalogOutputScalingMaximumMeasurementModel>();
+        output->OutputScalingMaximumMeasurement = bad;
+        maximum.PelagonValues.Set(PelagonExtendedKey::AnalogOutputScalingMaximumMeasurement, output);
+        refused([&](PelagonPacketBuilder& packet) { maximum.ProgramMaxMeasurement(packet, analog.Previous); });
+
+        Testing::SetKey(keys, PelagonExtendedKey::QuorinFunctionalType.Value(), U16(0x0004));
+        const auto scaled = ReadMeter(keys);
+        for (const auto field : {&Channel::PulseWeight, &Channel::PulseWidthOnTime, &Channel::PulseWidthOffTime}) {
+            K pulses;
+            auto configuration = std::make_shared<PulseOutputConfigurationModel>();
+            auto channel = std::make_shared<Channel>();
+            channel->OutputFunctionalType = 2;
+            channel->PulseWeight = 1.0f;
+            channel->PulseWidthOnTime = 0.035f;
+            channel->PulseWidthOffTime = 0.965f;
+            (*channel).*field = bad;
+            configuration->AddChannel(channel);
+            pulses.PelagonValues.Set(PelagonExtendedKey::PulseOutputConfiguration, configuration);
+            refused([&](PelagonPacketBuilder& packet) { pulses.ProgramScaledPulseOutput(packet, scaled.Previous); });
+        }
+    }
 }
 
 TEST_F(ProgramPackets, TheUnscaledPulseWeightFollowsANewVolumeUnit) {

@@ -193,6 +193,15 @@ TEST(MeterReadFinalizer, EachConditionDecidesItsParametersActionsAndMessages) {
          [](const ReadResponse& r) {
              EXPECT_EQ(Encoder(r), (std::vector<std::string>{Digits + "=9", Output + "=12345678"}));
          }},
+        {"no encoder channel of its type: a reading longer than nine digits keeps them all",
+         [](Meter& m) {
+             m.functionalType = 0x0004;
+             m.channels = {{1, 6}};
+             m.visualReading = "<underline>1234567</underline>8901.23";
+         },
+         [](const ReadResponse& r) {
+             EXPECT_EQ(Encoder(r), (std::vector<std::string>{Digits + "=9", Output + "=1234567890123"}));
+         }},
         {"no channels: no encoder parameters", [](Meter& m) { m.functionalType = 0x0001; },
          [](const ReadResponse& r) { EXPECT_TRUE(Encoder(r).empty()); }},
         {"storage mode", [](Meter& m) { m.operatingMode = 11; },

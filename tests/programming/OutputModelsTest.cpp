@@ -49,8 +49,9 @@ TEST(Lookups, AnswerInTheBaseUnitOrConverted) {
     EXPECT_EQ(Lookups::SMOC()(Size(17), VolumeUnit::USGallons), 5500.0);
     EXPECT_NEAR(*Lookups::SMOC()(Size(4), VolumeUnit::Liters), 30 * 3.78541, 1e-9);
     EXPECT_NEAR(*Lookups::NominalFlowRate()(Size(4), VolumeUnit::Liters), 1.89271, 1e-9);
+    EXPECT_NEAR(*Lookups::SMOC()(Size(4), VolumeUnit::AcreFeet), 30.0 * 3.78541 / 1233481.84, 1e-15);
     // A unit without a litre factor passes the value through.
-    EXPECT_EQ(Lookups::SMOC()(Size(4), VolumeUnit::AcreFeet), 30.0 * 3.78541);
+    EXPECT_EQ(Lookups::SMOC()(Size(4), VolumeUnit::OilBarrel), 30.0 * 3.78541);
     EXPECT_EQ(Lookups::SMOC().BaseUnit(), VolumeUnit::USGallons);
     EXPECT_EQ(Lookups::NominalFlowRate().BaseUnit(), VolumeUnit::CubicMeters);
 }

@@ -187,22 +187,37 @@ TEST(PelagonMapLookup, AReadStopsAtTheFirstSetWithoutAReply) {
 
 TEST(PelagonMapLookup, AForcedReadUpdateMergesTheValveAndHostStatusesIntoOneParameter) {
     const PelagonMapLookup lookup(Now);
-    ScriptedSession session;
-    session.replies = {ReceivedPacket([](PelagonPacketBuilder& b) {
-        // The valve's custom status sub-key, then the host status.
-        b.Parameters.Add(PelagonExtendedKey::ValveReportedParameters, Bytes{0x15, 0x02, 0x12, 0x00});
-        b.Parameters.Add(PelagonExtendedKey::ValveHostStatus, uint16_t{0x0005});
-    })};
-    ReadResponse response;
-    lookup.MappedRead(session, 0x0600, response, ReadTypes::ForceReadUpdate);
-    ASSERT_EQ(response.Parameters().size(), 1u);
-    const auto* status = dynamic_cast<const SingleDeviceParameter*>(response.Parameters()[0].get());
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->Name, "Valve.Parameter.Status-Indicators");
-    EXPECT_EQ(status->Group, "Valve");
-    EXPECT_EQ(status->OrderGroup, 1400);
-    EXPECT_EQ(status->Value, "Movement Error,Post Open Flow,Movement Delay");
-    EXPECT_EQ(response.Device, "Teskar Endpoint");
+    struct Case {
+        uint8_t valve;  // the valve's custom status
+        uint16_t host;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {0x12, 0x0005, "Movement Error,Post Open Flow,Movement Delay"},
+        // A status with nothing set adds no piece, so no stray comma.
+        {0x00, 0x0005, "Post Open Flow,Movement Delay"},
+        {0x12, 0x0000, "Movement Error"},
+        {0x00, 0x0000, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.valve) << " " << c.host);
+        ScriptedSession session;
+        session.replies = {ReceivedPacket([&](PelagonPacketBuilder& b) {
+            // The valve's custom status sub-key, then the host status.
+            b.Parameters.Add(PelagonExtendedKey::ValveReportedParameters, Bytes{0x15, 0x02, c.valve, 0x00});
+            b.Parameters.Add(PelagonExtendedKey::ValveHostStatus, c.host);
+        })};
+        ReadResponse response;
+        lookup.MappedRead(session, 0x0600, response, ReadTypes::ForceReadUpdate);
+        ASSERT_EQ(response.Parameters().size(), 1u);
+        const auto* status = dynamic_cast<const SingleDeviceParameter*>(response.Parameters()[0].get());
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->Name, "Valve.Parameter.Status-Indicators");
+        EXPECT_EQ(status->Group, "Valve");
+        EXPECT_EQ(status->OrderGroup, 1400);
+        EXPECT_EQ(status->Value, c.merged);
+        EXPECT_EQ(response.Device, "Teskar Endpoint");
+    }
 }
 
 TEST(ScreenParameterMapper, TheEventCounterIsListedOnlyOnAMeterInItsLegallyRelevantState) {

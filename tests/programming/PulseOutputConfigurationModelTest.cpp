@@ -251,8 +251,9 @@ TEST(PulseOutputChannel, DefaultsAndLimitsPerSizeAndUnit) {
         // Sizes the capacity table lists without a pulse table entry, a unit the pulse table lacks.
         {9, 4, none, none, 5.45455f},
         {17, 2, none, none, 57.6376f},
-        // Acre-feet have no litre factor: the litres pass through.
-        {4, 9, none, none, 10.5669f},
+        {4, 9, none, none, 10.5669f * 1233481.84f},
+        // Oil barrels have no litre factor: the litres pass through.
+        {4, 10, none, none, 10.5669f},
     };
     for (const auto& c : cases) {
         const auto size = Size(c.size);

@@ -326,13 +326,40 @@ TEST_F(TeskarProgrammerOnSimulator, TheRegionIsWrittenAsTheApnOfTheHardwareAndMe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Play({{HardwareKey, c.version}, {MeterModeKey, c.meterMode}});
+        // An APN of no region, so that every region is a change.
+        Play({{HardwareKey, c.version}, {MeterModeKey, c.meterMode}, {ApnKey, NulText("private.apn")}});
         const auto before = device->Requests().size();
         const auto response = Program(Json::array({Item("Endpoint", "0115", c.region)}));
         EXPECT_EQ(response.Status, ResponseStatus::Success);
         EXPECT_EQ(device->Requests().size(), before + 2);
         EXPECT_EQ(device->Value(ApnKey), NulText(c.written));
     }
+}
+
+TEST_F(TeskarProgrammerOnSimulator, TheScreenSavedAsReadWritesNothing) {
+    // 34068-001 outside mode 0 would resolve "US" to another US APN than the device has.
+    for (const std::string apn : {"m2m.teskar.us", "lte.teskar.us", "iot.teskar.ca", "", "private.apn"}) {
+        SCOPED_TRACE(apn);
+        Play({{HardwareKey, Hardware(34068, 1)}, {MeterModeKey, Bytes{1}}, {ApnKey, NulText(apn)}});
+        GetProgramDataResponse read;
+        programmer.Read(*session, 0x0600, read);
+        const auto screen = Json::parse(read.Json())["Data"];
+        ASSERT_FALSE(screen.empty());
+        const auto before = device->Requests().size();
+        const auto response = Program(screen);
+        EXPECT_EQ(response.Status, ResponseStatus::Success);
+        EXPECT_EQ(device->Requests().size(), before + 1) << "the read only";
+        EXPECT_EQ(device->Value(ApnKey), NulText(apn));
+    }
+}
+
+TEST_F(TeskarProgrammerOnSimulator, USOnAPartNumberWithoutAUsApnFailsBeforeAnythingIsWritten) {
+    Play({{HardwareKey, Hardware(12345, 678)}, {ApnKey, NulText("iot.teskar.ca")}});
+    const auto before = device->Requests().size();
+    EXPECT_THROW(Program(Json::array({Item("Endpoint", "0115", "US"), Item("Endpoint", "0044-02", 7)})),
+                 KeyNotFoundException);
+    EXPECT_EQ(device->Requests().size(), before + 1) << "the read only";
+    EXPECT_EQ(device->Value(ApnKey), NulText("iot.teskar.ca"));
 }
 
 TEST_F(TeskarProgrammerOnSimulator, ADialCountBeforeTheReadingIsWrittenWithIt) {

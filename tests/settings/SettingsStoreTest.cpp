@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -117,6 +120,35 @@ TEST_F(SettingsStoreTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
         SettingsStore::Configure(folder);
         EXPECT_EQ(Files(), std::vector<std::string>{"settings.json"});
     }
+}
+
+// Only what a killed save leaves is removed at start, whatever the process
+// locale: in a Latin-1 locale <cctype> takes "\xE9" for a letter, and a file
+// of the user's with it in the place of the random letters would go too.
+TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
+    std::string before = std::setlocale(LC_CTYPE, nullptr);
+    const char* latin1 = nullptr;
+    for (const char* name : {"de_DE.ISO-8859-1", "en_US.ISO-8859-1", "fr_FR.ISO-8859-1", "de_DE", "en_US"}) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr && std::isalnum(0xE9)) {
+            latin1 = name;
+            break;
+        }
+    }
+    const std::vector<std::string> stale{".settings.json.a1B2c3", ".settings.json.ostrel-a1B2c3"};
+    const std::vector<std::string> kept{
+        ".settings.json.a1\xE9"
+        "2c3",
+        ".settings.json.ab", ".notes.txt.a1B2c3", "settings.json"};
+    for (const auto& name : stale) std::ofstream(folder / name) << "half";
+    for (const auto& name : kept) std::ofstream(folder / name) << "kept";
+    SettingsStore::Configure(folder);
+    std::setlocale(LC_CTYPE, before.c_str());
+    std::vector<std::string> files = Files();
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+    if (latin1 == nullptr) GTEST_SKIP() << "no Latin-1 locale here: only the C locale was tried";
 }
 
 }  // namespace

@@ -464,9 +464,10 @@ TEST_F(IRFramesTest, SecretBodyBytesReachTheChannelAsRedactedFrameRanges) {
         return pairs;
     };
     using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;
-    EXPECT_EQ(asPairs(redactions[0]), (Pairs{{4, 4}, {8, 1}}));
+    // The sum that ends each frame is masked with its secrets: it would give them back.
+    EXPECT_EQ(asPairs(redactions[0]), (Pairs{{4, 4}, {8, 1}, {9, 1}}));
     EXPECT_EQ(asPairs(redactions[1]), asPairs(redactions[0])) << "the resend after a break is masked too";
-    EXPECT_EQ(asPairs(redactions[2]), (Pairs{{6, 4}}));
+    EXPECT_EQ(asPairs(redactions[2]), (Pairs{{6, 4}, {11, 1}}));
     const auto extendedFrame = channel.Writes()[2];
     EXPECT_EQ(Bytes(extendedFrame.begin() + 6, extendedFrame.begin() + 10), (Bytes{0xA1, 0xA2, 0xA3, 0xA4}));
 }

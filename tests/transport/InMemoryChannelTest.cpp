@@ -85,6 +85,25 @@ TEST(InMemoryChannel, AHandlerMayAnswerOnTheSameThread) {
     EXPECT_EQ(ReadAll(host, 3), (Bytes{0x03, 0x02, 0x01}));
 }
 
+// A later handler of the same block is not handed the end that went away.
+TEST(InMemoryChannel, AHandlerMayDropTheLastReferenceToItsChannel) {
+    auto line =
+        std::make_shared<std::shared_ptr<CrossOverRawCommunications>>(std::make_shared<CrossOverRawCommunications>());
+    auto& host = **line;
+    auto& device = host.CrossCommunications();
+    int later = 0;
+    device.AddDataReceived([line](IRawCommunications&, const auto&) { line->reset(); });
+    device.AddDataReceived([&later](IRawCommunications& self, const auto&) {
+        self.DiscardInput();
+        ++later;
+    });
+    std::weak_ptr<CrossOverRawCommunications> watched = *line;
+    line.reset();
+    host.Write(Bytes{0x01});
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(later, 0);
+}
+
 TEST(InMemoryChannel, AReaderBehindByMoreThanTheBufferSpaceLosesNothing) {
     CrossOverRawCommunications a;
     auto& b = a.CrossCommunications();

@@ -332,6 +332,37 @@ TEST(PtyPort, AHandlerMayDropTheLastReferenceToItsPort) {
     EXPECT_TRUE(port.expired());
 }
 
+// The same over the channel: a later handler of the same block is not handed
+// the channel that went away.
+TEST(PtyPort, AChannelHandlerMayDropTheLastReferenceToItsChannel) {
+    struct Sentinel {
+        std::promise<void> released;
+        ~Sentinel() { released.set_value(); }
+    };
+    Pty pty;
+    ManualClock clock;
+    auto sentinel = std::make_shared<Sentinel>();
+    auto released = sentinel->released.get_future();
+    auto holder =
+        std::make_shared<std::shared_ptr<RawSerialPortCommunications>>(std::make_shared<RawSerialPortCommunications>(
+            std::make_shared<SerialPort>(pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, clock), false, 1,
+            clock));
+    auto later = std::make_shared<std::atomic<int>>(0);
+    (*holder)->AddDataReceived([holder, sentinel](IRawCommunications&, const auto&) { holder->reset(); });
+    (*holder)->AddDataReceived([later](IRawCommunications& sender, const auto&) {
+        (void)sender.Address();
+        ++*later;
+    });
+    std::weak_ptr<RawSerialPortCommunications> channel = *holder;
+    holder.reset();
+    sentinel.reset();
+
+    pty.Write({0x7E});
+    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    EXPECT_TRUE(channel.expired());
+    EXPECT_EQ(later->load(), 0);
+}
+
 TEST(PtyPort, DisposalByTheExchangeThatHoldsTheLockDoesNotWaitForTheDrain) {
     // Closing the port waits for its event thread, which is the drain waiting
     // for this very lock. Held by the threads too, so that a hang leaves them

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "support/core/RecordingLog.hpp"
@@ -170,21 +173,138 @@ TEST(TcpCommunicationsTest, ThrowingConnectionClosedHandlerIsContained) {
 }
 
 TEST(TcpCommunicationsTest, ListenerAcceptsSeveralClientsAndSurvivesAFailingCallback) {
-    Server server;
-    std::atomic<int> calls{0};
-    server.BeforeAccept = [&] {
-        if (++calls == 1) throw Exception("callback failed");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        std::optional<std::string> logged;  // the error attached to the log entry
     };
-    std::vector<std::unique_ptr<TcpCommunications>> clients;
-    for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<TcpCommunications>(server.EndPoint()));
-    for (int i = 1; i < 4; ++i) {
+    const Case cases[] = {
+        {"an error", [] { throw Exception("callback failed"); }, "callback failed"},
+        {"anything else", [] { throw 42; }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server;
+        std::atomic<int> calls{0};
+        server.BeforeAccept = [&] {
+            if (++calls == 1) c.fail();
+        };
+        std::vector<std::unique_ptr<TcpCommunications>> clients;
+        for (int i = 0; i < 4; ++i) clients.push_back(std::make_unique<TcpCommunications>(server.EndPoint()));
+        for (int i = 1; i < 4; ++i) {
+            auto peer = server.Next();
+            ASSERT_NE(peer, nullptr);
+            peer->Write(std::vector<uint8_t>{static_cast<uint8_t>(i)});
+        }
+        EXPECT_EQ(calls.load(), 4);
+        const auto entries = server.Log().Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].Level, Services::Model::LogLevel::Error);
+        EXPECT_EQ(entries[0].Text, "Unable to accept new client");
+        EXPECT_EQ(entries[0].Exception, c.logged);
+    }
+}
+
+// The channel is then destroyed on its own receive thread, which cannot wait
+// for itself; what that thread still runs must not touch the channel (the
+// sanitizers see to that), nor hand the gone channel to another handler.
+TEST(TcpCommunicationsTest, AHandlerMayDropTheLastReferenceToItsOwnChannel) {
+    struct Sentinel {
+        std::promise<void> released;
+        ~Sentinel() { released.set_value(); }
+    };
+    struct Case {
+        const char* name;
+        bool onClose;  // dropped by a ConnectionClosed handler, else by a DataReceived one
+        bool another;  // a second handler follows the one that drops it
+    };
+    const Case cases[] = {
+        {"data received", false, false},
+        {"data received, before another handler", false, true},
+        {"connection closed, before another handler", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Server server;
+        auto sentinel = std::make_shared<Sentinel>();
+        auto released = sentinel->released.get_future();
+        auto holder = std::make_shared<std::shared_ptr<TcpCommunications>>(
+            std::make_shared<TcpCommunications>(server.EndPoint()));
         auto peer = server.Next();
         ASSERT_NE(peer, nullptr);
-        peer->Write(std::vector<uint8_t>{static_cast<uint8_t>(i)});
+        auto later = std::make_shared<std::atomic<int>>(0);
+        const auto count = [later](IRawCommunications& sender) {
+            (void)sender.Address();
+            ++*later;
+        };
+        auto& channel = **holder;
+        if (c.onClose) {
+            channel.AddConnectionClosed([holder, sentinel](IRawCommunications&) { holder->reset(); });
+            if (c.another) channel.AddConnectionClosed(count);
+        } else {
+            channel.AddDataReceived(
+                [holder, sentinel](IRawCommunications&, const DataReceivedEventArgs&) { holder->reset(); });
+            if (c.another)
+                channel.AddDataReceived(
+                    [count](IRawCommunications& sender, const DataReceivedEventArgs&) { count(sender); });
+        }
+        std::weak_ptr<TcpCommunications> watched = *holder;
+        holder.reset();
+        sentinel.reset();
+
+        if (c.onClose)
+            peer->Dispose();
+        else
+            peer->Write(std::vector<uint8_t>{0x7E});
+        ASSERT_EQ(released.wait_for(Bound), std::future_status::ready);
+        EXPECT_TRUE(watched.expired());
+        EXPECT_EQ(later->load(), 0);
     }
-    EXPECT_EQ(calls.load(), 4);
-    EXPECT_EQ(server.Log().Lines(Services::Model::LogLevel::Error),
-              (std::vector<std::string>{"Unable to accept new client"}));
+}
+
+// The accept thread then runs on after its listener is gone: it must touch
+// nothing of it, and let go of the callback once it ends.
+TEST(TcpCommunicationsTest, AnAcceptCallbackMayDestroyItsOwnListener) {
+    struct Sentinel {
+        std::promise<void> released;
+        ~Sentinel() { released.set_value(); }
+    };
+    using Holder = std::shared_ptr<std::shared_ptr<void>>;
+    struct Case {
+        const char* name;
+        // Starts a listener whose callback runs `accepted`, and gives its end point.
+        std::function<IPEndPoint(Holder, Testing::RecordingLog&, std::function<void()>)> listen;
+    };
+    const Case cases[] = {
+        {"connection listener",
+         [](Holder holder, Testing::RecordingLog& log, std::function<void()> accepted) {
+             auto listener = std::make_shared<TcpConnectionListener>(
+                 "", 0, log, [accepted](std::shared_ptr<IRawCommunications>) { accepted(); });
+             *holder = listener;
+             return listener->LocalEndPoint();
+         }},
+        {"client listener",
+         [](Holder holder, Testing::RecordingLog& log, std::function<void()> accepted) {
+             auto listener = std::make_shared<TcpClientListener>("", 0, log, [accepted](Socket) { accepted(); });
+             *holder = listener;
+             return listener->LocalEndPoint();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Testing::RecordingLog log;
+        auto sentinel = std::make_shared<Sentinel>();
+        auto released = sentinel->released.get_future();
+        auto holder = std::make_shared<std::shared_ptr<void>>();
+        const auto endpoint = c.listen(holder, log, [holder, sentinel] { holder->reset(); });
+        holder.reset();
+        sentinel.reset();
+
+        TcpCommunications client(endpoint);
+        ASSERT_EQ(released.wait_for(Bound), std::future_status::ready);
+        EXPECT_THROW(TcpCommunications{endpoint}, SocketException);
+        EXPECT_TRUE(log.Entries().empty());
+    }
 }
 
 TEST(TcpCommunicationsTest, WriteAfterDisposeFails) {

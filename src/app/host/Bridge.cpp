@@ -196,18 +196,27 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
         Refuse(IdOf(line, shape), fmt::format("The line nests deeper than {} levels.", MaxDepth), line);
         return;
     }
-    JsValue request;
+    // Once a call has its promise, the promise answers for it.
+    bool promised = false;
     try {
-        request = JsValue::parse(line);
+        HandleRequest(host, line, promised);
     } catch (const JsValue::parse_error& e) {
         Refuse(IdOf(line, shape), ParseProblem(line, e), line);
-        return;
+    } catch (const JsValue::out_of_range&) {
+        Refuse(IdOf(line, shape), "The line holds a number beyond the range of a double.", line);
+    } catch (const std::exception& e) {
+        log_.Error("An input line could not be handled", e);
+        if (!promised) Refuse(IdOf(line, shape), "The host could not handle the line.", line);
     }
+}
+
+void Bridge::HandleRequest(NativeModuleHost& host, const std::string& line, bool& promised) {
+    const JsValue request = JsValue::parse(line);
     if (!request.is_object()) {
         log_.Error("Input line is not a JSON object.");
         return;
     }
-    const JsValue id = request.contains("id") ? request["id"] : JsValue(nullptr);
+    const JsValue id = request.contains("id") ? request.at("id") : JsValue(nullptr);
     const auto text = [&](const char* name) -> std::optional<std::string> {
         const auto it = request.find(name);
         if (it == request.end() || !it->is_string()) return std::nullopt;
@@ -232,9 +241,10 @@ void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
         Refuse(id, "A call needs a text \"module\" and a text \"method\".", line);
         return;
     }
-    const JsValue args = request.contains("args") ? request["args"] : JsValue::array();
+    const JsValue args = request.contains("args") ? request.at("args") : JsValue::array();
     const auto kind = host.KindOf(*module, *method);
     PromisePtr promise = kind == MethodReturnType::Void ? nullptr : MakePromise(id);
+    promised = promise != nullptr;
     host.Call(*module, *method, args, std::move(promise));
 }
 

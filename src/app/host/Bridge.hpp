@@ -19,6 +19,7 @@
 #include "app/host/SecretFilter.hpp"
 #include "app/host/ShutdownSignal.hpp"
 #include "core/services/ILog.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -37,8 +38,8 @@ class Bridge final : public IHostRequests {
 public:
     static constexpr const char* DefaultCode = "EUNSPECIFIED";
     static constexpr const char* DefaultMessage = "Error not specified.";
-    // Deeper input is refused unread.
-    static constexpr std::size_t MaxDepth = 512;
+    // Deeper input is refused unread, as JSON text inside an argument is.
+    static constexpr std::size_t MaxDepth = Varnok::Text::JsonTextLimits::MaxDepth;
     // Requests the front end has not answered yet; past them a request is refused.
     static constexpr std::size_t MaxWaitingRequests = 64;
 
@@ -47,7 +48,7 @@ public:
     // Gives the host the sink of its events; call before any module exists.
     NativeModuleHost::EventSink EventSink();
 
-    // Handles one line of input.
+    // Handles one line of input; a line it cannot handle is refused by its id.
     void HandleLine(NativeModuleHost& host, const std::string& line);
     // Reads lines until the end of input, then waits until every promise
     // handed out has settled.
@@ -74,6 +75,9 @@ public:
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
 
 private:
+    // Parses and dispatches a line no deeper than the bound; `promised` is set
+    // once the call holds a promise that answers it.
+    void HandleRequest(NativeModuleHost& host, const std::string& line, bool& promised);
     PromisePtr MakePromise(const Modules::JsValue& id);
     void Write(const Modules::JsValue& line);
     // Whether the call still waits for its answer; it no longer does after.

@@ -4,6 +4,7 @@
 
 #include "commands/base/ActionConfirmationCode.hpp"
 #include "commands/valve/IrValveHomingCommand.hpp"
+#include "core/text/Ascii.hpp"
 #include "endpoint/cellular/EncryptionKeyGenerator.hpp"
 #include "endpoint/vor/TeskarVorWakeUpSender.hpp"
 #include "transport/LegacyPasswordGenerator.hpp"
@@ -35,12 +36,36 @@ SecretFilter SecretFilter::FromSettings(Varnok::Services::ISettingsProvider& set
     return SecretFilter(std::move(secrets));
 }
 
+namespace {
+
+// A letter, digit or underscore, or a byte of a non-ASCII character.
+bool IsWordByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || c == '_' || Varnok::Text::Ascii::IsDigit(c) ||
+           (Varnok::Text::Ascii::ToLower(c) >= 'a' && Varnok::Text::Ascii::ToLower(c) <= 'z');
+}
+
+}  // namespace
+
 std::string SecretFilter::Redact(std::string_view text) const {
     std::string result(text);
     for (const auto& secret : secrets_) {
-        for (std::size_t at = result.find(secret); at != std::string::npos;
-             at = result.find(secret, at + Mask.size())) {
+        // Only where it stands on its own: a one-letter secret must not eat
+        // the letters of every word. A secret's end that is no word byte
+        // joins no word, so it is masked whatever is beside it.
+        const bool wordFront = IsWordByte(secret.front());
+        const bool wordBack = IsWordByte(secret.back());
+        std::size_t at = result.find(secret);
+        while (at != std::string::npos) {
+            const std::size_t end = at + secret.size();
+            const bool inWord = (wordFront && at > 0 && IsWordByte(result[at - 1])) ||
+                                (wordBack && end < result.size() && IsWordByte(result[end]));
+            if (inWord) {
+                at = result.find(secret, at + 1);
+                continue;
+            }
             result.replace(at, secret.size(), Mask);
+            at = result.find(secret, at + Mask.size());
         }
     }
     return result;

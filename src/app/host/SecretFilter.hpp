@@ -22,7 +22,8 @@ public:
     // The setting keys whose values are secret.
     static const std::vector<std::string_view>& SecretKeys();
 
-    // `text` with every occurrence of a secret replaced by the mask.
+    // `text` with every occurrence of a secret replaced by the mask, where it
+    // is not part of a longer word (letters, digits, '_' or non-ASCII).
     std::string Redact(std::string_view text) const;
     // `value` with its texts redacted; member names stay as they are, and a
     // number whose digits hold a secret becomes its redacted text.

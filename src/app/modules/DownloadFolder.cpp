@@ -125,8 +125,9 @@ void DownloadFolder::DownloadData(ModuleServices& services, const std::optional<
                 throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
             }
             HostServices::UserStorage storage;
-            storage.Open(name.value_or(std::string()));
-            storage.Write(std::vector<std::string>{data.value_or(std::string())});
+            // Written whole before it takes its name: a download cut short
+            // leaves no file behind to take the name from the next one.
+            storage.Create(name.value_or(std::string()), {data.value_or(std::string())});
             JsValue answer = FolderSettings();
             answer["Status"] = "OK";
             answer["downloadFileName"] = storage.Name();

@@ -1,19 +1,16 @@
 #include "app/modules/FakeData.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 #include "app/modules/ApiException.hpp"
 #include "app/services/Json.hpp"
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
 
 namespace Varnok::Ostrel::Modules {
@@ -113,18 +110,11 @@ std::string ReadInside(const fs::path& file, const fs::path& folder) {
         throw IOException(fmt::format("'{}' leads out of the local folder.", name));
     }
     // The target named by its own path, not through a link that could be
-    // swapped since.
-    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw IOException(fmt::format("Unable to read '{}'.", name));
-    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw IOException(fmt::format("Unable to read '{}'.", name));
-        if (n == 0) return text;
-        text.append(buffer, static_cast<std::size_t>(n));
+    // swapped since, and never waiting on a FIFO put there.
+    try {
+        return IO::ReadRegular(target);
+    } catch (const IOException&) {
+        throw IOException(fmt::format("Unable to read '{}'.", name));
     }
 }
 

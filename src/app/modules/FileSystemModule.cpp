@@ -1,11 +1,6 @@
 #include "app/modules/FileSystemModule.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <fmt/format.h>
@@ -15,7 +10,8 @@
 #include "app/services/Json.hpp"
 #include "app/services/UserStorage.hpp"
 #include "core/Exceptions.hpp"
-#include "settings/SettingsStore.hpp"
+#include "core/io/AtomicFile.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -39,26 +35,6 @@ bool IsWithin(const fs::path& path, const fs::path& folder) {
     return end == folder.end();
 }
 
-std::string ReadWhole(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw IOException(fmt::format("Unable to open '{}': {}", path.string(), std::strerror(errno)));
-    std::string text;
-    char chunk[1 << 16];
-    for (;;) {
-        const auto n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw IOException(fmt::format("Unable to read '{}': {}", path.string(), std::strerror(error)));
-        }
-        if (n == 0) break;
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return text;
-}
-
 }  // namespace
 
 FileSystemModule::FileSystemModule(ModuleServices& services) : services_(services) {}
@@ -72,7 +48,7 @@ fs::path FileSystemModule::Inside(const fs::path& folder, const std::string& nam
     }
     std::error_code ec;
     const fs::path root = fs::canonical(folder, ec);
-    if (ec) throw IOException(fmt::format("The download folder '{}' is not available.", folder.string()));
+    if (ec) throw IOException(fmt::format("The download folder '{}' is not available.", IO::Shown(folder)));
     const fs::path target = fs::weakly_canonical(root / relative, ec);
     if (ec || !IsWithin(target, root)) Refuse();
     return target;
@@ -84,9 +60,9 @@ void FileSystemModule::ReadFile(const std::optional<std::string>& name, Host::Pr
         std::error_code ec;
         const auto status = fs::symlink_status(path, ec);
         if (status.type() == fs::file_type::not_found) throw Varnok::Exception("File does not exist");
-        if (ec) throw IOException(fmt::format("Unable to read '{}': {}", path.string(), ec.message()));
+        if (ec) throw IOException(fmt::format("Unable to read '{}': {}", IO::Shown(path), ec.message()));
         if (status.type() != fs::file_type::regular) throw Varnok::Exception("Not a file");
-        std::string text = ReadWhole(path);
+        std::string text = IO::ReadRegular(path, MaxReadBytes);
         if (std::string_view(text).starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
         p.Resolve(text);
     });
@@ -100,8 +76,8 @@ void FileSystemModule::WriteFile(const std::optional<std::string>& name, const s
         UserStorage::CheckPlainName(plain);
         std::string bytes(ByteOrderMark);
         bytes += contents.value_or(std::string());
-        // A failed write leaves the old file whole.
-        Models::SettingsStore::WriteAtomically(folder / plain, bytes);
+        // A failed or killed write leaves the old file whole.
+        IO::WriteAtomically(folder / plain, bytes);
         p.Resolve("success");
     });
 }

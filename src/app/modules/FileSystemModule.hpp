@@ -1,6 +1,7 @@
 #pragma once
 // "FileSystemModule": plain text files of the download folder for the front
 // end. No fake data, no coded errors: failures reject with their message.
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,11 +15,16 @@ namespace Varnok::Ostrel::Modules {
 class FileSystemModule {
 public:
     static constexpr const char* NoFolder = "Download directory not set";
+    // The most readFile reads of one file: the answer holds the text twice
+    // over and more, escaped, on its way out.
+    static constexpr std::size_t MaxReadBytes = 16 * 1024 * 1024;
 
     explicit FileSystemModule(ModuleServices& services);
 
     // The whole text of `name`: a plain name or a relative path that stays
     // inside the folder; a leading byte-order mark is not part of the text.
+    // A link, a FIFO or anything but a regular file, and a file longer than
+    // MaxReadBytes, are refused.
     void ReadFile(const std::optional<std::string>& name, Host::PromisePtr promise);
     // Replaces `name` (a plain name) with the byte-order mark and `contents`,
     // atomically; answers "success".

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include <fmt/format.h>
@@ -16,9 +15,10 @@
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "core/devices/DeviceNames.hpp"
+#include "core/io/AtomicFile.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
-#include "settings/SettingsStore.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -41,7 +41,7 @@ std::string ModuleAction() { return std::string(DeviceNames::IrCommunicationDevi
 // The third space-separated word of the first line that begins with the tag,
 // or none when no line does. The file is scanned, not held: only the start
 // of each line and the version word are kept.
-std::optional<std::string> FirmwareWord(std::istream& in) {
+std::optional<std::string> FirmwareWord(int fd, const fs::path& path) {
     enum class State { Prefix, Skip, Firmware } state = State::Prefix;
     std::string prefix;
     std::string word;
@@ -55,9 +55,10 @@ std::optional<std::string> FirmwareWord(std::istream& in) {
         return false;
     };
     char buffer[4096];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        std::string_view chunk(buffer, static_cast<std::size_t>(in.gcount()));
+    for (;;) {
+        const std::size_t n = IO::ReadSome(fd, buffer, sizeof buffer, path);
+        if (n == 0) break;
+        std::string_view chunk(buffer, n);
         if (first) {
             first = false;
             if (chunk.starts_with("\xEF\xBB\xBF")) chunk.remove_prefix(3);
@@ -116,11 +117,11 @@ void ReplaceFile(const fs::path& folder, const std::string& name, std::string_vi
         const bool writable = (static_cast<unsigned>(existing.permissions()) & 0222) != 0;
         if (fs::is_directory(existing) || (fs::is_regular_file(existing) && !writable)) {
             Raise(CodedErrors::ReadonlyDirectory().SetException(
-                IOException(fmt::format("Unable to replace '{}'.", target.string()))));
+                IOException(fmt::format("Unable to replace '{}'.", IO::Shown(target)))));
         }
     }
     // Whatever else fails leaves the old file whole and is the generic refusal.
-    Models::SettingsStore::WriteAtomically(target, text);
+    IO::WriteAtomically(target, text);
 }
 
 void RejectWith(ReactPromise& promise, const std::exception_ptr& failure) {
@@ -171,12 +172,15 @@ std::string IrCommunicationDeviceModule::ConfigurationText(const EndpointConfig&
 
 void IrCommunicationDeviceModule::CheckFirmwareVersion(const fs::path& folder) {
     const fs::path info = folder / InfoFileName;
-    std::error_code ec;
-    if (!fs::is_regular_file(info, ec)) Raise(CodedErrors::NotAFob());
-    std::ifstream in(info, std::ios::binary);
-    if (!in) Raise(CodedErrors::NotAFob());
-    const auto word = FirmwareWord(in);
-    if (in.bad()) throw IOException(fmt::format("Unable to read '{}'.", info.string()));
+    // Not through a link, and not waiting on a FIFO of that name: what is not
+    // a regular file of the drive itself is no head's.
+    IO::FileDescriptor fd;
+    try {
+        fd = IO::OpenRegular(info, O_RDONLY);
+    } catch (const IOException&) {
+        Raise(CodedErrors::NotAFob());
+    }
+    const auto word = FirmwareWord(fd.Get(), info);
     if (!word) Raise(CodedErrors::FobRequiresUpdate());
     const auto version = HeadFirmwareVersion::Parse(*word);
     if (!version || *version < *HeadFirmwareVersion::Parse(MinimumFirmware)) Raise(CodedErrors::FobRequiresUpdate());
@@ -192,6 +196,10 @@ void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::st
         for (const auto& [name, value] :
              {std::pair{"RAT", &config->RAT}, std::pair{"CatMBand", &config->CatMBand},
               std::pair{"NBIoTBand", &config->NBIoTBand}, std::pair{"RegionCode", &config->RegionCode}}) {
+            // An absent value would replace the head's one with an empty line.
+            if (!*value) {
+                throw ArgumentException(fmt::format("The configuration member \"{}\" is missing.", name), name);
+            }
             // One value must not become a line of its own in the head's file.
             if (HoldsLineBreakOrNul(*value)) {
                 throw ArgumentException(

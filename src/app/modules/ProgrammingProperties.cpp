@@ -9,6 +9,7 @@
 
 #include "app/modules/ApiException.hpp"
 #include "core/EnumNames.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "domain/json/JsonExtensions.hpp"
 #include "platform/model/ConversionHelper.hpp"
@@ -30,7 +31,7 @@ using Varnok::Pelagon::Model::VolumeUnit;
 using View = Domain::View::MeterView;
 
 Dictionary Decode(const std::optional<std::string>& args) {
-    auto dictionary = Json::GetDictionary<std::any>(Json::JsonElement::parse(args.value_or("")));
+    auto dictionary = Json::GetDictionary<std::any>(Varnok::Text::ParseJsonText<Json::JsonElement>(args.value_or("")));
     if (!dictionary) throw ArgumentNullException("dict");
     return std::move(*dictionary);
 }

@@ -17,6 +17,7 @@
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/json/JsonNaming.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -42,7 +43,7 @@ FormatException WrongType(std::string_view member, std::string_view type) {
 JsonValue ParseDocument(const std::optional<std::string>& json) {
     if (!json) throw ArgumentNullException("json");
     try {
-        return JsonValue::parse(*json);
+        return Varnok::Text::ParseJsonText<JsonValue>(*json);
     } catch (const JsonValue::parse_error& e) {
         throw FormatException(std::string("The JSON text is not valid: ") + e.what());
     }

@@ -1,5 +1,7 @@
 #include "app/modules/ReactConnector.hpp"
 
+#include <fmt/format.h>
+
 #include "app/ModuleTable.hpp"
 #include "app/host/Clipboard.hpp"
 #include "app/models/LoggingResponse.hpp"
@@ -88,7 +90,7 @@ void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_pt
     ProcessSerialPortCommand("ForceRead", std::move(promise), Runner("ForceRead"));
 }
 
-std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& parameters) {
+std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& parameters, const DateTime& now) {
     constexpr std::int32_t AllDays = 90;
     if (IsBlank(parameters)) return AllDays;
     const auto document = HostServices::JsonDocumentOptions::Parse(*parameters);
@@ -96,13 +98,20 @@ std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& par
     const auto& interval = document.at("interval");
     if (!interval.is_string()) throw FormatException("The data-log \"interval\" must be a JSON string.");
     // A text that is no decimal number keeps the default rather than asking for no days.
-    return StringExtensions::ToInt32(interval.get<std::string>()).value_or(AllDays);
+    const std::int32_t days = StringExtensions::ToInt32(interval.get<std::string>()).value_or(AllDays);
+    // The walk reads the day before the first one asked: it must still be a calendar day.
+    const std::int64_t mostDays = now.Ticks() / TimeSpan::TicksPerDay - 1;
+    if (days < 1 || days > mostDays) {
+        throw FormatException(
+            fmt::format("The data-log \"interval\" must be a number of days from 1 to {}.", mostDays));
+    }
+    return days;
 }
 
 void ReactConnector::ExtractData(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise) {
     ProcessSerialPortCommand(
         "ExtractData", std::move(promise), [this, parameters](const ChannelFactory& factory, ReactPromise& p) {
-            const std::int32_t days = DaysToExtract(parameters);
+            const std::int32_t days = DaysToExtract(parameters, platform_.Time->UtcNow());
             dataLog_(factory, days, p,
                      [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); });
         });

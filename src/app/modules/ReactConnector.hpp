@@ -17,6 +17,7 @@
 #include "app/services/ApplicationLog.hpp"
 #include "app/services/SupportInformation.hpp"
 #include "commands/base/IrCommand.hpp"
+#include "core/DateTime.hpp"
 #include "core/services/ITimeProvider.hpp"
 #include "core/services/ThreadPool.hpp"
 #include "transport/CommConfiguration.hpp"
@@ -92,8 +93,10 @@ public:
     // for, then the data log of those days.
     void ExtractData(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise);
     // 90 unless the JSON object's "interval" string holds a decimal number;
-    // text that is no JSON, or an "interval" that is no string, throws.
-    static std::int32_t DaysToExtract(const std::optional<std::string>& parameters);
+    // text that is no JSON, an "interval" that is no string, or a number of
+    // days below 1 or reaching back before the calendar's first day from
+    // `now`, throws.
+    static std::int32_t DaysToExtract(const std::optional<std::string>& parameters, const DateTime& now);
 
     // Appends the line to today's application log on one serial queue (the
     // UI thread, else the log's own), in call order, then answers

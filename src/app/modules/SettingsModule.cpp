@@ -11,6 +11,7 @@
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -34,7 +35,7 @@ void Answer(ReactPromise& promise, const std::function<std::string()>& body) {
 
 nlohmann::ordered_json ParseStrict(const std::optional<std::string>& json) {
     try {
-        return nlohmann::ordered_json::parse(json.value_or(""));
+        return Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json.value_or(""));
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
     }

@@ -70,8 +70,7 @@ void TestActionModule::UpdateParameters(const std::optional<std::string>&, std::
 void TestActionModule::TestUserStorageUnique(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "", std::move(promise), [](ReactPromise& p) {
         HostServices::UserStorage storage;
-        storage.Open("test.txt");
-        storage.Write({"hello world"});
+        storage.Create("test.txt", {"hello world"});
         p.Resolve(nlohmann::ordered_json{{"name", storage.Name()}}.dump());
     });
 }

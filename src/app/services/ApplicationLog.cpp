@@ -1,28 +1,17 @@
 #include "app/services/ApplicationLog.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <fmt/format.h>
 
 #include "app/services/UserStorage.hpp"
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/DateText.hpp"
 
 namespace Varnok::Ostrel::HostServices {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-[[noreturn]] void Fail(const std::string& what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Could not {} {}: {}", what, path.string(), std::strerror(error)));
-}
-
-}  // namespace
 
 ApplicationLog::ApplicationLog(fs::path localFolder, const Varnok::Services::ITimeProvider& time)
     : localFolder_(std::move(localFolder)), time_(time) {}
@@ -43,21 +32,12 @@ void ApplicationLog::Append(std::string_view message) const {
     const DateTime now = time_.UtcNow().ToLocalTime();
     const fs::path path = Folder() / LogFileName(now);
     const std::string line = Line(now, message) + "\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) Fail("open", path, errno);
+    // Never through a link of that name, never waiting on a FIFO: the log
+    // runs on the UI queue, and a wait there would stop every call behind it.
+    IO::FileDescriptor fd = IO::OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND);
     // Appended at the end whatever else writes to the file; a regular file takes the line in one write.
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            Fail("append to", path, error);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) Fail("close", path, errno);
+    IO::WriteAll(fd.Get(), line, path);
+    fd.Close(path);
 }
 
 }  // namespace Varnok::Ostrel::HostServices

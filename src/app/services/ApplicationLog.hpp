@@ -2,7 +2,8 @@
 // The application log the front end writes to: one file a day,
 // "ost.yyyy-MM-dd.log", one line per call, in the download folder once one is
 // chosen and in the local folder until then. Each append opens the file
-// (never replacing it), writes the whole line at once and lets it go.
+// (never replacing it, never through a link), writes the whole line at once
+// and lets it go.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,7 +30,7 @@ public:
     // chosen folder is gone.
     std::filesystem::path Folder() const;
     // Appends one line and a line feed to today's file; IOException when it
-    // cannot.
+    // cannot, and at once when that name is a link or not a regular file.
     void Append(std::string_view message) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "app/services/Json.hpp"
 
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/json/JsonNaming.hpp"
 
 namespace Varnok::Ostrel::HostServices {
@@ -81,7 +82,7 @@ std::string JsonDocumentOptions::Normalise(std::string_view text) {
 
 nlohmann::ordered_json JsonDocumentOptions::Parse(std::string_view text) {
     try {
-        return nlohmann::ordered_json::parse(Normalise(text));
+        return Varnok::Text::ParseJsonText<nlohmann::ordered_json>(Normalise(text));
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(std::string("The JSON text is not valid: ") + e.what());
     }

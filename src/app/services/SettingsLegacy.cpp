@@ -2,15 +2,15 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "settings/SettingsModel.hpp"
@@ -114,13 +114,8 @@ std::int32_t ParseInt32(const std::string& text) {
     return value;
 }
 
-std::string ReadWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw IOException("The file " + path.string() + " could not be read.");
-    return text.str();
-}
+// Not through a link and not waiting on a FIFO of that name.
+std::string ReadWhole(const fs::path& path) { return IO::ReadRegular(path); }
 
 }  // namespace
 
@@ -293,7 +288,7 @@ void SettingsLegacy::LoadSettingsFromJson(const std::string& json, SettingsMap& 
     const auto members = [](const std::string& text) {
         Value parsed;
         try {
-            parsed = Value::parse(text);
+            parsed = Varnok::Text::ParseJsonText<Value>(text);
         } catch (const nlohmann::json::exception& e) {
             throw FormatException(e.what());
         }

@@ -10,6 +10,7 @@
 
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
+#include "core/io/AtomicFile.hpp"
 #include "core/text/Ascii.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -25,7 +26,7 @@ constexpr char ByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
 constexpr int MaxVariants = 10000;
 
 [[noreturn]] void Fail(std::string_view what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Unable to {} '{}': {}", what, path.string(), std::strerror(error)));
+    throw IOException(fmt::format("Unable to {} '{}': {}", what, IO::Shown(path), std::strerror(error)));
 }
 
 std::string Variant(const std::string& name, int n) {
@@ -56,7 +57,7 @@ std::optional<fs::path> UserStorage::FolderOf(const std::optional<std::string>& 
         throw IOException("The download folder is not available: its stored path holds a NUL character.");
     }
     if (!folder.is_absolute() || !fs::is_directory(folder, ec)) {
-        throw IOException(fmt::format("The download folder '{}' is not available.", *token));
+        throw IOException(fmt::format("The download folder '{}' is not available.", IO::Shown(*token)));
     }
     return folder;
 }
@@ -71,21 +72,27 @@ std::optional<fs::path> UserStorage::GetFolder() {
     return FolderOf(token);
 }
 
-UserStorage& UserStorage::Open(const std::string& name) {
+fs::path UserStorage::OpenFolder(const std::string& name) const {
     if (disposed_) throw ObjectDisposedException("UserStorage");
-    if (fd_ >= 0) throw InvalidOperationException("The storage is already open.");
+    if (fd_) throw InvalidOperationException("The storage is already open.");
     CheckPlainName(name);
     const auto folder = GetFolder();
     if (!folder) {
         throw Domain::Communication::ForwardErrorException(Model::CodedErrors::DownloadDirectorySettingCorrupt());
     }
+    return *folder;
+}
+
+UserStorage& UserStorage::Open(const std::string& name) {
+    const fs::path folder = OpenFolder(name);
+    IO::RemoveStaleTemporaries(folder);
     for (int n = 1; n <= MaxVariants; ++n) {
         const std::string candidate = Variant(name, n);
-        const fs::path path = *folder / candidate;
+        const fs::path path = folder / candidate;
         // O_EXCL never follows a link: a link of that name counts as taken.
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            fd_ = fd;
+        IO::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd) {
+            fd_ = std::move(fd);
             name_ = candidate;
             path_ = path;
             buffer_.assign(std::begin(ByteOrderMark), std::end(ByteOrderMark));
@@ -93,26 +100,42 @@ UserStorage& UserStorage::Open(const std::string& name) {
         }
         if (errno != EEXIST) Fail("create", path, errno);
     }
-    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", name));
+    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", IO::Shown(name)));
+}
+
+UserStorage& UserStorage::Create(const std::string& name, const std::vector<std::string>& strs) {
+    const fs::path folder = OpenFolder(name);
+    IO::TemporaryFile temporary(folder, name);
+    std::string bytes(std::begin(ByteOrderMark), std::end(ByteOrderMark));
+    for (const auto& text : strs) bytes += text;
+    temporary.Write(bytes);
+    for (int n = 1; n <= MaxVariants; ++n) {
+        const std::string candidate = Variant(name, n);
+        if (temporary.PlaceWithoutReplacing(folder / candidate)) {
+            fd_ = temporary.Release();
+            name_ = candidate;
+            path_ = folder / candidate;
+            buffer_.clear();
+            return *this;
+        }
+    }
+    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", IO::Shown(name)));
 }
 
 UserStorage& UserStorage::Write(const std::vector<std::string>& strs) {
     if (disposed_) throw ObjectDisposedException("UserStorage");
-    if (fd_ < 0) throw InvalidOperationException("The storage is not open.");
+    if (!fd_) throw InvalidOperationException("The storage is not open.");
     for (const auto& text : strs) buffer_.insert(buffer_.end(), text.begin(), text.end());
     std::size_t written = 0;
-    while (written < buffer_.size()) {
-        const auto n = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
-            Fail("write", path_, error);
-        }
-        written += static_cast<std::size_t>(n);
+    try {
+        IO::WriteAll(fd_.Get(), std::string_view(buffer_.data(), buffer_.size()), path_, &written);
+    } catch (const IOException&) {
+        // What reached the file is not written twice by the next call.
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(written));
+        throw;
     }
     buffer_.clear();
-    if (::fdatasync(fd_) != 0) Fail("flush", path_, errno);
+    if (::fdatasync(fd_.Get()) != 0) Fail("flush", path_, errno);
     return *this;
 }
 
@@ -126,8 +149,7 @@ void UserStorage::Write(std::span<const std::uint8_t> bytes) {
 void UserStorage::Dispose() {
     if (disposed_) return;
     disposed_ = true;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_ = IO::FileDescriptor();
     buffer_.clear();
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/io/FileDescriptor.hpp"
+
 namespace Varnok::Ostrel::HostServices {
 
 class UserStorage {
@@ -23,6 +25,10 @@ public:
     // replaced or appended to. `name` must be a plain file name
     // (ArgumentException); no folder: the coded error "DI-137".
     UserStorage& Open(const std::string& name);
+    // Opens as Open does, with the byte-order mark and `strs` already in the
+    // file and on disk: the name appears only with the whole content, and a
+    // write cut short leaves no file under it.
+    UserStorage& Create(const std::string& name, const std::vector<std::string>& strs);
     // Appends the texts in order and makes them durable; the first write
     // puts the byte-order mark first.
     UserStorage& Write(const std::vector<std::string>& strs);
@@ -49,7 +55,9 @@ public:
     static void CheckPlainName(std::string_view name);
 
 private:
-    int fd_ = -1;
+    std::filesystem::path OpenFolder(const std::string& name) const;
+
+    IO::FileDescriptor fd_;
     std::string name_;
     std::filesystem::path path_;
     std::vector<char> buffer_;

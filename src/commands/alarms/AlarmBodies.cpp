@@ -9,6 +9,7 @@
 #include "commands/base/IrCommand.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "platform/model/SecurityLockModels.hpp"
@@ -87,7 +88,7 @@ std::shared_ptr<DeviceStatusModel> ReadEndpointStatus(Pelagon::IPacketSession& s
 // The status intake counts an unknown name as no status at all, which would
 // pass the consistency check: a request naming one is refused first.
 void CheckStatusNames(const std::string& json) {
-    const auto root = nlohmann::ordered_json::parse(json);
+    const auto root = Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json);
     if (!root.is_object() || !root.contains("Data") || !root["Data"].is_array()) return;
     for (const auto& item : root["Data"]) {
         if (!item.is_object() || !item.contains("Name") || !item["Name"].is_string()) continue;

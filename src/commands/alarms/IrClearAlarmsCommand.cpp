@@ -5,6 +5,7 @@
 #include "commands/alarms/AlarmBodies.hpp"
 #include "commands/base/ActionConfirmationCode.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "platform/model/IdentityModels.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 using Varnok::Communication::LCDRegister::Model::ProgramResponse;
 
 uint8_t RequestedAlarmFlags(const std::string& json) {
-    const auto root = nlohmann::ordered_json::parse(json);
+    const auto root = Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json);
     const auto fail = [] {
         return InvalidOperationException(
             "The request must hold Drissellcd.AlarmConfiguration.clearAlarms as a number from 0 to 255.");

@@ -6,7 +6,6 @@
 #include "core/Exceptions.hpp"
 #include "core/ObjectExtensions.hpp"
 #include "core/io/StreamExtensions.hpp"
-#include "core/text/StringExtensions.hpp"
 #include "domain/mapping/PelagonReader.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -21,13 +20,6 @@ namespace {
 using Domain::Communication::ForwardErrorException;
 using Ostrel::Model::CodedErrors;
 using Pelagon::PelagonCoreKey;
-
-int64_t DeadlineSeconds(const CommandEnvironment& environment) {
-    const auto text = environment.GetSettings()->Get(AsyncIrCommandBase::DeadlineSetting);
-    const auto seconds = StringExtensions::ToInt64(text);
-    // A setting that is no positive number leaves the default in force.
-    return seconds && *seconds > 0 ? *seconds : AsyncIrCommandBase::DefaultDeadlineSeconds;
-}
 
 template <class M>
 std::shared_ptr<M> First(const Mapping::PelagonReader& models) {
@@ -61,7 +53,7 @@ bool AsyncIrCommandBase::IsCanceled() const {
 }
 
 void AsyncIrCommandBase::Run() {
-    deadline_ = Clock().Now() + std::chrono::seconds(DeadlineSeconds(environment_));
+    deadline_ = Clock().Now() + std::chrono::seconds(CommandDeadline::Seconds(environment_));
     try {
         Execute(_rawComms);
     } catch (...) {
@@ -107,7 +99,7 @@ void AsyncIrCommandBase::ThrowIfStopped() const {
     if (IsCanceled()) throw ForwardErrorException(CodedErrors::ActionCanceled(ActionName()));
     if (Clock().Now() >= deadline_) {
         const TimeoutException late(
-            fmt::format("The endpoint did not finish within {} seconds.", DeadlineSeconds(environment_)));
+            fmt::format("The endpoint did not finish within {} seconds.", CommandDeadline::Seconds(environment_)));
         throw ForwardErrorException(CodedErrors::CommunicationTimeout(late, ActionName()));
     }
 }

@@ -53,7 +53,8 @@ void IrEndpointActivation::DoCommandPelagon(PgComms& comms, const std::string& s
         if (step.Step != S::Connecting) Process->SetStatus(step.Step, ProcessStatus::Skipped);
     Process->ProcessComplete = true;
     Process->ProcessSkipped = true;
-    LogStamped("The endpoint was already active.  Activation skipped.");
+    // A plain line: only the table's notes carry a time stamp.
+    _logger->WriteLine("The endpoint was already active.  Activation skipped.");
     Report();
 }
 

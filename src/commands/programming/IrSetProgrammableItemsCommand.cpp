@@ -13,8 +13,8 @@ void IrSetProgrammableItemsCommand::ProcessPelagonDevice(Pelagon::IPacketSession
 }
 
 void IrSetProgrammableItemsCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
-                                                     ViewModel::IrCommandResponse& /*response*/) {
-    SetZelProgrammableItems(zel, firmwareVersion, _json);
+                                                     ViewModel::IrCommandResponse& response) {
+    SetZelProgrammableItems(zel, firmwareVersion, _json, response.SerialNumber);
 }
 
 void IrSetProgrammableItemsCommand::ProcessVorDevice(VorEndpointModel& model,

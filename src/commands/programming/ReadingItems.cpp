@@ -12,8 +12,7 @@ namespace Varnok::Ostrel::Commands {
 
 namespace Json = Domain::JsonExtensions;
 
-std::vector<std::uint32_t> CurrentReadings(std::string_view json) {
-    const auto root = Json::JsonElement::parse(json);
+std::vector<std::uint32_t> CurrentReadings(const Json::JsonElement& root) {
     const auto* data = root.is_object() && root.contains("Data") ? &root["Data"] : nullptr;
     if (data == nullptr) throw KeyNotFoundException("The request has no \"Data\".");
     if (!data->is_array()) throw InvalidOperationException("The request's \"Data\" is not an array.");

@@ -1,5 +1,6 @@
 #include "commands/valve/IrValveHomingCommand.hpp"
 
+#include <exception>
 #include <memory>
 
 #include "commands/base/ActionConfirmationCode.hpp"
@@ -36,7 +37,7 @@ void IrValveHomingCommand::ProcessPelagonDevice(Pelagon::IPacketSession& session
     PelagonValve::RunDeferredCommand(session, packet, FullOpen,
                                      {PelagonValve::ValveError("DI-128", "No response to the command"),
                                       PelagonValve::ValveError("DI-133", "Invalid response to the command")},
-                                     Clock());
+                                     PelagonValve::Limits([this] { return cancel(); }, Environment()), Clock());
 }
 
 void IrValveHomingCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
@@ -50,16 +51,24 @@ void IrValveHomingCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVers
     ZelValve::JudgeRefusal(result);
     if (result != ZelValve::Accepted) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
 
+    // The status word judges the re-home only once a poll has brought one:
+    // a valve silent since the order is no success.
+    bool answered = false;
+    std::exception_ptr silence;
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     do {
         clock.Sleep(ZelValve::PollPause);
         try {
-            position = ZelValve::GetPosition(zel, clock);
+            const uint8_t polledPosition = ZelValve::GetPosition(zel, clock);
             status = ZelValve::GetStatusWord(zel, clock);
+            position = polledPosition;
+            answered = true;
         } catch (...) {
             RethrowUnlessRetryable(std::current_exception());
+            silence = std::current_exception();
         }
     } while (position != FullOpen && stopwatch.Elapsed() < ZelValve::PollLimit);
+    if (!answered) std::rethrow_exception(silence);
     if ((status & MovementErrorBit) != 0)
         throw ForwardErrorException(PelagonValve::ValveError("DI-116", "Movement Error"));
 }

@@ -23,7 +23,8 @@ protected:
     void ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
                               ViewModel::ValveActionResponse& response) override;
     // Polls for up to a minute, whatever a cancel says; success unless the
-    // valve reports a movement error.
+    // valve reports a movement error, or no poll was answered at all (then
+    // the last poll's failure, as a silent valve's).
     void ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
                           ViewModel::ValveActionResponse& response) override;
 };

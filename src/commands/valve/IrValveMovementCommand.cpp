@@ -44,7 +44,7 @@ void IrValveMovementCommand::ProcessPelagonDevice(Pelagon::IPacketSession& sessi
     PelagonValve::RunDeferredCommand(session, packet, target,
                                      {PelagonValve::ValveError("DI-128", "No response to the command."),
                                       PelagonValve::ValveError("DI-122", "Invalid response to the command.")},
-                                     Clock());
+                                     PelagonValve::Limits([this] { return cancel(); }, Environment()), Clock());
 }
 
 void IrValveMovementCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,

@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
+#include "commands/base/CommandDeadline.hpp"
 #include "commands/base/IrCommand.hpp"
 #include "commands/read/IrForceReadCommand.hpp"
 #include "commands/valve/RetryableFailure.hpp"
@@ -38,6 +40,18 @@ const PelagonParameter& Single(const std::vector<std::shared_ptr<PelagonParamete
     return *found;
 }
 
+// Sleeps in slices of a poll's pause; false once a cancel is seen.
+bool SleepUnlessCancelled(Services::IClock& clock, Services::Milliseconds duration,
+                          const std::function<bool()>& cancelled) {
+    while (duration > Services::Milliseconds::zero()) {
+        if (cancelled()) return false;
+        const auto slice = std::min(duration, PollPause);
+        clock.Sleep(slice);
+        duration -= slice;
+    }
+    return !cancelled();
+}
+
 }  // namespace
 
 Model::CodedError ValveError(std::string code, std::string message) {
@@ -46,6 +60,10 @@ Model::CodedError ValveError(std::string code, std::string message) {
     error.Message = std::move(message);
     error.Action = "Valve Movement";
     return error;
+}
+
+ExchangeLimits Limits(std::function<bool()> cancelled, const CommandEnvironment& environment) {
+    return {std::move(cancelled), std::chrono::seconds(CommandDeadline::Seconds(environment))};
 }
 
 Models::ValveStatus GetCurrentPelagonValveStatus(Varnok::Pelagon::IPacketSession& session, bool forceRead,
@@ -96,7 +114,8 @@ Models::ValveStatus GetCurrentPelagonValveStatus(Varnok::Pelagon::IPacketSession
 }
 
 void RunDeferredCommand(Varnok::Pelagon::IPacketSession& session, const Varnok::Pelagon::PelagonPacketBuilder& packet,
-                        uint8_t expected, const ExchangeErrors& errors, Services::IClock& clock) {
+                        uint8_t expected, const ExchangeErrors& errors, const ExchangeLimits& limits,
+                        Services::IClock& clock) {
     std::optional<Varnok::Pelagon::DeferredKeyAcknowledge> deferred;
     for (int32_t attempt = 0; attempt < Retries && !deferred; ++attempt) {
         session.Send(packet);
@@ -113,11 +132,18 @@ void RunDeferredCommand(Varnok::Pelagon::IPacketSession& session, const Varnok::
     }
     if (!deferred) throw ForwardErrorException(errors.NoResponse);
 
-    clock.Sleep(Services::Milliseconds(int64_t{deferred->MinWait} * 1024) + BaseWait);
+    // The valve has its order by now; a wait past the limit would only hold the port.
+    const auto wait = Services::Milliseconds(int64_t{deferred->MinWait} * 1024) + BaseWait;
+    if (wait > limits.LongestWait)
+        throw ForwardErrorException(ValveError(
+            "DI-108", fmt::format("The valve asks for a wait of {} ms, longer than the {} ms a command may take ({}).",
+                                  wait.count(), limits.LongestWait.count(), CommandDeadline::Setting)));
+    if (!SleepUnlessCancelled(clock, wait, limits.Cancelled))
+        throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     bool arrived = false;
     do {
-        clock.Sleep(PollPause);
+        if (!SleepUnlessCancelled(clock, PollPause, limits.Cancelled)) break;
         arrived = GetCurrentPelagonValveStatus(session, true, clock).currentPosition == expected;
     } while (!arrived && stopwatch.Elapsed() < PollLimit);
     if (!arrived) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());

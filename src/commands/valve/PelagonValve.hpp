@@ -4,8 +4,10 @@
 // wait the device asks for, then polls until the valve stands where it was
 // sent).
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "commands/CommandEnvironment.hpp"
 #include "core/services/Clock.hpp"
 #include "domain/models/Valve.hpp"
 #include "errors/CodedError.hpp"
@@ -36,11 +38,26 @@ struct ExchangeErrors {
     Model::CodedError InvalidResponse;
 };
 
+// How long the exchange may be held and how a cancel reaches it.
+struct ExchangeLimits {
+    // Read once a second through the wait and the polls.
+    std::function<bool()> Cancelled;
+    // The longest wait a device may ask for.
+    Services::Milliseconds LongestWait;
+};
+
+// The site's deadline as the longest wait, with the command's cancel flag.
+ExchangeLimits Limits(std::function<bool()> cancelled, const CommandEnvironment& environment);
+
 // Sends the command packet (five tries one second apart while nothing comes
 // back), waits as the acknowledgement asks, then polls the status until the
-// valve stands at `expected` or ten seconds have passed ("DI-108").
+// valve stands at `expected` or ten seconds have passed ("DI-108"). A wait
+// longer than the limits allow fails at once ("DI-108", naming both); a
+// cancel ends the wait or the polls within a second, "DI-108" unless the
+// last poll found the valve arrived.
 void RunDeferredCommand(Varnok::Pelagon::IPacketSession& session, const Varnok::Pelagon::PelagonPacketBuilder& packet,
-                        uint8_t expected, const ExchangeErrors& errors, Services::IClock& clock);
+                        uint8_t expected, const ExchangeErrors& errors, const ExchangeLimits& limits,
+                        Services::IClock& clock);
 
 // A valve error with the action "Valve Movement".
 Model::CodedError ValveError(std::string code, std::string message);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/io/AtomicFile.hpp"
 #include "core/text/Encoding.hpp"
 #include "core/xml/XmlReaderStagedParser.hpp"
 
@@ -177,21 +178,9 @@ std::string SettingsFileCreator::Text() const {
 void SettingsFileCreator::SaveSettingsFile(std::optional<fs::path> folder) const {
     const std::string text = Text();
     const fs::path file = EnsureFolder(folder);
-    // Written beside and moved over, so a failed write never leaves half a file.
-    fs::path temporary = file;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) throw IOException(fmt::format("Could not write the file '{}'.", temporary.string()));
-    }
-    std::error_code error;
-    fs::rename(temporary, file, error);
-    if (error) {
-        fs::remove(temporary, error);
-        throw IOException(fmt::format("Could not replace the file '{}'.", file.string()));
-    }
+    // Flushed beside and renamed over with its folder flushed: a save cut at
+    // any moment, by a kill or a power loss, leaves the old file or the new.
+    IO::WriteAtomically(file, text);
 }
 
 }  // namespace Varnok::Services

@@ -34,8 +34,8 @@ std::string AccessPoint::GetApnString(const std::string& ApnRaw, const std::opti
     if (ApnRaw != Us) return ApnRaw;
     if (!HardwareVersion) throw ArgumentNullException("HardwareVersion");
     const auto found = UsApnStringByModel().find(*HardwareVersion);
-    // A part number the table does not know still gets a working US APN.
-    if (found == UsApnStringByModel().end()) return std::string(DefaultUsApn);
+    // A part number the table lacks has no known US APN: none is guessed for it.
+    if (found == UsApnStringByModel().end()) throw KeyNotFoundException();
     if (const auto* apn = std::get_if<std::string>(&found->second)) return *apn;
     const auto& byMode = std::get<std::map<std::int32_t, std::string>>(found->second);
     if (MeterMode) {

@@ -28,9 +28,9 @@ public:
     static const std::map<std::string, Entry>& UsApnStringByModel();
 
     // "Canada": the Canada APN; "US": the part number's APN (by meter mode where
-    // the table has modes), the default US APN for a part number or mode the
-    // table lacks; any other text unchanged. ArgumentNullException when "US"
-    // comes without a part number.
+    // the table has modes), the default US APN for a mode the table lacks; any
+    // other text unchanged. ArgumentNullException when "US" comes without a part
+    // number, KeyNotFoundException for a part number the table lacks.
     static std::string GetApnString(const std::string& ApnRaw, const std::optional<std::string>& HardwareVersion,
                                     std::optional<std::int32_t> MeterMode);
     // "US" or "Canada" for a known APN, otherwise the text itself.

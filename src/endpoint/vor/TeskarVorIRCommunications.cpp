@@ -49,6 +49,9 @@ bool IsReplyFailure(const Exception& e) {
 
 uint16_t ToReadNumber(int32_t value) { return static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF)); }
 
+// A frame starting above the next read holds reads already had: it counts once.
+bool IsRepeat(int32_t starting, int32_t next) { return starting > next; }
+
 // Stands for `count` reads from read number `start` that are to be fetched again.
 VorProfileFrame Placeholder(int32_t start, int32_t count) {
     VorProfileFrame frame;
@@ -290,8 +293,7 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
             VorProfileFrame frame;
             frame.IsValid = true;
             frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(bytes);
-            // A frame starting above the next read holds reads already had (a repeat): it counts once.
-            if (frame.StartReadingnumber > next) continue;
+            if (IsRepeat(frame.StartReadingnumber, next)) continue;
             if (missing) {
                 frames[*missing].EstimatedLength = frames[*missing].StartReadingnumber - frame.StartReadingnumber;
                 missing.reset();
@@ -338,8 +340,10 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
                 continue;
             }
             bool receivedLast = false;
-            bool first = true;
-            while (frame.EstimatedLength - frame.Length() > 0) {
+            std::optional<int32_t> next;
+            // As in the stream: a repair download has no more frames than reads asked.
+            for (int32_t framesLeft = frame.EstimatedLength;
+                 frame.EstimatedLength - frame.Length() > 0 && framesLeft > 0; --framesLeft) {
                 const auto received = ReadFrame();
                 if (!received) break;
                 const auto* checked = std::get_if<VorReplyReader::Frame>(&*received);
@@ -349,10 +353,12 @@ TeskarVorIRCommunications::Capture TeskarVorIRCommunications::CaptureCore(
                     break;
                 }
                 const auto bytes = checked->Value.Payload;
+                const int32_t starting = VorProfileFrameCodec::StartingRead(bytes);
+                if (next && IsRepeat(starting, *next)) continue;
                 // The first frame of the repair download starts where the placeholder does.
-                if (first) frame.StartReadingnumber = VorProfileFrameCodec::StartingRead(bytes);
-                first = false;
+                if (!next) frame.StartReadingnumber = ToReadNumber(starting);
                 auto reads = VorProfileFrameCodec::Parse(bytes, interval, timeBase, rollover, indexOffset);
+                next = starting - static_cast<int32_t>(reads.size());
                 receivedLast = !reads.empty();
                 advance(reads.size());
                 std::move(reads.begin(), reads.end(), std::back_inserter(frame.Reads));

@@ -10,6 +10,7 @@
 #include "core/Exceptions.hpp"
 #include "endpoint/vor/TeskarVorIRResponseReader.hpp"
 #include "endpoint/vor/VorFrames.hpp"
+#include "transport/BlockLog.hpp"
 #include "transport/frames/FrameBodyStream.hpp"
 
 namespace Varnok::Communication::Teskar::Vor {
@@ -74,12 +75,14 @@ std::unique_ptr<Requests::IResponse> TeskarVorIRRequest::GetResponse() {
         }
     } wipe{*this, frame};
 
+    const auto masked = BlockLog::WithIntegrity(secret_, {VorRequestCodec::CrcOffset, VorRequestCodec::CrcLength});
+
     std::lock_guard<Varnok::Locker> guard(comLayer_.Locker());
     for (int32_t attempt = 0; attempt < Attempts; ++attempt) {
         clock_->Sleep(AttemptPause);
         try {
             comLayer_.DiscardInput();
-            comLayer_.Write(frame, secret_);
+            comLayer_.Write(frame, masked);
             return std::make_unique<TeskarVorIRResponse>(ReadReply(), messageType_);
         } catch (const TimeoutException&) {
             // the next attempt writes again

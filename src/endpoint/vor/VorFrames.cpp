@@ -46,8 +46,8 @@ std::vector<std::uint8_t> VorRequestCodec::Encode(std::uint8_t messageType, std:
     frame[3] = messageType;
     std::copy(payload.begin(), payload.end(), frame.begin() + PayloadOffset);
     const std::uint16_t crc = VorCrc(std::span<const std::uint8_t>(frame).subspan(3));
-    frame[1] = static_cast<std::uint8_t>(crc >> 8);
-    frame[2] = static_cast<std::uint8_t>(crc);
+    frame[CrcOffset] = static_cast<std::uint8_t>(crc >> 8);
+    frame[CrcOffset + 1] = static_cast<std::uint8_t>(crc);
     return frame;
 }
 

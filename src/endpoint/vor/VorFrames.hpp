@@ -27,7 +27,9 @@ std::uint16_t VorCrc(std::span<const std::uint8_t> bytes);
 
 struct VorRequestCodec {
     static constexpr std::uint8_t RequestHeader = 0x87;
-    // Where the payload starts in the frame.
+    // Where the CRC (high byte first) and the payload are in the frame.
+    static constexpr std::size_t CrcOffset = 1;
+    static constexpr std::size_t CrcLength = 2;
     static constexpr std::size_t PayloadOffset = 4;
 
     static std::vector<std::uint8_t> Encode(std::uint8_t messageType, std::span<const std::uint8_t> payload);

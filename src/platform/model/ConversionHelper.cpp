@@ -16,6 +16,7 @@ std::optional<double> LitersPer(int unit) {
         case 4: return 3.78541;              // USGallons
         case 5: return 3.78541 * 1000000.0;  // MegaUSGallons
         case 6: return 4.54609;              // ImperialGallons
+        case 9: return 1233481.84;           // AcreFeet
         default: return std::nullopt;
     }
 }

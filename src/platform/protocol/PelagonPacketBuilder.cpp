@@ -8,6 +8,7 @@
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
+#include "transport/BlockLog.hpp"
 
 namespace Varnok::Pelagon {
 
@@ -157,6 +158,10 @@ BuiltFrame PelagonPacketBuilder::BuildFrame() const {
         WriteValue(*payload, entry);
     }
     built.Bytes = PelagonFrameCodec::Encode(StreamCreator(), IsLight, *Integrity, memory->Buffer());
+    // The integrity value closes the frame.
+    const auto integrity = static_cast<std::size_t>(Integrity->Size());
+    built.Redacted =
+        Communication::BlockLog::WithIntegrity(std::move(built.Redacted), {built.Bytes.size() - integrity, integrity});
     return built;
 }
 

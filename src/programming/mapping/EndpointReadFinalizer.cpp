@@ -172,8 +172,9 @@ void EndpointReadFinalizer::Finalize(IReadResponse& response, const DateTime& ut
         actions.Add(Actions::ValveRehome());
         if (rehome) response.AddMessage(Model::Message(Model::Message::Severity::warning, std::string(RehomeRequired)));
     }
-    // Offered to an endpoint in the register-pulse meter mode only.
-    if (meterMode && meterMode->Mode == std::uint8_t{1}) actions.Add(Actions::EndpointForceRead(false));
+    // Offered where the force read serves the endpoint: a pulse register has
+    // no encoder to read, and the command refuses it.
+    if (meterMode && !meterMode->IsQxn()) actions.Add(Actions::EndpointForceRead(false));
     if (const auto clock = Get<PM::CalendarTimeModel>(response)) {
         parameters.Add(Models::EndpointCalendarTimeParameter(*clock));
         if (const auto deviceTime = clock->DateTimeUtc();

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "domain/json/JsonExtensions.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
@@ -307,7 +308,7 @@ std::unique_ptr<KavloProgrammingModel> KavloProgrammingModel::FromJsonString(std
     auto model = std::make_unique<KavloProgrammingModel>();
     model->SetIsValid(false);
     try {
-        const auto root = JsonElement::parse(json);
+        const auto root = Varnok::Text::ParseJsonText<JsonElement>(json);
         if (!root.is_object()) throw InvalidOperationException("The programming document is not an object");
         const auto data = root.find("Data");
         if (data == root.end()) throw KeyNotFoundException("The programming document has no \"Data\"");

@@ -1,5 +1,6 @@
 // The program packet's writers: what of the edited screen goes back to the meter.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -96,11 +97,24 @@ std::optional<E> Member(std::int64_t value) {
     return IsDefined(member) ? std::optional(member) : std::nullopt;
 }
 
+// A value from the request that its field cannot hold is refused before
+// anything is sent, not cut to fit.
+[[noreturn]] void RefuseRequest() {
+    throw ForwardErrorException(CodedErrors::ProgrammingJsonParsingError("Error processing JSON"));
+}
+
+// The meter's float fields hold finite numbers only: no NaN, no infinity.
+float Writable(float value) {
+    if (!std::isfinite(value)) RefuseRequest();
+    return value;
+}
+
 // The 6-byte limit value: a zero word, then the limit in Celsius.
 void AppendTemperatureLimit(PelagonPacketBuilder& builder, const PelagonKey& key, std::optional<double> threshold,
                             std::optional<std::uint16_t> unit, float whenEmpty) {
     float celsius = whenEmpty;
-    if (threshold) celsius = ConversionHelper::ConvertTemperature(threshold, unit, CelsiusUnit).value_or(0.0f);
+    if (threshold)
+        celsius = Writable(ConversionHelper::ConvertTemperature(threshold, unit, CelsiusUnit).value_or(0.0f));
     builder.Parameters.Add(key.Value(),
                            ValueWriter([celsius](IO::StreamBase& s) { s.WriteUInt16(0).WriteSingle(celsius); }));
 }
@@ -217,12 +231,14 @@ void KavloProgrammingModel::ProgramAlarmConfiguration(PelagonPacketBuilder& pack
     }
     if (PressureAlarmEnabled) {
         // A limit the request did not carry is not written.
-        if (const auto high = PressureThresholdHigh();
-            high && !LockedBy(prevFirmwareValues, PelagonCoreKey::HighPressureAlarmLimit))
-            high->AppendProgramBuilder(packetBuilder);
-        if (const auto low = PressureThresholdLow();
-            low && !LockedBy(prevFirmwareValues, PelagonCoreKey::LowPressureAlarmLimit))
-            low->AppendProgramBuilder(packetBuilder);
+        const auto append = [&](const auto& limit, const PelagonKey& key) {
+            if (!limit || LockedBy(prevFirmwareValues, key)) return;
+            // Bar is never larger than the value entered: a value that fits stays fitting.
+            if (limit->Value) Writable(static_cast<float>(*limit->Value));
+            limit->AppendProgramBuilder(packetBuilder);
+        };
+        append(PressureThresholdHigh(), PelagonCoreKey::HighPressureAlarmLimit);
+        append(PressureThresholdLow(), PelagonCoreKey::LowPressureAlarmLimit);
     }
 }
 
@@ -248,8 +264,7 @@ void KavloProgrammingModel::ProgramEncoder(PelagonPacketBuilder& builder, const 
         // The billing unit comes from the request: bars that do not fit the
         // display's byte are refused, not cut.
         const std::int64_t bars = std::int64_t{exponent->second} - BillingUnit + 9;
-        if (bars < 0 || bars > 0xFF)
-            throw ForwardErrorException(CodedErrors::ProgrammingJsonParsingError("Error processing JSON"));
+        if (bars < 0 || bars > 0xFF) RefuseRequest();
         const auto unitCode = static_cast<std::uint16_t>(*unit);
         const auto integerResolution = static_cast<std::uint8_t>(static_cast<std::int8_t>(exponent->second));
         for (const auto channel : FlowTotalizerModel::ProgrammableChannels) {
@@ -322,7 +337,7 @@ void KavloProgrammingModel::ProgramMaxMeasurement(PelagonPacketBuilder& builder,
     if (!functionalType || !functionalType->HasAnalogOutput()) return;
     const auto old = prevFirmwareValues.Get<AnalogOutputScalingMaximumMeasurementModel>();
     if (!old || !old->OutputScalingMaximumMeasurement || old->Locked || !old->ChannelId) return;
-    const float value = *edited->OutputScalingMaximumMeasurement;
+    const float value = Writable(*edited->OutputScalingMaximumMeasurement);
     if (value == *old->OutputScalingMaximumMeasurement) return;
     const std::uint16_t channel = *old->ChannelId;
     builder.Parameters.Add(
@@ -344,7 +359,7 @@ void KavloProgrammingModel::ProgramScaledPulseOutput(PelagonPacketBuilder& build
     if (!old || !old->ChannelId) return;
 
     const auto changed = [](std::optional<float> now, std::optional<float> before) {
-        return now && now != before ? now : std::nullopt;
+        return now && now != before ? std::optional(Writable(*now)) : std::nullopt;
     };
     const auto weight = changed(channel->PulseWeight, old->PulseWeight);
     const auto onTime = changed(channel->PulseWidthOnTime, old->PulseWidthOnTime);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
+#include "transport/WhileOpen.hpp"
 
 namespace Varnok::Communication::Tcp {
 
@@ -15,74 +16,87 @@ TcpCommunications::TcpCommunications(const IPEndPoint& endpoint) : TcpCommunicat
 TcpCommunications::TcpCommunications(const std::string& host, std::uint16_t port)
     : TcpCommunications(IPEndPoint{LookupHostName(host), port}) {}
 
-TcpCommunications::TcpCommunications(Socket clientSocket)
-    : socket_(std::move(clientSocket)), address_(socket_.RemoteEndPoint().ToString()) {
-    receiver_ = std::thread([this] { Receive(); });
+TcpCommunications::TcpCommunications(Socket clientSocket) : shared_(std::make_shared<Shared>()) {
+    shared_->socket = std::move(clientSocket);
+    address_ = shared_->socket.RemoteEndPoint().ToString();
+    shared_->channel = this;
+    receiver_ = std::thread([shared = shared_] { Receive(shared); });
 }
 
 TcpCommunications::~TcpCommunications() {
     Dispose();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->channel = nullptr;
+    }
     if (receiver_.joinable()) {
+        // Inside a handler: the thread ends by itself once the handler returns,
+        // and closes the socket with the last of the shared state.
         if (receiver_.get_id() == std::this_thread::get_id())
             receiver_.detach();
         else
             receiver_.join();
     }
-    socket_.Close();
 }
 
 bool TcpCommunications::Disposed() const {
-    std::lock_guard lock(mutex_);
-    return disposed_;
+    std::lock_guard lock(shared_->mutex);
+    return shared_->disposed;
 }
 
-void TcpCommunications::Receive() {
+void TcpCommunications::Receive(const std::shared_ptr<Shared>& shared) {
     std::vector<uint8_t> buffer(ReceiveBufferSize);
+    const int descriptor = shared->socket.Descriptor();
     for (;;) {
-        const ssize_t n = ::recv(socket_.Descriptor(), buffer.data(), buffer.size(), 0);
+        const ssize_t n = ::recv(descriptor, buffer.data(), buffer.size(), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         std::vector<uint8_t> block(buffer.begin(), buffer.begin() + n);
+        IRawCommunications* channel;
         {
-            std::lock_guard lock(mutex_);
-            if (disposed_) return;
-            if (dataReceived_.Empty()) {
-                received_.insert(received_.end(), block.begin(), block.end());
-                arrived_.notify_all();
+            std::lock_guard lock(shared->mutex);
+            if (shared->disposed) return;
+            if (shared->dataReceived.Empty()) {
+                shared->received.insert(shared->received.end(), block.begin(), block.end());
+                shared->arrived.notify_all();
                 continue;
             }
+            // Not disposed, so not destroyed: its destructor waits for this run.
+            channel = shared->channel;
         }
         try {
-            dataReceived_.Invoke(*this, DataReceivedEventArgs{std::move(block)});
+            shared->dataReceived.Invoke(*channel, DataReceivedEventArgs{std::move(block)});
         } catch (...) {
             // A handler that fails ends the connection as a receive error does; the process goes on.
-            ::shutdown(socket_.Descriptor(), SHUT_RDWR);
+            ::shutdown(descriptor, SHUT_RDWR);
             break;
         }
     }
+    IRawCommunications* channel;
     {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-        arrived_.notify_all();
-        if (disposed_) return;
+        std::lock_guard lock(shared->mutex);
+        shared->ended = true;
+        shared->arrived.notify_all();
+        if (shared->disposed) return;
+        channel = shared->channel;
     }
     try {
-        connectionClosed_.Invoke(*this);
+        shared->connectionClosed.Invoke(*channel);
     } catch (...) {
         // Nothing is left to end: the connection is closed already.
     }
 }
 
 void TcpCommunications::WaitForInput(std::unique_lock<std::mutex>& lock) {
-    arrived_.wait(lock, [this] { return !received_.empty() || ended_ || disposed_; });
+    shared_->arrived.wait(lock, [this] { return !shared_->received.empty() || shared_->ended || shared_->disposed; });
 }
 
 int32_t TcpCommunications::ReadByte() {
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(shared_->mutex);
     WaitForInput(lock);
-    if (received_.empty()) return -1;
-    const uint8_t b = received_.front();
-    received_.pop_front();
+    if (shared_->received.empty()) return -1;
+    const uint8_t b = shared_->received.front();
+    shared_->received.pop_front();
     return b;
 }
 
@@ -90,11 +104,12 @@ int32_t TcpCommunications::Read(std::span<uint8_t> buffer, std::size_t offset, s
     if (offset > buffer.size() || count > buffer.size() - offset)
         throw ArgumentException("Offset and length were out of bounds for the array.");
     if (count == 0) return 0;
-    std::unique_lock lock(mutex_);
+    std::unique_lock lock(shared_->mutex);
     WaitForInput(lock);
-    const std::size_t n = std::min(count, received_.size());
-    std::copy_n(received_.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(offset));
-    received_.erase(received_.begin(), received_.begin() + static_cast<std::ptrdiff_t>(n));
+    auto& received = shared_->received;
+    const std::size_t n = std::min(count, received.size());
+    std::copy_n(received.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(n));
     return static_cast<int32_t>(n);
 }
 
@@ -102,7 +117,7 @@ void TcpCommunications::Write(std::span<const uint8_t> bytes, std::span<const Re
     if (Disposed()) throw ObjectDisposedException("TcpCommunications");
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(socket_.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = ::send(shared_->socket.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw SocketException(errno);
         sent += static_cast<std::size_t>(n);
@@ -110,31 +125,32 @@ void TcpCommunications::Write(std::span<const uint8_t> bytes, std::span<const Re
 }
 
 void TcpCommunications::DiscardInput() {
-    std::lock_guard lock(mutex_);
-    received_.clear();
+    std::lock_guard lock(shared_->mutex);
+    shared_->received.clear();
 }
 
 EventToken TcpCommunications::AddDataReceived(DataReceivedHandler handler) {
     // Added under the receive lock, so a block is either buffered or handed to it, never both.
-    std::lock_guard lock(mutex_);
-    return dataReceived_.Add(std::move(handler));
+    std::lock_guard lock(shared_->mutex);
+    return shared_->dataReceived.Add(WhileOpen<DataReceivedEventArgs>(shared_->open, std::move(handler)));
 }
 
 EventToken TcpCommunications::AddConnectionClosed(ConnectionClosedHandler handler) {
-    return connectionClosed_.Add(std::move(handler));
+    return shared_->connectionClosed.Add(WhileOpen<>(shared_->open, std::move(handler)));
 }
 
 void TcpCommunications::Dispose() {
     {
-        std::lock_guard lock(mutex_);
-        if (disposed_) return;
-        disposed_ = true;
-        arrived_.notify_all();
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->disposed) return;
+        shared_->disposed = true;
+        *shared_->open = false;
+        shared_->arrived.notify_all();
     }
-    ::shutdown(socket_.Descriptor(), SHUT_RDWR);
+    ::shutdown(shared_->socket.Descriptor(), SHUT_RDWR);
     if (receiver_.joinable() && receiver_.get_id() != std::this_thread::get_id()) {
         receiver_.join();
-        socket_.Close();
+        shared_->socket.Close();
     }
 }
 

@@ -4,12 +4,14 @@
 // otherwise they wait for Read and ReadByte, so no received byte is lost.
 // Reads block until bytes arrive or the connection ends. A DataReceived
 // handler that throws ends the connection (ConnectionClosed follows); one of
-// ConnectionClosed that throws is contained.
+// ConnectionClosed that throws is contained. A handler may destroy its own
+// channel.
 //
 // Peers are not authenticated: whoever can reach the port is served.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -18,6 +20,7 @@
 #include "core/Event.hpp"
 #include "core/Locker.hpp"
 #include "transport/IRawCommunications.hpp"
+#include "transport/WhileOpen.hpp"
 #include "transport/tcp/TcpSockets.hpp"
 
 namespace Varnok::Communication::Tcp {
@@ -31,7 +34,9 @@ public:
     TcpCommunications(const std::string& host, std::uint16_t port);
     // Takes over an already connected socket.
     explicit TcpCommunications(Socket clientSocket);
-    // Must not run on the channel's own event thread (inside one of its handlers).
+    // Waits for a handler in flight, unless it runs inside one: a handler may
+    // drop the last reference to its own channel, which the receive thread
+    // then no longer touches.
     ~TcpCommunications() override;
     TcpCommunications(const TcpCommunications&) = delete;
     TcpCommunications& operator=(const TcpCommunications&) = delete;
@@ -46,28 +51,37 @@ public:
     void DiscardInput() override;
 
     EventToken AddDataReceived(DataReceivedHandler handler) override;
-    void RemoveDataReceived(EventToken token) override { dataReceived_.Remove(token); }
+    void RemoveDataReceived(EventToken token) override { shared_->dataReceived.Remove(token); }
     EventToken AddConnectionClosed(ConnectionClosedHandler handler) override;
-    void RemoveConnectionClosed(EventToken token) override { connectionClosed_.Remove(token); }
+    void RemoveConnectionClosed(EventToken token) override { shared_->connectionClosed.Remove(token); }
 
     // Shuts the connection down in both directions and closes it; idempotent.
     void Dispose() override;
     bool Disposed() const;
 
 private:
-    void Receive();
+    // What the receive thread uses; it holds it, so that the channel may go
+    // away while a handler runs.
+    struct Shared {
+        Socket socket;
+        std::mutex mutex;
+        std::condition_variable arrived;
+        std::deque<uint8_t> received;
+        bool ended = false;
+        bool disposed = false;
+        // The channel handed to the handlers; cleared when it is destroyed.
+        IRawCommunications* channel = nullptr;
+        OpenFlag open = NewOpenFlag();
+        Event<IRawCommunications&, const DataReceivedEventArgs&> dataReceived;
+        Event<IRawCommunications&> connectionClosed;
+    };
+
+    static void Receive(const std::shared_ptr<Shared>& shared);
     void WaitForInput(std::unique_lock<std::mutex>& lock);
 
     Varnok::Locker locker_;
-    Socket socket_;
+    std::shared_ptr<Shared> shared_;
     std::string address_;
-    mutable std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<uint8_t> received_;
-    bool ended_ = false;
-    bool disposed_ = false;
-    Event<IRawCommunications&, const DataReceivedEventArgs&> dataReceived_;
-    Event<IRawCommunications&> connectionClosed_;
     std::thread receiver_;
 };
 

@@ -18,17 +18,18 @@ AcceptLoop::~AcceptLoop() { Stop(); }
 void AcceptLoop::Start(const IPEndPoint& endpoint) {
     Socket listener = Socket::Listen(endpoint);
     std::lock_guard lock(mutex_);
-    stopping_ = false;
     const int descriptor = listener.Descriptor();
     listener_ = std::move(listener);
-    thread_ = std::thread([this, descriptor] { Run(descriptor); });
+    // A run of its own: one stopped from inside its callback still ends when that returns.
+    run_ = std::make_shared<Run>(log_, accepted_, broken_);
+    thread_ = std::thread([run = run_, descriptor] { Accept(*run, descriptor); });
 }
 
 void AcceptLoop::Stop() {
     std::thread thread;
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        if (run_) run_->stopping = true;
         if (listener_.IsOpen()) ::shutdown(listener_.Descriptor(), SHUT_RDWR);
         thread = std::move(thread_);
     }
@@ -44,7 +45,7 @@ void AcceptLoop::Stop() {
 
 bool AcceptLoop::Listening() const {
     std::lock_guard lock(mutex_);
-    return listener_.IsOpen() && !stopping_;
+    return listener_.IsOpen() && run_ && !run_->stopping;
 }
 
 IPEndPoint AcceptLoop::LocalEndPoint() const {
@@ -52,10 +53,10 @@ IPEndPoint AcceptLoop::LocalEndPoint() const {
     return listener_.LocalEndPoint();
 }
 
-void AcceptLoop::Run(int descriptor) {
-    while (!stopping_) {
+void AcceptLoop::Accept(Run& run, int descriptor) {
+    while (!run.stopping) {
         const int client = ::accept4(descriptor, nullptr, nullptr, SOCK_CLOEXEC);
-        if (stopping_) {
+        if (run.stopping) {
             if (client >= 0) Socket(client).Close();
             return;
         }
@@ -65,16 +66,19 @@ void AcceptLoop::Run(int descriptor) {
             SocketException failure(error);
             // Per-connection failures (resources short for a moment) leave the listener usable.
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM || error == EPROTO) {
-                log_.Error("Unable to accept new client", &failure);
+                run.log.Error("Unable to accept new client", failure);
                 continue;
             }
-            broken_(failure);
+            run.broken(failure);
             return;
         }
+        // Whatever the callback throws stays here: the accept thread must go on.
         try {
-            accepted_(Socket(client));
+            run.accepted(Socket(client));
         } catch (const std::exception& e) {
-            log_.Error("Unable to accept new client", &e);
+            run.log.Error("Unable to accept new client", e);
+        } catch (...) {
+            run.log.Error("Unable to accept new client");
         }
     }
 }
@@ -92,10 +96,12 @@ TcpConnectionListener::TcpConnectionListener(const std::string& name, std::uint1
 
 TcpConnectionListener::TcpConnectionListener(const IPEndPoint& endpoint, Services::ILog& log,
                                              ConnectionReceived onConnectionReceived)
-    : onConnectionReceived_(std::move(onConnectionReceived)),
-      loop_(
-          log, [this](Socket client) { onConnectionReceived_(std::make_shared<TcpCommunications>(std::move(client))); },
-          [&log](const std::exception& e) { log.Error("Unable to accept new client", &e); }) {
+    : loop_(
+          log,
+          [received = std::move(onConnectionReceived)](Socket client) {
+              received(std::make_shared<TcpCommunications>(std::move(client)));
+          },
+          [&log](const std::exception& e) { log.Error("Unable to accept new client", e); }) {
     loop_.Start(endpoint);
 }
 
@@ -106,13 +112,12 @@ TcpClientListener::TcpClientListener(const std::string& name, std::uint16_t port
 TcpClientListener::TcpClientListener(const IPEndPoint& endpoint, Services::ILog& log,
                                      ClientReceived onConnectionReceived, Services::IClock& clock)
     : log_(log),
-      onConnectionReceived_(std::move(onConnectionReceived)),
       clock_(clock),
       endpoint_(endpoint),
       loop_(
-          log, [this](Socket client) { onConnectionReceived_(std::move(client)); },
+          log, [received = std::move(onConnectionReceived)](Socket client) { received(std::move(client)); },
           [this](const std::exception& e) {
-              log_.Error("Unexpected error listening for client", &e);
+              log_.Error("Unexpected error listening for client", e);
               std::lock_guard lock(restartMutex_);
               if (disposed_) return;
               // A restarter that ran before has finished: it started this accept thread.
@@ -133,7 +138,7 @@ void TcpClientListener::Restart() {
             Start();
             return;
         } catch (const std::exception& e) {
-            log_.Error("Restarting listener failed", &e);
+            log_.Error("Restarting listener failed", e);
             CleanUp();
         }
     }

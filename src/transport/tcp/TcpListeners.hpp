@@ -34,20 +34,29 @@ public:
     AcceptLoop& operator=(const AcceptLoop&) = delete;
 
     void Start(const IPEndPoint& endpoint);
-    // Closes the listening socket and waits for the accept thread.
+    // Closes the listening socket and waits for the accept thread, unless
+    // called from it (a callback that stops or destroys its listener).
     void Stop();
     bool Listening() const;
     IPEndPoint LocalEndPoint() const;
 
 private:
-    void Run(int descriptor);
+    // What one accept thread uses; it holds it, so that a callback may destroy
+    // the listener it runs for.
+    struct Run {
+        Services::ILog& log;
+        Accepted accepted;
+        Broken broken;
+        std::atomic<bool> stopping{false};
+    };
+    static void Accept(Run& run, int descriptor);
 
     Services::ILog& log_;
     Accepted accepted_;
     Broken broken_;
     mutable std::mutex mutex_;
     Socket listener_;
-    std::atomic<bool> stopping_{false};
+    std::shared_ptr<Run> run_;
     std::thread thread_;
 };
 
@@ -69,7 +78,6 @@ public:
     void Dispose() { loop_.Stop(); }
 
 private:
-    ConnectionReceived onConnectionReceived_;
     detail::AcceptLoop loop_;
 };
 
@@ -94,7 +102,6 @@ public:
 
 private:
     Services::ILog& log_;
-    ClientReceived onConnectionReceived_;
     Services::IClock& clock_;
     IPEndPoint endpoint_;
     std::atomic<bool> disposed_{false};

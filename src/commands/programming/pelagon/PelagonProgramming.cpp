@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/programming/SerialNumberCheck.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/json/JsonExtensions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -60,23 +62,11 @@ PelagonPacketBuilder NewPacket() {
 std::unique_ptr<KavloProgrammingModel> Intake(std::string_view json, Json& document) {
     try {
         // Read here too: the intake reports text that is not JSON as any other refusal.
-        document = Json::parse(json);
+        document = Varnok::Text::ParseJsonText<Json>(json);
         return KavloProgrammingModel::FromJsonString(json);
     } catch (const std::exception&) {
         throw ProgrammingIntakeFailure(std::current_exception());
     }
-}
-
-// The get answer names the device it was read from; a save of it meant for
-// another device must not reach the one now in front of the head.
-void CheckIdentity(const Json& document, const ViewModel::IrCommandResponse& response) {
-    const auto* carried =
-        document.is_object() && document.contains("SerialNumber") ? &document["SerialNumber"] : nullptr;
-    if (carried == nullptr || carried->is_null()) return;
-    const auto serialNumber = Domain::JsonExtensions::GetValueAsUInt32(document, "SerialNumber");
-    if (serialNumber != response.SerialNumber)
-        throw ForwardErrorException(
-            CodedErrors::PossibleMovedIRCable("Programming - Serial Number Mismatch", "Programming"));
 }
 
 // The meter's legal state, which decides the screens the screen writer keeps.
@@ -169,7 +159,7 @@ void SetPelagonProgrammableItems(Varnok::Pelagon::IPacketSession& session, uint3
                                  ViewModel::IrCommandResponse& response) {
     Json document;
     const auto model = Intake(json, document);
-    CheckIdentity(document, response);
+    CheckSerialNumber(document, response.SerialNumber);
     model->ProductCode = std::make_shared<ProductCodeModel>(productCode);
     if (model->ProductCode->IsTeskar()) {
         Domain::Programmers::TeskarProgrammer().Program(*model, session, response);

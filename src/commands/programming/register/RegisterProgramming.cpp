@@ -10,6 +10,7 @@
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "viewmodel/response/DrissellcdData.hpp"
@@ -80,7 +81,7 @@ void GetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg,
 void SetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg, std::string_view json) {
     using Register::Model::ProgramResponse;
     const auto information = reg.GetManufacturingInformation();
-    const auto request = Json::parse(json);
+    const auto request = Varnok::Text::ParseJsonText<Json>(json);
     const auto& drissellcd = Member(request, "Drissellcd");
     const auto& serialNumber = Member(Member(drissellcd, "ManufacturingInformation"), "SerialNumber");
     if (!serialNumber.is_string()) throw InvalidOperationException("SerialNumber is not a text.");

@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include "commands/programming/ReadingItems.hpp"
+#include "commands/programming/SerialNumberCheck.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "viewmodel/view/VorEndpointView.hpp"
 
 namespace Varnok::Ostrel::Commands {
@@ -22,7 +24,9 @@ void GetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model,
 
 void SetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model, std::string_view json) {
     using Varnok::Communication::Teskar::EndpointType;
-    const auto readings = CurrentReadings(json);
+    const auto document = Varnok::Text::ParseJsonText<Domain::JsonExtensions::JsonElement>(json);
+    CheckSerialNumber(document, model.SerialNumber());
+    const auto readings = CurrentReadings(document);
     if (readings.empty()) return;
     const EndpointType type = model.Status().EndpointType;
     for (const uint32_t reading : readings) {

@@ -12,7 +12,8 @@ void GetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model,
                              ViewModel::GetProgramDataResponse& response);
 // Every reading the screen carries is written, in order. Only a YKT endpoint
 // keeps a reading above 24 bits; for any other such a reading fails before
-// anything is written instead of being cut.
+// anything is written instead of being cut. A screen that names another
+// device than the endpoint writes nothing: "DI-119".
 void SetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model, std::string_view json);
 
 }  // namespace Varnok::Ostrel::Commands

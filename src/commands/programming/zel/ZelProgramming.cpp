@@ -2,6 +2,8 @@
 
 #include "commands/base/IrCommand.hpp"
 #include "commands/programming/ReadingItems.hpp"
+#include "commands/programming/SerialNumberCheck.hpp"
+#include "core/text/JsonText.hpp"
 #include "endpoint/common/EndpointType.hpp"
 #include "programming/view/ProgrammableParameters.hpp"
 #include "viewmodel/view/Actions.hpp"
@@ -33,9 +35,11 @@ void GetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::Firmware
 }
 
 void SetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
-                             std::string_view json) {
+                             std::string_view json, std::optional<uint32_t> serialNumber) {
     Admit(comms, firmwareVersion);
-    for (const uint32_t reading : CurrentReadings(json)) {
+    const auto document = Varnok::Text::ParseJsonText<Domain::JsonExtensions::JsonElement>(json);
+    CheckSerialNumber(document, serialNumber);
+    for (const uint32_t reading : CurrentReadings(document)) {
         if (comms.Zel().SetCurrentReading(Unit::First, reading) != Teskar::SetResponse::Ok)
             throw Domain::Communication::ForwardErrorException(Model::CodedErrors::ParametersNotProgrammed());
     }

@@ -1,0 +1,17 @@
+#include "commands/programming/SerialNumberCheck.hpp"
+
+#include "errors/CodedErrors.hpp"
+#include "errors/ForwardErrorException.hpp"
+
+namespace Varnok::Ostrel::Commands {
+
+void CheckSerialNumber(const Domain::JsonExtensions::JsonElement& document, std::optional<uint32_t> serialNumber) {
+    const auto* carried =
+        document.is_object() && document.contains("SerialNumber") ? &document["SerialNumber"] : nullptr;
+    if (carried == nullptr || carried->is_null()) return;
+    if (Domain::JsonExtensions::GetValueAsUInt32(document, "SerialNumber") != serialNumber)
+        throw Domain::Communication::ForwardErrorException(
+            Model::CodedErrors::PossibleMovedIRCable("Programming - Serial Number Mismatch", "Programming"));
+}
+
+}  // namespace Varnok::Ostrel::Commands

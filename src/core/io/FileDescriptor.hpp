@@ -1,0 +1,67 @@
+#pragma once
+// One owner of a file descriptor, and the POSIX steps every file writer of
+// the system shares: writing a whole buffer, opening a name without following
+// a link or waiting on it, flushing a folder, and naming a path in a message.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace Varnok::IO {
+
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int Get() const noexcept { return fd_; }
+    explicit operator bool() const noexcept { return fd_ >= 0; }
+    // Hands the descriptor over; this owner is empty after.
+    int Release() noexcept;
+    // Closes now; IOException naming `path` when the close reports a failure
+    // (on some file systems the last write error shows only there).
+    void Close(const std::filesystem::path& path);
+
+private:
+    int fd_ = -1;
+};
+
+// Text as a message names it: a name can be megabytes long and its start is
+// enough, so at most the first 200 bytes (never half a UTF-8 character) and
+// the whole length.
+std::string Shown(std::string_view text);
+std::string Shown(const std::filesystem::path& path);
+inline std::string Shown(const std::string& text) { return Shown(std::string_view(text)); }
+
+// Writes every byte, resuming after interruptions and short writes;
+// IOException naming `path`. With `written`, it holds the bytes that reached
+// the file, also when the write fails.
+void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path, std::size_t* written = nullptr);
+
+// Reads at most `size` bytes into `buffer`, resuming after interruptions;
+// 0 at the end of the file. IOException naming `path`.
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::filesystem::path& path);
+
+// Opens `path` with `flags` (O_CREAT with `mode`) without following a link
+// at its last component and without waiting on a FIFO or a device; a link
+// or anything but a regular file is refused with an IOException that says
+// so, before a byte is read or written.
+FileDescriptor OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 0644);
+
+// The whole content of the regular file `path`, opened as OpenRegular does;
+// a file longer than `limit` bytes is refused (IOException) without being
+// read into memory.
+std::string ReadRegular(const std::filesystem::path& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// Makes the folder's entries (a file created or renamed there) durable.
+void SyncFolder(const std::filesystem::path& folder);
+
+}  // namespace Varnok::IO

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TempFolder.hpp"
+#include "core/Exceptions.hpp"
+#include "core/io/AtomicFile.hpp"
+#include "core/io/FileDescriptor.hpp"
+
+using namespace Varnok;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.Path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The message of the IOException `action` throws, empty when it throws none.
+    template <class F>
+    static std::string Refusal(F&& action) {
+        try {
+            action();
+        } catch (const IOException& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    Testing::TempFolder folder;
+    Testing::TempFolder outside;
+};
+
+// What is not a regular file of the folder is refused at once, for reading
+// and for appending, and nothing is written through it or created for it.
+TEST_F(AtomicFileTest, OnlyARegularFileOfThatNameIsOpened) {
+    const fs::path target = outside.Write("target.txt", "outside");
+    const fs::path at = folder.Path() / "name";
+    const std::string p = at.string();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string refusal;
+    };
+    const std::vector<Case> cases{
+        {"link", [&] { fs::create_symlink(target, at); }, "'" + p + "' is a link, which is not followed."},
+        {"dangling link", [&] { fs::create_symlink(outside.Path() / "none", at); },
+         "'" + p + "' is a link, which is not followed."},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }, "'" + p + "' is not a regular file."},
+        {"folder", [&] { fs::create_directory(at); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        for (const int flags : {O_RDONLY, O_WRONLY | O_CREAT | O_APPEND}) {
+            const std::string refusal = Refusal([&] { IO::OpenRegular(at, flags); });
+            if (!c.refusal.empty() && flags == O_RDONLY) {
+                EXPECT_EQ(refusal, c.refusal);
+            }
+            EXPECT_NE(refusal, "");
+        }
+        EXPECT_EQ(Testing::TempFolder::Read(target), "outside");
+        EXPECT_FALSE(fs::exists(outside.Path() / "none"));
+        fs::remove_all(at);
+    }
+    // A FIFO with a reader opens for writing without waiting: refused all the same.
+    ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0);
+    const IO::FileDescriptor reader(::open(at.c_str(), O_RDONLY | O_NONBLOCK));
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(Refusal([&] { IO::OpenRegular(at, O_WRONLY | O_APPEND); }), "'" + p + "' is not a regular file.");
+}
+
+TEST_F(AtomicFileTest, AReadHoldsToItsLimit) {
+    const fs::path file = folder.Write("f.txt", "12345");
+    EXPECT_EQ(IO::ReadRegular(file, 5), "12345");
+    EXPECT_EQ(IO::ReadRegular(file), "12345");
+    EXPECT_EQ(Refusal([&] { IO::ReadRegular(file, 4); }),
+              "'" + file.string() + "' is larger than 4 bytes, the most that is read of one file.");
+}
+
+TEST_F(AtomicFileTest, AMessageShowsTheStartOfALongNameAndItsLength) {
+    const std::string e = "\xC3\xA9";
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"", ""},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(201, 'a'), std::string(200, 'a') + "... (201 bytes)"},
+        {std::string(50'000'000, 'n'), std::string(200, 'n') + "... (50000000 bytes)"},
+        // Never half a character.
+        {std::string(199, 'a') + e + "b", std::string(199, 'a') + "... (202 bytes)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IO::Shown(c.text), c.shown) << c.text.size();
+}
+
+TEST_F(AtomicFileTest, PlacingNeverReplacesAndLeavesNoTemporary) {
+    folder.Write("taken.txt", "old");
+    fs::create_symlink(outside.Path() / "none", folder.Path() / "dangling.txt");
+    IO::TemporaryFile temporary(folder.Path(), "new.txt");
+    temporary.Write("new");
+    EXPECT_FALSE(temporary.PlaceWithoutReplacing(folder.Path() / "taken.txt"));
+    EXPECT_FALSE(temporary.PlaceWithoutReplacing(folder.Path() / "dangling.txt"));
+    EXPECT_TRUE(fs::exists(temporary.Path()));
+    EXPECT_TRUE(temporary.PlaceWithoutReplacing(folder.Path() / "new.txt"));
+    IO::FileDescriptor open = temporary.Release();
+    IO::WriteAll(open.Get(), " and more", folder.Path() / "new.txt");
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "taken.txt"), "old");
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "new.txt"), "new and more");
+    EXPECT_FALSE(fs::exists(outside.Path() / "none"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"dangling.txt", "new.txt", "taken.txt"}));
+}
+
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsModeAndALinkIsReplacedNotWrittenThrough) {
+    const fs::path file = folder.Write("f.txt", "old");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    IO::WriteAtomically(file, "new");
+    EXPECT_EQ(Testing::TempFolder::Read(file), "new");
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    const fs::path target = outside.Write("target.txt", "outside");
+    fs::permissions(target, fs::perms::owner_all | fs::perms::others_all);
+    fs::create_symlink(target, folder.Path() / "link.txt");
+    IO::WriteAtomically(folder.Path() / "link.txt", "new");
+    EXPECT_EQ(Testing::TempFolder::Read(target), "outside");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.Path() / "link.txt")));
+    EXPECT_EQ(fs::status(folder.Path() / "link.txt").permissions() & fs::perms::others_write, fs::perms::none);
+
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_EQ(Refusal([&] { IO::WriteAtomically(file, "newer"); }),
+              "Unable to replace '" + file.string() + "': the file is read-only.");
+    EXPECT_EQ(Testing::TempFolder::Read(file), "new");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"f.txt", "link.txt"}));
+}
+
+// Only the shape of this system's temporaries, only regular files, and
+// never while a write in the folder is under way.
+TEST_F(AtomicFileTest, StaleTemporariesGoBeforeTheNextWriteButNotAnothersLiveOne) {
+    const std::vector<std::string> stale{".notes.txt.ostrel-a1B2c3", ".network.cfg.ostrel-ZZZZZZ"};
+    const std::vector<std::string> kept{".notes.txt.a1B2c3", ".notes.txt.ostrel-a1B2c", ".notes.txt.ostrel-a1B2c\xE9",
+                                        ".ostrel-a1B2c3",    "notes.txt.ostrel-a1B2c3", "notes.txt"};
+    std::vector<std::string> left = kept;
+    left.insert(left.end(), {".dir.ostrel-abcdef", ".link.ostrel-abcdef", "other.txt"});
+    std::sort(left.begin(), left.end());
+    {
+        IO::TemporaryFile live(folder.Path(), "live.txt");
+        for (const auto& name : stale) folder.Write(name, "partial");
+        for (const auto& name : kept) folder.Write(name, "user's");
+        fs::create_directory(folder.Path() / ".dir.ostrel-abcdef");
+        fs::create_symlink(outside.Path(), folder.Path() / ".link.ostrel-abcdef");
+        IO::RemoveStaleTemporaries(folder.Path());
+        // Another write in the same folder meanwhile leaves them too.
+        IO::WriteAtomically(folder.Path() / "other.txt", "x");
+        EXPECT_TRUE(fs::exists(live.Path()));
+        for (const auto& name : stale) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
+    }
+    IO::WriteAtomically(folder.Path() / "other.txt", "y");
+    EXPECT_EQ(Names(), left);
+}
+
+}  // namespace
