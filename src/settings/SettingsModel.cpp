@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.hpp"
 #include "core/io/FileDescriptor.hpp"
+#include "core/text/Ascii.hpp"
 #include "core/text/JsonText.hpp"
 #include "settings/SettingsStore.hpp"
 
@@ -357,16 +358,32 @@ SettingsModel SettingsModel::Load(const std::string& settingsFileName, SettingsM
     return result;
 }
 
+namespace {
+
+// The JSON form the file gets: a token cleared only for an open picker is
+// still the file's.
+std::string FileJson(const SettingsModel& model) {
+    const auto blank = [](const SettingsModel::Text& text) {
+        return !text || Varnok::Text::Ascii::TrimSpace(*text).empty();
+    };
+    if (!model.downloadFolderTokenOnFile || !blank(model.downloadFolderToken)) return model.Json();
+    SettingsModel onFile = model;
+    onFile.downloadFolderToken = model.downloadFolderTokenOnFile;
+    return onFile.Json();
+}
+
+}  // namespace
+
 void SettingsModel::Save(const std::string& settingsFileName) {
     fromDefaults = false;
     Env.reset();
-    SettingsStore::Write(settingsFileName, Json());
+    SettingsStore::Write(settingsFileName, FileJson(*this));
 }
 
 void SettingsModel::SaveAndWait(const std::string& settingsFileName) {
     fromDefaults = false;
     Env.reset();
-    SettingsStore::WriteAndWait(settingsFileName, Json());
+    SettingsStore::WriteAndWait(settingsFileName, FileJson(*this));
 }
 
 std::map<std::string, SettingsProperty> SettingsModel::Properties() const {

@@ -101,6 +101,8 @@ public:
     Text downloadFolderToken;
     Text downloadFolderPath;
     Text downloadFolderName;
+    // While a folder picker has the token above cleared, the file keeps this one.
+    Text downloadFolderTokenOnFile;  // memory
     std::optional<SettingsFeatureFlags> featureFlags;
     bool fromDefaults = false;
     bool loggingEnabled = false;
@@ -123,7 +125,8 @@ public:
     // the result. Never fails.
     static SettingsModel Load(const std::string& settingsFileName, SettingsModel defaults);
     // Sets fromDefaults to false, clears Env, and queues the JSON form as it
-    // is now for the one writer of the file; returns at once.
+    // is now for the one writer of the file (with downloadFolderTokenOnFile in
+    // place of a blank token); returns at once.
     void Save(const std::string& settingsFileName);
     // As Save, but returns once the file is written; fails with IOException
     // when it cannot be.

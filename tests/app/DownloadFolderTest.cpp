@@ -72,6 +72,9 @@ TEST_F(DownloadFolderTest, APickedFolderIsAnsweredStoredAndUsedByTheNextDownload
 TEST_F(DownloadFolderTest, ACancelledOrFailedPickKeepsTheOldFolder) {
     const fs::path old = folder / "old";
     fs::create_directories(old);
+    fs::create_directories(folder / "deep" / "inner");
+    fs::create_directories(folder / "deep" / "sibling");
+    fs::create_symlink(folder / "deep" / "inner", folder / "link");
     struct Case {
         const char* name;
         bool folderBefore;
@@ -88,6 +91,13 @@ TEST_F(DownloadFolderTest, ACancelledOrFailedPickKeepsTheOldFolder) {
          "RNWC-100"},
         {"relative path", true, [this](const Json& r) { Pick(r, "downloads"); }, "EUNSPECIFIED"},
         {"not a folder", true, [this](const Json& r) { Pick(r, (folder / "missing").string()); }, "EUNSPECIFIED"},
+        // The system would see the folder before the NUL; the text names none.
+        {"NUL at the end", true, [this](const Json& r) { Pick(r, downloads.string() + '\0'); }, "RNWC-100"},
+        {"NUL before ..", true, [this](const Json& r) { Pick(r, downloads.string() + std::string("\0/../x", 6)); },
+         "RNWC-100"},
+        // "link/.." is the link's parent for the system, the folder above it in the stored path.
+        {"'..' after a link", true, [this](const Json& r) { Pick(r, (folder / "link" / ".." / "sibling").string()); },
+         "EUNSPECIFIED"},
         {"end of input", true,
          [this](const Json&) {
              std::istringstream none;
@@ -251,11 +261,21 @@ TEST_F(DownloadFolderTest, NamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST_F(DownloadFolderTest, AStoredFolderThatIsGoneRejectsAndOpenWithoutOneIsCorrupt) {
-    ChooseFolder(folder / "gone");
-    Call("ReactConnector", "downloadData", {"a.txt", "x"});
-    const Json answer = Answer();
-    EXPECT_EQ(answer["code"], "EUNSPECIFIED");
-    EXPECT_EQ(answer["message"], "The download folder '" + (folder / "gone").string() + "' is not available.");
+    // A token stored with a NUL (by an older version, or through updateSettings)
+    // names no folder, though the part before the NUL is one.
+    const std::pair<std::string, std::string> cases[] = {
+        {(folder / "gone").string(), "The download folder '" + (folder / "gone").string() + "' is not available."},
+        {downloads.string() + '\0', "The download folder is not available: its stored path holds a NUL character."},
+    };
+    for (const auto& [token, message] : cases) {
+        SCOPED_TRACE(message);
+        HostServices::Settings::SaveDownloadFolder(token, token);
+        Call("ReactConnector", "downloadData", {"a.txt", "x"});
+        const Json answer = Answer();
+        EXPECT_EQ(answer["code"], "EUNSPECIFIED");
+        EXPECT_EQ(answer["message"], message);
+    }
+    EXPECT_TRUE(Names(downloads).empty());
 
     HostServices::Settings::Values()->downloadFolderToken = " ";
     HostServices::UserStorage storage;
@@ -306,6 +326,69 @@ TEST_F(DownloadFolderTest, BrowseFilesListsTheInstallationFolderWithoutFollowing
     EXPECT_EQ(Answer()["value"], Json({{"files", {"m.txt", "z.txt", "z.txt"}},
                                        {"folders", {(install / "a").string(), (install / "b").string()}}})
                                      .dump());
+}
+
+// The token is cleared in memory only while a picker is open: a save of other
+// settings meanwhile leaves the file's token as it was.
+TEST_F(DownloadFolderTest, SettingsSavedWhileAPickerIsOpenKeepTheFolderOnFile) {
+    const fs::path old = folder / "old";
+    fs::create_directories(old);
+    ChooseFolder(old);
+    const auto tokenOnFile = [this] {
+        Models::SettingsStore::Flush();
+        return Json::parse(ReadFile("settings.json"))["downloadFolderToken"];
+    };
+    const auto update = [this](const char* port) {
+        Call("SettingsModule", "updateSettings", Json::array({Json{{"comport", port}}.dump()}));
+        EXPECT_EQ(Answer()["type"], "resolve");
+    };
+
+    const Json first = OpenPicker();
+    update("/dev/one");
+    EXPECT_EQ(Token(), "");
+    EXPECT_EQ(tokenOnFile(), old.string());
+    // A second picker while the first is open, and another save.
+    const Json second = OpenPicker();
+    HostServices::Settings::Save();
+    update("/dev/two");
+    EXPECT_EQ(tokenOnFile(), old.string());
+
+    // A pick stores its folder; the other picker's cancel then leaves it.
+    Pick(second, downloads.string());
+    EXPECT_EQ(Answer()["type"], "resolve");
+    Pick(first, nullptr);
+    EXPECT_EQ(Answer()["code"], "RNWC-100");
+    update("/dev/three");
+    EXPECT_EQ(Token(), downloads.string());
+    EXPECT_EQ(tokenOnFile(), downloads.string());
+
+    // What a restart finds while a picker is open; its cancel then changes nothing.
+    const Json third = OpenPicker();
+    update("/dev/four");
+    HostServices::Settings::Refresh();
+    EXPECT_EQ(Token(), downloads.string());
+    EXPECT_EQ(HostServices::Settings::Values()->comport, "/dev/four");
+    Pick(third, nullptr);
+    EXPECT_EQ(Answer()["code"], "RNWC-100");
+    update("/dev/five");
+    EXPECT_EQ(Token(), downloads.string());
+    EXPECT_EQ(tokenOnFile(), downloads.string());
+}
+
+// A picker that cannot even be asked for (too many requests wait for the
+// front end) keeps the folder there was.
+TEST_F(DownloadFolderTest, APickerRefusedBeforeItOpensKeepsTheOldFolder) {
+    ChooseFolder(downloads);
+    for (std::size_t i = 0; i < Host::Bridge::MaxWaitingRequests; ++i) {
+        Call("ReactConnector", "copyToClipboard", Json::array({"waiting"}));
+        ASSERT_EQ(Answer()["type"], "hostRequest");
+    }
+    Call("ReactConnector", "pickDownloadDirectory");
+    const Json answer = Answer();
+    ASSERT_EQ(answer["type"], "reject");
+    EXPECT_EQ(answer["message"], "The front end has not answered " + std::to_string(Host::Bridge::MaxWaitingRequests) +
+                                     " requests; no more are sent until it does.");
+    EXPECT_EQ(Token(), downloads.string());
 }
 
 }  // namespace

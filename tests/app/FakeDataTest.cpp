@@ -17,8 +17,14 @@ namespace {
 
 class FakeDataTest : public Testing::LocalFolderTest {
 protected:
-    std::optional<std::string> Get(const std::string& method) { return FakeData::GetFakeData(method, clock, folder); }
+    std::optional<std::string> Get(const std::string& method) {
+        return FakeData::GetFakeData(method, clock, folder, shutdown);
+    }
+    // Milliseconds the clock has moved since the test began.
+    std::int64_t Waited() const { return (clock.Now() - start).count(); }
     Varnok::Testing::ManualClock clock;
+    const Varnok::Services::Milliseconds start = clock.Now();
+    Host::ShutdownSignal shutdown;
 };
 
 TEST_F(FakeDataTest, AnswerTextOfTheDataMember) {
@@ -40,7 +46,7 @@ TEST_F(FakeDataTest, AnswerTextOfTheDataMember) {
         WriteFile("Read.json", row.file);
         EXPECT_EQ(Get("Read"), row.answer);
     }
-    EXPECT_TRUE(clock.Sleeps().empty());
+    EXPECT_EQ(Waited(), 0);
 }
 
 TEST_F(FakeDataTest, VariantsComeBeforeThePlainNameAndCaseDoesNotMatter) {
@@ -63,7 +69,7 @@ TEST_F(FakeDataTest, DelayThenInjectedError) {
         EXPECT_EQ(e.message, "no port");
         EXPECT_FALSE(e.userInfo);
     }
-    EXPECT_EQ(clock.Sleeps(), std::vector<std::int64_t>{2000});
+    EXPECT_EQ(Waited(), 2000);
 
     WriteFile("GetPorts.json", R"({"delay": -5, "error": {"code": null}})");
     try {
@@ -73,7 +79,19 @@ TEST_F(FakeDataTest, DelayThenInjectedError) {
         EXPECT_FALSE(e.code);
         EXPECT_FALSE(e.message);
     }
-    EXPECT_EQ(clock.Sleeps().size(), 1u);
+    EXPECT_EQ(Waited(), 2000);
+}
+
+TEST_F(FakeDataTest, TheHostsEndCutsTheDelayShort) {
+    WriteFile("GetPorts.json", R"({"delay": 2147483647, "data": "late"})");
+    shutdown.Raise();
+    try {
+        Get("GetPorts");
+        FAIL() << "no error";
+    } catch (const Varnok::InvalidOperationException& e) {
+        EXPECT_STREQ(e.what(), "The host is shutting down.");
+    }
+    EXPECT_EQ(Waited(), 0);
 }
 
 TEST_F(FakeDataTest, FaultsOfTheFile) {

@@ -3,10 +3,14 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "app/host/HostProcess.hpp"
 
@@ -83,6 +87,81 @@ TEST_F(HostProcessTest, AFrontEndClosingTheOutputEndsTheHostWithoutSigpipe) {
     host.CloseOutput();
     host.Send(R"({"type":"describe"})");
     EXPECT_EQ(host.Finish(), 0);
+}
+
+// A fake "delay" or the pause between two replayed quick reads is as long as
+// the file says: the end of the input or SIGTERM cuts it short, and the call
+// that waited is rejected.
+TEST_F(HostProcessTest, TheEndOfInputOrSigtermCutsFakeDataWaitsShort) {
+    // Far beyond what a cut wait takes: an uncut one shows as no answer.
+    constexpr std::chrono::milliseconds Bound(10000);
+    const std::string delay = R"({"delay":2147483647,"data":"late"})";
+    const std::string replay = R"({"data":[{"PacketReceived":"2024-03-05T14:07:09Z","SerialNumber":"1"},
+                                          {"PacketReceived":"2025-03-05T14:07:09Z","SerialNumber":"2"}]})";
+    struct Case {
+        const char* name;
+        const char* file;
+        const std::string& text;
+        const char* module;
+        const char* method;
+        bool sigterm;
+    };
+    const Case cases[] = {
+        {"delay, end of input", "GetDeviceList.json", delay, "DeviceModule", "getDeviceList", false},
+        {"delay, SIGTERM", "GetDeviceList.json", delay, "DeviceModule", "getDeviceList", true},
+        {"replay, end of input", "QuickRead.json", replay, "QuickReadModule", "quickRead", false},
+        {"replay, SIGTERM", "QuickRead.json", replay, "QuickReadModule", "quickRead", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(folder / "GetDeviceList.json");
+        std::filesystem::remove(folder / "QuickRead.json");
+        std::ofstream(folder / c.file) << c.text;
+        Host::HostProcess host(HostProgram(), Arguments());
+        std::vector<Json> lines;
+        // The next line, or none at the end of the output; a host still
+        // waiting after Bound is killed, so that the test ends.
+        const auto next = [&]() -> std::optional<Json> {
+            bool timedOut = false;
+            const auto line = host.ReadLineWithin(Bound, timedOut);
+            if (timedOut) {
+                host.Signal(SIGKILL);
+                ADD_FAILURE() << "the host still waits";
+            }
+            if (!line) return std::nullopt;
+            lines.push_back(Json::parse(*line));
+            return lines.back();
+        };
+        host.Send(Json{{"type", "call"}, {"id", 1}, {"module", c.module}, {"method", c.method}}.dump());
+        // Lines are handled in order: once described, the call has started.
+        host.Send(R"({"type":"describe"})");
+        const bool replays = std::string(c.file) == "QuickRead.json";
+        bool described = false, heard = false;
+        while (!described || (replays && !heard)) {
+            const auto line = next();
+            if (!line) break;
+            described = described || (*line)["type"] == "modules";
+            heard = heard || (*line)["type"] == "event";
+        }
+        ASSERT_TRUE(described);
+        if (c.sigterm) {
+            host.Signal(SIGTERM);
+        } else {
+            host.CloseInput();
+        }
+        while (next()) {
+        }
+        EXPECT_EQ(host.Finish(), 0);
+        int rejected = 0;
+        for (const auto& line : lines) {
+            if (line["type"] == "modules" || line["type"] == "event") continue;
+            EXPECT_EQ(line["type"], "reject") << line.dump();
+            EXPECT_EQ(line["id"], 1);
+            EXPECT_EQ(line["message"], "The host is shutting down.");
+            ++rejected;
+        }
+        EXPECT_EQ(rejected, 1);
+    }
 }
 
 }  // namespace

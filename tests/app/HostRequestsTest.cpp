@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "HostedModules.hpp"
+#include "core/Exceptions.hpp"
 
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
@@ -49,6 +50,73 @@ TEST_F(HostRequestsTest, AStopCancelsWhatWaits) {
     bridge.Stop("test");
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_FALSE(answers[0]);
+}
+
+TEST_F(HostRequestsTest, UnansweredRequestsHaveALimitAndAnAnswerMakesRoom) {
+    for (std::size_t i = 0; i < Host::Bridge::MaxWaitingRequests; ++i) {
+        bridge.Request("pickFolder", Json::object(), Record());
+    }
+    EXPECT_EQ(Lines().size(), Host::Bridge::MaxWaitingRequests);
+    try {
+        bridge.Request("pickFolder", Json::object(), Record());
+        FAIL() << "sent past the limit";
+    } catch (const Varnok::InvalidOperationException& e) {
+        EXPECT_EQ(std::string(e.what()), "The front end has not answered " +
+                                             std::to_string(Host::Bridge::MaxWaitingRequests) +
+                                             " requests; no more are sent until it does.");
+    }
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_TRUE(answers.empty());
+
+    Send(R"({"type":"hostResponse","id":"h1","path":null})");
+    ASSERT_EQ(answers.size(), 1u);
+    bridge.Request("pickFolder", Json::object(), Record());
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["id"], "h" + std::to_string(Host::Bridge::MaxWaitingRequests + 1));
+}
+
+// What a picker's answer becomes: the folder stored is the folder checked.
+TEST_F(HostRequestsTest, APickedPathIsCheckedAsItIsStored) {
+    namespace fs = std::filesystem;
+    fs::create_directories(folder / "deep" / "inner");
+    fs::create_directories(folder / "deep" / "sibling");
+    fs::create_symlink(folder / "deep" / "inner", folder / "link");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::optional<fs::path> picked;
+        const char* failure;  // none: no failure
+    };
+    const Case cases[] = {
+        {"a folder", (folder / "deep" / "inner").string() + "/", folder / "deep" / "inner", nullptr},
+        {"NUL at the end", (folder / "deep").string() + '\0', std::nullopt, nullptr},
+        {"NUL before ..", (folder / "deep").string() + std::string("\0/../x", 6), std::nullopt, nullptr},
+        // The system takes "link/.." to the link target's parent; the stored path is the folder above "link".
+        {"'..' after a link", (folder / "link" / ".." / "sibling").string(), std::nullopt, "is not a folder."},
+        {"'..' inside", (folder / "deep" / "inner" / ".." / "sibling").string(), folder / "deep" / "sibling", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<fs::path> picked;
+        std::optional<std::string> failure;
+        bool called = false;
+        Host::PickFolder(&bridge, Host::PickerStart::Computer, [&](std::optional<fs::path> p, std::exception_ptr f) {
+            called = true;
+            picked = std::move(p);
+            failure = Host::FailureText(f);
+        });
+        const auto request = Lines().at(0);
+        Send(Json{{"type", "hostResponse"}, {"id", request["id"]}, {"path", c.path}}.dump());
+        ASSERT_TRUE(called);
+        EXPECT_EQ(picked, c.picked);
+        if (c.failure == nullptr) {
+            EXPECT_FALSE(failure) << *failure;
+        } else {
+            ASSERT_TRUE(failure);
+            EXPECT_TRUE(failure->ends_with(c.failure)) << *failure;
+        }
+    }
 }
 
 }  // namespace

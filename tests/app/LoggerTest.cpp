@@ -80,14 +80,59 @@ TEST_F(LoggerTest, TestUserStorageUniqueWithoutAFolderRejects) {
 TEST_F(LoggerTest, CopyToClipboardHandsTheTextToTheFrontEnd) {
     for (const std::string text : {"support info \"quoted\"\n", ""}) {
         Call("ReactConnector", "copyToClipboard", Json::array({text}));
-        const auto lines = Lines();
-        ASSERT_EQ(lines.size(), 2u);
-        EXPECT_EQ(lines[0]["type"], "hostRequest");
-        EXPECT_EQ(lines[0]["kind"], "copyToClipboard");
-        EXPECT_EQ(lines[0]["data"], text);
-        EXPECT_EQ(lines[1]["type"], "resolve");
-        EXPECT_EQ(lines[1]["value"], R"({"Status":"OK"})");
+        const auto request = Answer();
+        ASSERT_EQ(request["type"], "hostRequest");
+        EXPECT_EQ(request["kind"], "copyToClipboard");
+        EXPECT_EQ(request["data"], text);
+        Send(Json{{"type", "hostResponse"}, {"id", request["id"]}}.dump());
+        const auto answer = Answer();
+        EXPECT_EQ(answer["type"], "resolve");
+        EXPECT_EQ(answer["value"], R"({"Status":"OK"})");
     }
+}
+
+// The answer waits for the front end's, and a text that did not arrive is a rejection.
+TEST_F(LoggerTest, CopyToClipboardAnswersAfterTheFrontEnd) {
+    struct Case {
+        const char* response;
+        const char* rejection;  // none: resolved
+    };
+    const Case cases[] = {
+        {R"({})", nullptr},
+        {R"({"error":null})", nullptr},
+        {R"({"error":"The clipboard is busy."})",
+         "The front end could not take the clipboard text: The clipboard is busy."},
+        {R"({"error":true})", "The front end could not take the clipboard text."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.response);
+        Call("ReactConnector", "copyToClipboard", Json::array({"text"}));
+        const auto request = Answer();
+        ASSERT_EQ(request["type"], "hostRequest");
+        EXPECT_TRUE(Lines().empty()) << "no answer before the front end's";
+        Json response = Json::parse(c.response);
+        response["type"] = "hostResponse";
+        response["id"] = request["id"];
+        Send(response.dump());
+        const auto answer = Answer();
+        if (c.rejection == nullptr) {
+            EXPECT_EQ(answer["type"], "resolve");
+            EXPECT_EQ(answer["value"], R"({"Status":"OK"})");
+        } else {
+            EXPECT_EQ(answer["type"], "reject");
+            EXPECT_EQ(answer["code"], "EUNSPECIFIED");
+            EXPECT_EQ(answer["message"], c.rejection);
+        }
+    }
+    // The input ends while the request waits.
+    Call("ReactConnector", "copyToClipboard", Json::array({"text"}));
+    ASSERT_EQ(Answer()["type"], "hostRequest");
+    std::istringstream none;
+    bridge.Run(host, none);
+    Idle();
+    const auto answer = Answer();
+    EXPECT_EQ(answer["type"], "reject");
+    EXPECT_EQ(answer["message"], "There is no front end to take the clipboard text.");
 }
 
 TEST_F(LoggerTest, CopyToClipboardWithNoFrontEndLeftRejects) {

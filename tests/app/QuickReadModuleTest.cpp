@@ -479,9 +479,10 @@ TEST_F(QuickReadModuleTest, FakeItemsAreReplayedOneObjectEachAtTheirIntervals) {
         {"PacketReceived":"2024-03-05T14:07:09Z","SerialNumber":"1","MidnightReading":null},
         {"PacketReceived":"2024-03-05T14:07:12.5Z","SerialNumber":"2","CurrentReading":5},
         {"PacketReceived":"2024-03-05T14:07:10Z","SerialNumber":"3"}]})");
+    const auto before = clock.Now();
     const auto outcome = Call([&](auto p) { module->QuickRead(std::move(p)); });
     EXPECT_EQ(outcome->resolved, Success);
-    EXPECT_EQ(clock.Sleeps(), std::vector<int64_t>{3500});
+    EXPECT_EQ((clock.Now() - before).count(), 3500);
     ASSERT_EQ(updates.size(), 3u);
     for (std::size_t i = 0; i < updates.size(); ++i) {
         const auto item = Json::parse(updates[i]);

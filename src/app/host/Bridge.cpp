@@ -12,6 +12,7 @@
 
 #include "app/modules/ReactError.hpp"
 #include "app/modules/RunningCommands.hpp"
+#include "core/Exceptions.hpp"
 #include "core/text/Encoding.hpp"
 
 namespace Varnok::Ostrel::Host {
@@ -281,6 +282,10 @@ void Bridge::Request(std::string_view kind, const JsValue& members, Answer answe
     {
         std::lock_guard lock(requestsMutex_);
         if (!requestsEnded_) {
+            if (requests_.size() >= MaxWaitingRequests) {
+                throw InvalidOperationException(fmt::format(
+                    "The front end has not answered {} requests; no more are sent until it does.", requests_.size()));
+            }
             id = fmt::format("h{}", nextRequest_++);
             requests_.emplace(id, std::move(answer));
         }
@@ -317,6 +322,8 @@ void Bridge::Respond(const JsValue& response) {
 }
 
 void Bridge::EndRequests() {
+    // Fake data's waits end with the input: what waits is rejected, not waited for.
+    shutdown_->Raise();
     std::map<std::string, Answer> waiting;
     {
         std::lock_guard lock(requestsMutex_);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "app/host/HostRequests.hpp"
 #include "app/host/NativeModuleHost.hpp"
 #include "app/host/SecretFilter.hpp"
+#include "app/host/ShutdownSignal.hpp"
 #include "core/services/ILog.hpp"
 #include "core/text/JsonText.hpp"
 
@@ -38,6 +40,8 @@ public:
     static constexpr const char* DefaultMessage = "Error not specified.";
     // Deeper input is refused unread, as JSON text inside an argument is.
     static constexpr std::size_t MaxDepth = Varnok::Text::JsonTextLimits::MaxDepth;
+    // Requests the front end has not answered yet; past them a request is refused.
+    static constexpr std::size_t MaxWaitingRequests = 64;
 
     Bridge(LineWriter& out, Varnok::Services::ILog& log, const SecretFilter& secrets);
 
@@ -60,8 +64,12 @@ public:
 
     // Ids "h1", "h2", ...; answered by the "hostResponse" of that id. Once the
     // input has ended or the bridge has stopped, every request waiting and
-    // every later one is cancelled.
+    // every later one is cancelled. With MaxWaitingRequests unanswered, nothing
+    // is sent: InvalidOperationException, and `answer` is not called.
     void Request(std::string_view kind, const Modules::JsValue& members, Answer answer) override;
+
+    // Raised once the input has ended or the bridge has stopped.
+    const std::shared_ptr<ShutdownSignal>& Shutdown() const { return shutdown_; }
 
     // The reject line of an error, the host's defaults filled in.
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
@@ -78,7 +86,7 @@ private:
     // Logs a line that is not a well-formed call and rejects it when it has an id.
     void Refuse(const Modules::JsValue& id, const std::string& message, std::string_view line);
     void Respond(const Modules::JsValue& response);
-    // No answer can come any more: cancels what waits.
+    // No answer can come any more: cancels what waits and raises the shutdown signal.
     void EndRequests();
 
     LineWriter& out_;
@@ -99,6 +107,7 @@ private:
     std::map<std::string, Answer> requests_;
     std::uint64_t nextRequest_ = 1;
     bool requestsEnded_ = false;
+    const std::shared_ptr<ShutdownSignal> shutdown_ = std::make_shared<ShutdownSignal>();
 };
 
 }  // namespace Varnok::Ostrel::Host

@@ -116,6 +116,7 @@ int RunHost(const HostOptions& options, std::istream& in, std::ostream& out, std
         // Joined before the pool: UI work may still post device work.
         Varnok::Services::ThreadPool ui(1, &log);
         Modules::ModuleServices services{pool, counting, log, localFolder, &bridge, &ui};
+        services.Shutdown = bridge.Shutdown();
         NativeModuleHost host(bridge.EventSink());
         auto package = options.Package;
         if (!package.LibrarySettings) package.LibrarySettings = library;

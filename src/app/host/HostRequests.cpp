@@ -28,20 +28,30 @@ void PickFolder(IHostRequests* requests, PickerStart start,
             picked(std::nullopt, nullptr);
             return;
         }
-        const fs::path folder(path->template get<std::string>());
-        std::error_code ec;
+        const auto text = path->template get<std::string>();
+        // The system's calls would see only the part before a NUL: no folder
+        // is named by such a text, as when nothing was picked.
+        if (text.find('\0') != std::string::npos) {
+            picked(std::nullopt, nullptr);
+            return;
+        }
+        const fs::path folder(text);
         if (!folder.is_absolute()) {
             picked(std::nullopt, std::make_exception_ptr(IOException(
                                      fmt::format("The chosen folder '{}' is not an absolute path.", folder.string()))));
-        } else if (!fs::is_directory(folder, ec)) {
+            return;
+        }
+        // The token is the path itself: one folder, one spelling. The folder
+        // checked is the one stored ("a/link/.." is "a" here, not the system's).
+        fs::path normal = folder.lexically_normal();
+        if (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
+        std::error_code ec;
+        if (!fs::is_directory(normal, ec)) {
             picked(std::nullopt, std::make_exception_ptr(IOException(
                                      fmt::format("The chosen folder '{}' is not a folder.", folder.string()))));
-        } else {
-            fs::path normal = folder.lexically_normal();
-            // The token is the path itself: one folder, one spelling.
-            if (normal.has_relative_path() && !normal.has_filename()) normal = normal.parent_path();
-            picked(normal, nullptr);
+            return;
         }
+        picked(normal, nullptr);
     });
 }
 

@@ -24,7 +24,8 @@ public:
     // Sends {"type":"hostRequest","id":...,"kind":kind, members...} and returns.
     // `answer` is called once, on the thread that reads the input (or at once
     // on the caller's when no answer can come any more): it must hand any
-    // real work elsewhere.
+    // real work elsewhere. A request refused before it is sent (too many wait
+    // for the front end) raises InvalidOperationException, and `answer` is not called.
     virtual void Request(std::string_view kind, const nlohmann::ordered_json& members, Answer answer) = 0;
 };
 
@@ -33,9 +34,10 @@ enum class PickerStart { Downloads, Computer };
 
 // The folder picker of the front end: "pickFolder" with "start" "downloads"
 // or "computer". `picked` gets the chosen folder's absolute path, or none when
-// the user cancelled (a null or missing "path"), also when `requests` is null.
-// A path that is not absolute, or not a folder, reaches `picked` as an
-// IOException in `failure`.
+// the user cancelled (a null or missing "path", or one holding a NUL), also
+// when `requests` is null. A path that is not absolute, or whose normal form
+// is not a folder, reaches `picked` as an IOException in `failure`. Raises
+// what Request raises.
 void PickFolder(IHostRequests* requests, PickerStart start,
                 std::function<void(std::optional<std::filesystem::path> picked, std::exception_ptr failure)> picked);
 

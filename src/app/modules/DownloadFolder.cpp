@@ -32,12 +32,6 @@ std::optional<std::string> StoredToken() {
     return values->downloadFolderToken;
 }
 
-void SetTokenInMemory(std::optional<std::string> token) {
-    const auto values = Settings::Values();
-    std::lock_guard lock(Settings::Lock());
-    values->downloadFolderToken = std::move(token);
-}
-
 void Reject(ReactPromise& promise) {
     if (!promise.Settled()) promise.Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
 }
@@ -97,16 +91,16 @@ void DownloadFolder::GetDownloadsFolder(ModuleServices& services, Yield<fs::path
 
 void DownloadFolder::PickDownloadDirectory(ModuleServices& services, Host::PromisePtr promise) {
     PostToUi(services, [&services, promise = std::move(promise)] {
+        // Cleared in memory only, so that the picker always shows.
+        std::optional<std::string> remembered;
         try {
-            // Cleared in memory only, so that the picker always shows.
-            const auto remembered = StoredToken();
-            SetTokenInMemory(std::string());
+            remembered = Settings::WithholdDownloadFolderToken();
             GetDownloadsFolder(
                 services, [promise, remembered](std::optional<fs::path> folder, std::exception_ptr failure) {
                     try {
                         if (!folder) {
                             // A picker that failed keeps the old folder as a cancelled one does.
-                            if (!IsBlank(remembered) && IsBlank(StoredToken())) SetTokenInMemory(remembered);
+                            Settings::RestoreDownloadFolderToken(remembered);
                             if (failure) std::rethrow_exception(failure);
                             throw DownloadFolderSelectionCanceled();
                         }
@@ -116,6 +110,8 @@ void DownloadFolder::PickDownloadDirectory(ModuleServices& services, Host::Promi
                     }
                 });
         } catch (...) {
+            // No picker opened (none could be asked for): the old folder stays.
+            Settings::RestoreDownloadFolderToken(remembered);
             Reject(*promise);
         }
     });

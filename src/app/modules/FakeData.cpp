@@ -189,7 +189,7 @@ std::string FakeData::AnswerText(std::string_view text) {
 }
 
 std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Services::IClock& clock,
-                                                 const fs::path& folder) {
+                                                 const fs::path& folder, Host::ShutdownSignal& shutdown) {
     const auto file = FindFile(methodName, folder);
     if (!file) return std::nullopt;
     const std::string text = ReadInside(*file, folder);
@@ -203,7 +203,7 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
     if (!document.is_object()) throw InvalidCastException("The fake-data file must hold a JSON object.");
 
     const std::int32_t delay = GetIntValue(document, "delay");
-    if (delay > 0) clock.Sleep(Services::Milliseconds(delay));
+    if (delay > 0) shutdown.Wait(clock, Services::Milliseconds(delay));
 
     const auto error = document.find("error");
     if (error != document.end()) {

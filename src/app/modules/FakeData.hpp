@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/host/ShutdownSignal.hpp"
 #include "core/services/Clock.hpp"
 
 namespace Varnok::Ostrel::Modules {
@@ -18,13 +19,13 @@ public:
 
     // The answer text of the method's file, or none when no file matches.
     // "<method>.<anything>.json" is taken before "<method>.json" (names
-    // compared without case). Waits "delay" milliseconds, then raises the
-    // file's "error" as an ApiException. A method name with a path separator
+    // compared without case). Waits "delay" milliseconds (cut short by
+    // `shutdown`, which raises), then raises the file's "error" as an ApiException. A method name with a path separator
     // or ".." is refused (ArgumentException), and so is a file whose links
     // lead out of the folder (IOException); other faults of the file raise
     // FormatException, InvalidCastException or KeyNotFoundException.
     static std::optional<std::string> GetFakeData(std::string_view methodName, Services::IClock& clock,
-                                                  const std::filesystem::path& folder);
+                                                  const std::filesystem::path& folder, Host::ShutdownSignal& shutdown);
 
     // The answer file for the method, if any.
     static std::optional<std::filesystem::path> FindFile(std::string_view methodName,

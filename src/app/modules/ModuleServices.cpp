@@ -18,24 +18,25 @@ std::filesystem::path InstalledLocation(const ModuleServices& services) {
 
 void ProcessCommand(ModuleServices& services, std::string methodName, std::shared_ptr<ReactPromise> promise,
                     std::function<void(ReactPromise& promise)> run) {
-    services.Pool.Post(
-        [&services, methodName = std::move(methodName), promise = std::move(promise), run = std::move(run)] {
-            try {
-                if (!methodName.empty()) {
-                    if (auto canned = FakeData::GetFakeData(methodName, services.Clock, services.LocalFolder)) {
-                        promise->Resolve(*canned);
-                        return;
-                    }
-                }
-                run(*promise);
-            } catch (...) {
-                if (!promise->Settled()) {
-                    promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
-                } else {
-                    services.Log.Error("An operation failed after it had answered.");
+    services.Pool.Post([&services, methodName = std::move(methodName), promise = std::move(promise),
+                        run = std::move(run)] {
+        try {
+            if (!methodName.empty()) {
+                if (auto canned =
+                        FakeData::GetFakeData(methodName, services.Clock, services.LocalFolder, *services.Shutdown)) {
+                    promise->Resolve(*canned);
+                    return;
                 }
             }
-        });
+            run(*promise);
+        } catch (...) {
+            if (!promise->Settled()) {
+                promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
+            } else {
+                services.Log.Error("An operation failed after it had answered.");
+            }
+        }
+    });
 }
 
 }  // namespace Varnok::Ostrel::Modules

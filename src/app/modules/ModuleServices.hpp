@@ -3,9 +3,11 @@
 // the log and the local folder of the fake-data files.
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/host/HostRequests.hpp"
+#include "app/host/ShutdownSignal.hpp"
 #include "app/modules/ReactPromise.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
@@ -25,6 +27,8 @@ struct ModuleServices {
     Services::ThreadPool* Ui = nullptr;
     // The application's installation folder; empty: the executable's.
     std::filesystem::path InstallFolder = {};
+    // Raised when the host ends: the waits fake data asks for stop there.
+    std::shared_ptr<Host::ShutdownSignal> Shutdown = std::make_shared<Host::ShutdownSignal>();
 };
 
 // Runs `work` on the UI thread, after what was posted there before.

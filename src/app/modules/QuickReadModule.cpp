@@ -383,7 +383,8 @@ void QuickReadModule::ClearBuffer(std::shared_ptr<ReactPromise> promise) {
 
 void QuickReadModule::QuickRead(std::shared_ptr<ReactPromise> promise) {
     OnPool(std::move(promise), [this](ReactPromise& p) {
-        if (auto canned = FakeData::GetFakeData("QuickRead", services_.Clock, services_.LocalFolder)) {
+        if (auto canned =
+                FakeData::GetFakeData("QuickRead", services_.Clock, services_.LocalFolder, *services_.Shutdown)) {
             FakeReplay(*canned);
         } else {
             const auto config = HostServices::Settings::ZelRfConfiguration();
@@ -404,7 +405,8 @@ void QuickReadModule::FakeReplay(const std::string& text) {
         // An item older than the one before goes out at once.
         if (previous && item.PacketReceived > *previous) {
             const auto wait = (item.PacketReceived - *previous).Ticks / TimeSpan::TicksPerMillisecond;
-            services_.Clock.Sleep(Services::Milliseconds(wait));
+            // Two items' times can be any distance apart: the host's end cuts the wait short.
+            services_.Shutdown->Wait(services_.Clock, Services::Milliseconds(wait));
         }
         previous = item.PacketReceived;
         if (batch_->RaiseQuickReadUpdate) batch_->RaiseQuickReadUpdate(item.Json());
@@ -431,7 +433,7 @@ void QuickReadModule::QuickReadDetails(std::optional<std::string> json, std::sha
 void QuickReadModule::ReadDetails(const std::optional<std::string>& json) {
     const auto parameters = QuickReadDetailsParameters::Read(json);
     // Only a delay or an injected error of the file counts.
-    (void)FakeData::GetFakeData("QuickReadDetails", services_.Clock, services_.LocalFolder);
+    (void)FakeData::GetFakeData("QuickReadDetails", services_.Clock, services_.LocalFolder, *services_.Shutdown);
     const auto protocol = ZelProtocol();
     if (!protocol) throw ApiException::MobileReadsNotRunning();
     auto details = Commands::QuickReadDetailCollection::ForRequest(

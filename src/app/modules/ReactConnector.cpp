@@ -171,8 +171,15 @@ void ReactConnector::GetSupportInfo(std::shared_ptr<ReactPromise> promise) {
 void ReactConnector::CopyToClipboard(const std::optional<std::string>& data, std::shared_ptr<ReactPromise> promise) {
     PostToUi(services_, [this, text = data.value_or(""), promise = std::move(promise)] {
         try {
-            Host::CopyToClipboard(services_.HostRequests, text);
-            promise->Resolve(R"({"Status":"OK"})");
+            // Settled where the front end's answer arrives: it holds nothing but the promise.
+            Host::CopyToClipboard(services_.HostRequests, text, [promise](std::optional<std::string> failure) {
+                if (!failure) {
+                    promise->Resolve(R"({"Status":"OK"})");
+                } else if (!promise->Settled()) {
+                    promise->Reject(ReactConnectorExtensions::ToReactError(
+                        std::make_exception_ptr(InvalidOperationException(*failure))));
+                }
+            });
         } catch (...) {
             if (!promise->Settled()) promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
         }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/text/Ascii.hpp"
+
 namespace Varnok::Ostrel::HostServices {
 
 namespace {
@@ -23,6 +25,8 @@ State& TheState() {
     static State state;
     return state;
 }
+
+bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
 
 std::shared_ptr<Holder> CurrentHolder() {
     std::lock_guard lock(TheState().holderMutex);
@@ -118,7 +122,24 @@ void Settings::SaveDownloadFolder(std::string token, const std::filesystem::path
     auto trimmed = folder;
     if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
     values->downloadFolderName = folder == folder.root_path() ? std::string() : trimmed.filename().string();
+    values->downloadFolderTokenOnFile.reset();
     values->Save(settingsFileName);
+}
+
+std::optional<std::string> Settings::WithholdDownloadFolderToken() {
+    const auto values = Values();
+    std::lock_guard lock(Lock());
+    auto token = std::exchange(values->downloadFolderToken, std::string());
+    // A second picker finds the token cleared already: the file's stays.
+    if (!IsBlank(token)) values->downloadFolderTokenOnFile = token;
+    return token;
+}
+
+void Settings::RestoreDownloadFolderToken(const std::optional<std::string>& token) {
+    const auto values = Values();
+    std::lock_guard lock(Lock());
+    if (IsBlank(values->downloadFolderToken) && !IsBlank(token)) values->downloadFolderToken = token;
+    if (!IsBlank(values->downloadFolderToken)) values->downloadFolderTokenOnFile.reset();
 }
 
 void Settings::SetPortOverride(std::optional<std::string> port) {

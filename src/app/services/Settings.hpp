@@ -44,6 +44,12 @@ public:
     // "downloadFolderToken", "downloadFolderPath", "downloadFolderName".
     static std::map<std::string, std::optional<std::string>> DownloadFolderSettings();
     static void SaveDownloadFolder(std::string token, const std::filesystem::path& folder);
+    // For a folder picker: clears the token in memory, while the file keeps
+    // it until a folder is saved; returns the token cleared.
+    static std::optional<std::string> WithholdDownloadFolderToken();
+    // A pick that ended without a folder: `token` (the one withheld) is in
+    // use again when no other has taken its place.
+    static void RestoreDownloadFolderToken(const std::optional<std::string>& token);
 
     // A port the command line names for one run; never stored in the record.
     static void SetPortOverride(std::optional<std::string> port);

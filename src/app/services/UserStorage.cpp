@@ -52,6 +52,10 @@ std::optional<fs::path> UserStorage::FolderOf(const std::optional<std::string>& 
     if (!token || Text::Ascii::TrimSpace(*token).empty()) return std::nullopt;
     const fs::path folder(*token);
     std::error_code ec;
+    // Every call of the system would end the path at the NUL, in another folder than the token's.
+    if (token->find('\0') != std::string::npos) {
+        throw IOException("The download folder is not available: its stored path holds a NUL character.");
+    }
     if (!folder.is_absolute() || !fs::is_directory(folder, ec)) {
         throw IOException(fmt::format("The download folder '{}' is not available.", IO::Shown(*token)));
     }

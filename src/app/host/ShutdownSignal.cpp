@@ -1,0 +1,25 @@
+#include "app/host/ShutdownSignal.hpp"
+
+#include "core/Exceptions.hpp"
+
+namespace Varnok::Ostrel::Host {
+
+void ShutdownSignal::Raise() {
+    {
+        std::lock_guard lock(mutex_);
+        isRaised_ = true;
+    }
+    raised_.notify_all();
+}
+
+bool ShutdownSignal::Raised() const {
+    std::lock_guard lock(mutex_);
+    return isRaised_;
+}
+
+void ShutdownSignal::Wait(Services::IClock& clock, Services::Milliseconds duration) {
+    std::unique_lock lock(mutex_);
+    if (clock.WaitFor(lock, raised_, duration, [this] { return isRaised_; })) throw InvalidOperationException(Message);
+}
+
+}  // namespace Varnok::Ostrel::Host
