@@ -29,7 +29,7 @@ namespace {
 struct Link : ::testing::Test {
     ManualClock clock;
     CrossOverRawCommunications* host = nullptr;
-    std::unique_ptr<TransceiverProtocol> protocol;
+    std::shared_ptr<TransceiverProtocol> protocol;
     std::unique_ptr<SimulatedTransceiver> radio;
 
     Link() { Open(); }
@@ -40,7 +40,7 @@ struct Link : ::testing::Test {
         auto end = std::make_unique<CrossOverRawCommunications>();
         host = end.get();
         auto& far = end->CrossCommunications();
-        protocol = std::make_unique<TransceiverProtocol>(std::move(end), clock);
+        protocol = std::make_shared<TransceiverProtocol>(std::move(end), clock);
         radio = std::make_unique<SimulatedTransceiver>(far);
     }
     ~Link() override {
@@ -155,7 +155,7 @@ TEST_F(Link, AnExpiryActionMayRegisterAndRemoveCallbacks) {
                                          });
     clock.Advance(16001);
     const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
-    if (!ended) protocol.release();  // its receive thread is stuck holding the lock
+    if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck holding the lock
     ASSERT_TRUE(ended);
     EXPECT_EQ(retried, 0);
     EXPECT_EQ(protocol->CallbackCount(), 1u);
@@ -193,6 +193,7 @@ public:
     Services::IClock& Clock() override { return clock_; }
     EventToken AddDisposed(std::function<void()>) override { return 0; }
     void RemoveDisposed(EventToken) override {}
+    bool OnReceiveThread() const override { return false; }
     void Dispose() override {}
 
     // Waits for `writes` stuck writes, lets them go and waits until they have.
@@ -217,12 +218,12 @@ private:
 
 TEST(RadioChannelSetup, ARetryingSetupGivesUpOnAStuckWorkerAfterItsWait) {
     ManualClock clock;
-    StuckLink link(clock);
+    auto link = std::make_shared<StuckLink>(clock);
     const auto start = clock.NowMilliseconds();
     bool result = true;
-    const bool ended = EndsInTime([&] { result = RetryingChannelSetupCommand(link).SetupChannels(); });
+    const bool ended = EndsInTime([&] { result = RetryingChannelSetupCommand(*link).SetupChannels(); });
     // Each attempt ran on a worker of its own, and both were left behind.
-    const bool released = link.Release(2);
+    const bool released = link->Release(2);
     ASSERT_TRUE(ended);
     ASSERT_TRUE(released);
     EXPECT_FALSE(result);

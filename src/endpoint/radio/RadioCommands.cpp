@@ -78,6 +78,12 @@ std::shared_ptr<TransceiverAcknowledgeReceivedPacket> detail::SendAcknowledged(I
     return ack;
 }
 
+std::shared_ptr<ITransceiverProtocol> detail::SharedLink(ITransceiverProtocol& transComs) {
+    auto link = transComs.weak_from_this().lock();
+    if (!link) throw InvalidOperationException("A worker needs a radio link that a shared_ptr owns");
+    return link;
+}
+
 std::vector<uint8_t> ChannelSetupCommand::Frame(std::span<const uint8_t> channels, uint8_t lengthByte) {
     std::vector<uint8_t> frame{0x43, lengthByte};
     frame.insert(frame.end(), channels.begin(), channels.end());
@@ -114,10 +120,10 @@ bool RetryingChannelSetupCommand::SetupChannelsInternal() {
         bool success = false;
     };
     auto attempt = std::make_shared<Attempt>();
-    std::thread([attempt, &link = transComs_] {
+    std::thread([attempt, link = detail::SharedLink(transComs_)] {
         bool success = false;
         try {
-            ChannelSetupCommand(link).SetupChannels();
+            ChannelSetupCommand(*link).SetupChannels();
             success = true;
         } catch (...) {
         }
@@ -282,7 +288,7 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
     });
     transComs_.RegisterCallback(reference);
     try {
-        detail::SendAcknowledged(transComs_, frame);
+        SendFromHere(frame);
     } catch (...) {
         transComs_.RemoveCallback(reference);
         throw;
@@ -335,7 +341,10 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
     for (;;) {
         const int64_t since =
             std::min<int64_t>(clock.NowMilliseconds() - state->lastBlock, ITransceiverProtocol::DefaultTimeout);
-        clock.WaitFor(lock, state->signal, Services::Milliseconds(ITransceiverProtocol::DefaultTimeout - since),
+        int64_t wait = ITransceiverProtocol::DefaultTimeout - since;
+        // A reporter tells no one of a cancel: look at it now and then.
+        if (cancellable) wait = std::min<int64_t>(wait, CancelCheckPeriod);
+        clock.WaitFor(lock, state->signal, Services::Milliseconds(wait),
                       [&] { return state->done || state->linkGone || (cancellable && reporter.Canceled()); });
         if (state->linkGone && !state->done) {
             lock.unlock();
@@ -369,27 +378,35 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
         std::mutex mutex;
         HistoryDownload result;
         bool finished = false;
+        std::shared_ptr<ICallback> registration;
+        EventToken disposal = 0;
     };
     auto state = std::make_shared<State>();
     auto lease = std::make_shared<Lease>();
     lease->reporter = &reporter;
     lease->cancellable = cancellable;
     // Runs onDone once, outside the state's lock, whichever way the download
-    // ends; the lease ends first, so onDone may drop the reporter.
-    auto finish = [state, lease, onDone](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
+    // ends; the lease ends first, so onDone may drop the reporter. It runs on
+    // the receive thread, or in the link's disposal, so the link is whole.
+    ITransceiverProtocol* transComs = &transComs_;
+    auto finish = [state, lease, onDone, transComs](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
         if (state->finished) return;
         state->finished = true;
         state->result.Status = status;
         auto result = state->result;
+        const auto registration = std::move(state->registration);
+        const auto disposal = std::exchange(state->disposal, 0);
         lock.unlock();
         lease->End();
+        transComs->RemoveCallback(registration);
+        if (disposal != 0) transComs->RemoveDisposed(disposal);
         if (onDone) onDone(result);
     };
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetMaxProgress(blocksToGet + 1);
     reporter.SetProgress(0);
     // Both handlers run under the lease, so the reporter is the caller's still.
-    Download(
+    auto registration = Download(
         serialNumber, type, blocksToGet, std::move(replyTypes), profileInterval,
         [state, lease, finish](const PacketPtr& p) {
             auto& r = *lease->reporter;
@@ -408,6 +425,18 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
                    lock);
         },
         lease);
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->finished) return;
+        state->registration = std::move(registration);
+    }
+    // Disposal ends the download as it fails every waiter: no block comes any more.
+    const auto disposal = transComs_.AddDisposed([state, finish] {
+        std::unique_lock lock(state->mutex);
+        finish(HistoryDownloadStatus::TimedOut, lock);
+    });
+    std::lock_guard lock(state->mutex);
+    if (!state->finished) state->disposal = disposal;
 }
 
 uint16_t IntervalHistoryCommand::CalculateBlocksToGet(uint16_t days, uint16_t interval) {
