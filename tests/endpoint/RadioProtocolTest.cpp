@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "core/services/EmptyProgressReporter.hpp"
 #include "endpoint/radio/RadioCommands.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
+#include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
 
@@ -297,6 +299,8 @@ public:
         int writing = 0;
         bool disposed = false;
         bool destroyed = false;
+        // The data handler, as an event's copy of it may still run.
+        DataReceivedHandler handler;
     };
     explicit GatedChannel(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     ~GatedChannel() override {
@@ -316,7 +320,11 @@ public:
         shared->signal.wait(lock, [&] { return shared->open; });
         --shared->writing;
     }
-    EventToken AddDataReceived(DataReceivedHandler) override { return 1; }
+    EventToken AddDataReceived(DataReceivedHandler handler) override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->handler = std::move(handler);
+        return 1;
+    }
     void RemoveDataReceived(EventToken) override {}
     EventToken AddConnectionClosed(ConnectionClosedHandler) override { return 1; }
     void RemoveConnectionClosed(EventToken) override {}
@@ -362,6 +370,61 @@ TEST(RadioLinkDisposal, TheChannelOutlivesAWriteUnderWay) {
     std::lock_guard lock(shared->mutex);
     EXPECT_TRUE(shared->disposed);
     EXPECT_TRUE(shared->destroyed);
+}
+
+// The channel outlives the link (a writer holds it) and runs a handler it
+// copied before the link removed it: a delivery in flight holds up the link's
+// destruction, and one that starts after it finds the link gone.
+TEST(RadioLinkDisposal, AHandlerTheChannelStillRunsCannotReachAGoneLink) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    auto protocol = std::make_unique<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    DataReceivedHandler handler;
+    {
+        std::lock_guard lock(shared->mutex);
+        handler = shared->handler;
+    }
+    ASSERT_TRUE(handler);
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) {
+        entered.set_value();
+        released.wait();
+    });
+    CrossOverRawCommunications sender;
+    const DataReceivedEventArgs keepAlive{std::vector<uint8_t>{0x4B, 0x01, 0x00}};
+    std::thread receiving([&] { handler(sender, keepAlive); });
+    entered.get_future().wait();
+    std::atomic<bool> destroyed{false};
+    std::thread owner([&] {
+        protocol.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed);
+    release.set_value();
+    receiving.join();
+    owner.join();
+    EXPECT_TRUE(destroyed);
+    handler(sender, keepAlive);
+}
+
+// A set-up worker left behind after its wait goes on once its write returns:
+// it must find its link whole though the owner let go of it meanwhile.
+TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    EXPECT_FALSE(RetryingChannelSetupCommand(*protocol).SetupChannelsInternal());
+    std::unique_lock lock(shared->mutex);
+    ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }));
+    lock.unlock();
+    protocol.reset();
+    lock.lock();
+    shared->open = true;
+    shared->signal.notify_all();
+    EXPECT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->destroyed; }));
 }
 
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large
@@ -560,25 +623,57 @@ TEST_F(Link, CancellingABlockingDownloadEndsItAndNothingIsDeliveredAfter) {
     EXPECT_EQ(reporter.usesAfterDrop, 0);
 }
 
+// The user cancels while the blocks come: the download ends then, not when
+// the endpoint's silence would have ended it, and keeps nothing that came after.
+TEST_F(Link, ACancelMidWayEndsABlockingDownloadWithoutWaitingItsTimeOut) {
+    WatchedReporter reporter;
+    radio->SetResponder([](const SimulatedTransceiver::TCommand& c) {
+        return std::vector<std::vector<uint8_t>>{IntervalBlock(c.Serial, 0), IntervalBlock(c.Serial, 1)};
+    });
+    const auto cancel =
+        clock.StartTimer(Services::Milliseconds(3000), Services::Milliseconds(0), [&] { reporter.SetCanceled(true); });
+    const auto start = clock.NowMilliseconds();
+    const auto download = IntervalHistoryCommand(*protocol).Get(10, 1, 15, reporter);
+    reporter.dropped = true;
+    EXPECT_EQ(download.Status, HistoryDownloadStatus::Canceled);
+    EXPECT_LE(clock.NowMilliseconds() - start, 3000 + HistoryDownloadCommand::CancelCheckPeriod);
+    EXPECT_EQ(download.Blocks.size(), 2u);
+    for (uint8_t n = 2; n < 5; ++n) Push(IntervalBlock(10, n));
+    EXPECT_EQ(reporter.usesAfterDrop, 0);
+}
+
 // The callback form: the caller may drop its reporter in onDone, however the
 // download ends.
+// download ends, and nothing of the caller's is held after it.
 TEST_F(Link, ACallbackDownloadLetsGoOfItsReporterAtOnDone) {
-    for (const bool cancel : {false, true}) {
+    enum class End { Complete, Cancel, Disposal };
+    for (const End end : {End::Complete, End::Cancel, End::Disposal}) {
+        Open();
         WatchedReporter reporter;
         radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
         std::optional<HistoryDownload> done;
+        auto held = std::make_shared<int>(0);
         IntervalHistoryCommand history(*protocol);
-        history.Get(10, 1, 15, reporter, [&](const HistoryDownload& d) {
+        history.Get(10, 1, 15, reporter, [&, held](const HistoryDownload& d) {
             done = d;
             reporter.dropped = true;
         });
-        if (cancel) reporter.SetCanceled(true);
-        for (uint8_t n = 0; n < 7; ++n) Push(IntervalBlock(10, n));
-        ASSERT_TRUE(done) << "cancel " << cancel;
-        EXPECT_EQ(done->Status, cancel ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::Complete);
-        EXPECT_EQ(done->Blocks.size(), cancel ? 0u : 5u);
-        EXPECT_EQ(reporter.usesAfterDrop, 0) << "cancel " << cancel;
-        EXPECT_EQ(protocol->CallbackCount(), 0u) << "cancel " << cancel;
+        if (end == End::Cancel) reporter.SetCanceled(true);
+        if (end == End::Disposal) {
+            radio->Detach();
+            protocol->Dispose();
+        } else {
+            for (uint8_t n = 0; n < 7; ++n) Push(IntervalBlock(10, n));
+        }
+        const auto row = static_cast<int>(end);
+        ASSERT_TRUE(done) << "end " << row;
+        const HistoryDownloadStatus status[] = {HistoryDownloadStatus::Complete, HistoryDownloadStatus::Canceled,
+                                                HistoryDownloadStatus::TimedOut};
+        EXPECT_EQ(done->Status, status[row]) << "end " << row;
+        EXPECT_EQ(done->Blocks.size(), end == End::Complete ? 5u : 0u) << "end " << row;
+        EXPECT_EQ(reporter.usesAfterDrop, 0) << "end " << row;
+        EXPECT_EQ(protocol->CallbackCount(), 0u) << "end " << row;
+        EXPECT_EQ(held.use_count(), 1) << "end " << row;
     }
 }
 
@@ -622,4 +717,46 @@ TEST_F(Link, ABackgroundSendWithoutAcknowledgementIsCountedNotLost) {
     pool.Join();
     EXPECT_EQ(pool.Failures(), 2u);
     EXPECT_EQ(protocol->PendingCommands(), 0u);
+}
+
+// A retry from an expiry action through a callback form: the action runs on
+// the receive thread, and the send made there must still be acknowledged and
+// its reply heard.
+TEST_F(Link, ARetryFromAnExpiryActionIsSentAndAnswered) {
+    const std::vector<std::function<void(ITransceiverProtocol&, std::function<void()>)>> retries{
+        [](ITransceiverProtocol& link, std::function<void()> answered) {
+            MobileConfigurationCommand(link).Get(
+                40, [answered](const auto&) { answered(); }, [] {});
+        },
+        [](ITransceiverProtocol& link, std::function<void()> answered) {
+            IntervalHistoryCommand(link).Get(
+                40, 1, 15, [answered](const auto&) { answered(); }, [] {});
+        },
+    };
+    for (std::size_t i = 0; i < retries.size(); ++i) {
+        Open();
+        std::atomic<bool> awake{false};
+        radio->SetResponder([&](const SimulatedTransceiver::TCommand& c) {
+            std::vector<std::vector<uint8_t>> replies;
+            if (!awake) return replies;
+            if (c.Type == 0x28)
+                replies.push_back(
+                    SimulatedTransceiver::ZelFrame(c.Serial, 0x29, Zel::Model::MobileConfiguration().ToArray()));
+            if (c.Type == 0x24) replies.push_back(IntervalBlock(c.Serial, 0));
+            return replies;
+        });
+        auto answered = std::make_shared<std::promise<void>>();
+        auto once = std::make_shared<std::once_flag>();
+        MobileConfigurationCommand(*protocol).Get(
+            40, [](const auto&) {},
+            [&] {
+                awake = true;
+                retries[i](*protocol, [answered, once] { std::call_once(*once, [&] { answered->set_value(); }); });
+            });
+        clock.Advance(16001);
+        const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
+        if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck
+        ASSERT_TRUE(ended) << "retry " << i;
+        EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "retry " << i;
+    }
 }
