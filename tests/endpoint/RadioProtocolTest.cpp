@@ -288,7 +288,7 @@ TEST_F(Link, DisposalEndsTheWaitForAnEndpointsReply) {
 }
 
 namespace {
-// A channel whose writes wait at a gate, and that tells when it is disposed
+// A channel whose commands wait at a gate, and that tells when it is disposed
 // and destroyed; what it shares outlives it.
 class GatedChannel final : public IRawCommunications {
 public:
@@ -312,7 +312,8 @@ public:
     Varnok::Locker& Locker() override { return locker_; }
     int32_t ReadByte() override { return -1; }
     int32_t Read(std::span<uint8_t>, std::size_t, std::size_t) override { return 0; }
-    void Write(std::span<const uint8_t>, std::span<const RedactedRange> = {}) override {
+    void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> = {}) override {
+        if (!bytes.empty() && bytes[0] == 0x4B) return;  // keep-alives pass
         const auto shared = shared_;
         std::unique_lock lock(shared->mutex);
         ++shared->writing;
