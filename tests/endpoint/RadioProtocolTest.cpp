@@ -761,3 +761,31 @@ TEST_F(Link, ARetryFromAnExpiryActionIsSentAndAnswered) {
         EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "retry " << i;
     }
 }
+
+// A blocking form on the receive thread could only see its reply once that
+// thread returns: it is refused at once, and the thread goes on.
+TEST_F(Link, ABlockingWaitOnTheReceiveThreadIsRefused) {
+    Services::EmptyProgressReporter reporter;
+    const std::vector<std::function<void(ITransceiverProtocol&)>> waits{
+        [](ITransceiverProtocol& link) { link.SendCommand(std::vector<uint8_t>{0x52}, 0xFE); },
+        [](ITransceiverProtocol& link) { ExtendedStatusCommand(link).Get(40); },
+        [&](ITransceiverProtocol& link) { IntervalHistoryCommand(link).Get(40, 1, 15, reporter); },
+    };
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        Open();
+        bool refused = false;
+        protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) {
+            try {
+                waits[i](*protocol);
+            } catch (const InvalidOperationException&) {
+                refused = true;
+            }
+        });
+        const auto start = clock.NowMilliseconds();
+        const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
+        if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck
+        ASSERT_TRUE(ended) << "wait " << i;
+        EXPECT_TRUE(refused) << "wait " << i;
+        EXPECT_EQ(clock.NowMilliseconds(), start) << "wait " << i;
+    }
+}

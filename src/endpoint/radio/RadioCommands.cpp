@@ -78,6 +78,11 @@ std::shared_ptr<TransceiverAcknowledgeReceivedPacket> detail::SendAcknowledged(I
     return ack;
 }
 
+void detail::RefuseReceiveThread(const ITransceiverProtocol& transComs) {
+    if (transComs.OnReceiveThread())
+        throw InvalidOperationException("A request cannot wait for its reply on the radio receive thread");
+}
+
 std::shared_ptr<ITransceiverProtocol> detail::SharedLink(ITransceiverProtocol& transComs) {
     auto link = transComs.weak_from_this().lock();
     if (!link) throw InvalidOperationException("A worker needs a radio link that a shared_ptr owns");
@@ -299,6 +304,7 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
 HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
                                                 std::vector<uint8_t> replyTypes, int32_t profileInterval,
                                                 Services::IProgressReporter& reporter, bool cancellable) {
+    detail::RefuseReceiveThread(transComs_);
     struct State {
         std::mutex mutex;
         std::condition_variable signal;

@@ -58,6 +58,10 @@ std::shared_ptr<TransceiverAcknowledgeReceivedPacket> SendAcknowledged(
     ITransceiverProtocol& transComs, std::span<const uint8_t> frame,
     int32_t timeout = ITransceiverProtocol::DefaultTimeout);
 
+// A blocking wait for a reply on the receive thread would never see it:
+// InvalidOperationException.
+void RefuseReceiveThread(const ITransceiverProtocol& transComs);
+
 // The link as a worker holds it: whole until the worker is done with it.
 // InvalidOperationException for a link that no shared_ptr owns.
 std::shared_ptr<ITransceiverProtocol> SharedLink(ITransceiverProtocol& transComs);
@@ -137,8 +141,10 @@ public:
 
     // Runs a callback form and waits at most 16000 ms for its reply;
     // ObjectDisposedException when the link is disposed meanwhile.
+    // InvalidOperationException on the receive thread, where no reply could come.
     template <class Reply>
     std::shared_ptr<Reply> Wait(const std::function<void(ReplyCallback<Reply>, TimeoutAction)>& callbackForm) {
+        detail::RefuseReceiveThread(transComs_);
         struct State {
             std::mutex mutex;
             std::condition_variable signal;

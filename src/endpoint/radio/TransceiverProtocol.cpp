@@ -295,7 +295,8 @@ PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint
 PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
                                            int32_t timeout) {
     if (disposed_) throw ObjectDisposedException("TransceiverProtocol");
-    if (OnReceiveThread()) throw InvalidOperationException("A command cannot wait for its reply on the receive thread");
+    if (OnReceiveThread())
+        throw InvalidOperationException("A command cannot wait for its reply on the radio receive thread");
     auto waiter = std::make_shared<Waiter>(Waiter{expectedResponseMessageType, nullptr});
     {
         std::lock_guard lock(waitMutex_);
