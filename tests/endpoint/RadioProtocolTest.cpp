@@ -724,14 +724,17 @@ TEST_F(Link, ABackgroundSendWithoutAcknowledgementIsCountedNotLost) {
 // the receive thread, and the send made there must still be acknowledged and
 // its reply heard.
 TEST_F(Link, ARetryFromAnExpiryActionIsSentAndAnswered) {
+    Services::ThreadPool pool(1);
     const std::vector<std::function<void(ITransceiverProtocol&, std::function<void()>)>> retries{
-        [](ITransceiverProtocol& link, std::function<void()> answered) {
-            MobileConfigurationCommand(link).Get(
-                40, [answered](const auto&) { answered(); }, [] {});
+        [&](ITransceiverProtocol& link, std::function<void()> answered) {
+            MobileConfigurationCommand(link, pool)
+                .Get(
+                    40, [answered](const auto&) { answered(); }, [] {});
         },
-        [](ITransceiverProtocol& link, std::function<void()> answered) {
-            IntervalHistoryCommand(link).Get(
-                40, 1, 15, [answered](const auto&) { answered(); }, [] {});
+        [&](ITransceiverProtocol& link, std::function<void()> answered) {
+            IntervalHistoryCommand(link, pool)
+                .Get(
+                    40, 1, 15, [answered](const auto&) { answered(); }, [] {});
         },
     };
     for (std::size_t i = 0; i < retries.size(); ++i) {
@@ -759,6 +762,8 @@ TEST_F(Link, ARetryFromAnExpiryActionIsSentAndAnswered) {
         if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck
         ASSERT_TRUE(ended) << "retry " << i;
         EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "retry " << i;
+        pool.WaitIdle();
+        EXPECT_EQ(pool.Failures(), 0u) << "retry " << i;
     }
 }
 

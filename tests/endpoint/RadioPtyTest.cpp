@@ -95,7 +95,8 @@ TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
     auto port = std::make_shared<SerialPort>(pty.SlaveName(), 115200, Parity::None, 8, StopBits::One, clock);
     auto protocol = std::make_shared<TransceiverProtocol>(
         std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
-    TeskarZelRFCommunications facade(protocol);
+    Services::ThreadPool pool(1);
+    TeskarZelRFCommunications facade(protocol, pool);
 
     std::mutex mutex;
     std::condition_variable answered;
@@ -116,6 +117,8 @@ TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
         std::unique_lock lock(mutex);
         EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(5), [&] { return retried; }));
     }
+    pool.WaitIdle();
+    EXPECT_EQ(pool.Failures(), 0u);
     facade.Dispose();
     radio.Detach();
 }
