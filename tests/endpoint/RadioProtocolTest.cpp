@@ -794,3 +794,28 @@ TEST_F(Link, ABlockingWaitOnTheReceiveThreadIsRefused) {
         EXPECT_EQ(clock.NowMilliseconds(), start) << "wait " << i;
     }
 }
+
+// Disposal ends a callback download as it fails every waiter: its time-out
+// runs at once, and nothing of the caller's stays registered.
+TEST_F(Link, DisposalTimesOutACallbackDownload) {
+    const std::vector<std::function<void(ITransceiverProtocol&, std::function<void()>)>> downloads{
+        [](ITransceiverProtocol& link, std::function<void()> onTimeout) {
+            IntervalHistoryCommand(link).Get(
+                40, 1, 15, [](const auto&) {}, std::move(onTimeout));
+        },
+        [](ITransceiverProtocol& link, std::function<void()> onTimeout) {
+            DailyHistoryCommand(link).Get(
+                40, 1, [](const auto&) {}, std::move(onTimeout));
+        },
+    };
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        Open();
+        int timeouts = 0;
+        auto held = std::make_shared<int>(0);
+        downloads[i](*protocol, [&timeouts, held] { ++timeouts; });
+        radio->Detach();
+        protocol->Dispose();
+        EXPECT_EQ(timeouts, 1) << "download " << i;
+        EXPECT_EQ(held.use_count(), 1) << "download " << i;
+    }
+}

@@ -262,15 +262,30 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
     if (lease->cancellable && lease->reporter != nullptr) lease->reporter->SetCanceled(false);
     const std::array<uint8_t, 5> payload{0, 0, 0, 0, static_cast<uint8_t>(blocksToGet | 0x80)};
     const auto frame = TFrame(serialNumber, type, payload);
-    auto expire = [lease, onTimeout = std::move(onTimeout)] {
+    // How the download ended, under the lease: disposal of the link ends it too.
+    struct Ending {
+        bool ended = false;
+        EventToken disposal = 0;
+    };
+    auto ending = std::make_shared<Ending>();
+    auto timedOut = std::make_shared<TimeoutAction>(std::move(onTimeout));
+    ITransceiverProtocol* transComs = &transComs_;
+    // The handler and the expiry run on the receive thread, the wake in the
+    // link's disposal: the link is whole for each.
+    auto end = [ending, transComs] {
+        if (ending->ended) return false;
+        ending->ended = true;
+        if (ending->disposal != 0) transComs->RemoveDisposed(std::exchange(ending->disposal, 0));
+        return true;
+    };
+    auto expire = [lease, timedOut, end] {
         std::lock_guard hold(lease->locker);
-        if (lease->live && onTimeout) onTimeout();
+        if (end() && lease->live && *timedOut) (*timedOut)();
     };
     auto reference = std::make_shared<TimeoutActionReference<PacketPtr>>(ITransceiverProtocol::DefaultTimeout,
                                                                          std::move(expire), transComs_.Clock());
     std::weak_ptr<TimeoutActionReference<PacketPtr>> weak = reference;
     auto seen = std::make_shared<std::set<uint32_t>>();
-    ITransceiverProtocol* transComs = &transComs_;
     reference->Value = Action<PacketPtr>([=](const PacketPtr& p) {
         if (p->Source != serialNumber) return;
         if (std::find(replyTypes.begin(), replyTypes.end(), p->MessageType) == replyTypes.end()) return;
@@ -280,6 +295,7 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
         auto drop = [&] {
             transComs->RemoveCallback(self);
             self->SetStale();
+            end();
         };
         if (!lease->live) return drop();
         auto block = BlockOf(p);
@@ -298,6 +314,17 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
         transComs_.RemoveCallback(reference);
         throw;
     }
+    // No block comes after disposal: the download times out then, as every waiter fails.
+    const auto disposal = transComs_.AddDisposed([weak, lease, timedOut, end] {
+        std::lock_guard hold(lease->locker);
+        if (auto self = weak.lock()) self->SetStale();
+        if (end() && lease->live && *timedOut) (*timedOut)();
+    });
+    std::lock_guard hold(lease->locker);
+    if (ending->ended)
+        transComs_.RemoveDisposed(disposal);
+    else
+        ending->disposal = disposal;
     return reference;
 }
 
@@ -384,35 +411,27 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
         std::mutex mutex;
         HistoryDownload result;
         bool finished = false;
-        std::shared_ptr<ICallback> registration;
-        EventToken disposal = 0;
     };
     auto state = std::make_shared<State>();
     auto lease = std::make_shared<Lease>();
     lease->reporter = &reporter;
     lease->cancellable = cancellable;
     // Runs onDone once, outside the state's lock, whichever way the download
-    // ends; the lease ends first, so onDone may drop the reporter. It runs on
-    // the receive thread, or in the link's disposal, so the link is whole.
-    ITransceiverProtocol* transComs = &transComs_;
-    auto finish = [state, lease, onDone, transComs](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
+    // ends; the lease ends first, so onDone may drop the reporter.
+    auto finish = [state, lease, onDone](HistoryDownloadStatus status, std::unique_lock<std::mutex>& lock) {
         if (state->finished) return;
         state->finished = true;
         state->result.Status = status;
         auto result = state->result;
-        const auto registration = std::move(state->registration);
-        const auto disposal = std::exchange(state->disposal, 0);
         lock.unlock();
         lease->End();
-        transComs->RemoveCallback(registration);
-        if (disposal != 0) transComs->RemoveDisposed(disposal);
         if (onDone) onDone(result);
     };
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetMaxProgress(blocksToGet + 1);
     reporter.SetProgress(0);
     // Both handlers run under the lease, so the reporter is the caller's still.
-    auto registration = Download(
+    Download(
         serialNumber, type, blocksToGet, std::move(replyTypes), profileInterval,
         [state, lease, finish](const PacketPtr& p) {
             auto& r = *lease->reporter;
@@ -431,18 +450,6 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
                    lock);
         },
         lease);
-    {
-        std::lock_guard lock(state->mutex);
-        if (state->finished) return;
-        state->registration = std::move(registration);
-    }
-    // Disposal ends the download as it fails every waiter: no block comes any more.
-    const auto disposal = transComs_.AddDisposed([state, finish] {
-        std::unique_lock lock(state->mutex);
-        finish(HistoryDownloadStatus::TimedOut, lock);
-    });
-    std::lock_guard lock(state->mutex);
-    if (!state->finished) state->disposal = disposal;
 }
 
 uint16_t IntervalHistoryCommand::CalculateBlocksToGet(uint16_t days, uint16_t interval) {

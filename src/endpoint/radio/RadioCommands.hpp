@@ -329,7 +329,8 @@ protected:
 
     // Registers one handler for the whole download, sends the request and
     // returns the registration. The handler drops itself once all blocks are
-    // in, the lease's reporter is cancelled, or the lease has ended. Blocking,
+    // in, the lease's reporter is cancelled, or the lease has ended; onTimeout
+    // runs when 16000 ms pass without a block or the link is disposed. Blocking,
     // Collect gathers until all blocks are in, 16000 ms pass without one, or
     // the reporter is cancelled, and removes the registration before it returns.
     std::shared_ptr<ICallback> Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
