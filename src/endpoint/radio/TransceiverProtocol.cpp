@@ -145,13 +145,13 @@ void TransceiverProtocol::SendKeepAlive() {
 
 void TransceiverProtocol::OnDataReceived(std::span<const uint8_t> bytes) {
     std::lock_guard lock(receiveMutex_);
-    const auto outer = receiveThread_.exchange(std::this_thread::get_id());
+    receiveThread_.store(std::this_thread::get_id());
     try {
         scanner_.Process(bytes, 0, static_cast<int32_t>(bytes.size()));
     } catch (const std::exception& e) {
         Fail("frame", &e);
     }
-    receiveThread_.store(outer);
+    receiveThread_.store(std::thread::id{});
 }
 
 void TransceiverProtocol::OnFramingPacketReceived(const std::shared_ptr<FramingPacket>& packet) {
