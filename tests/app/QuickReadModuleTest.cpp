@@ -401,9 +401,9 @@ TEST_F(QuickReadModuleTest, ArgumentsAreReadWithExactNamesAndTypes) {
 }
 
 // An endpoint answering the extraction's three requests: status, a
-// 15-minute configuration, and the five blocks of one day.
-void AnswerExtraction(SimulatedTransceiver& radio, bool configuration = true) {
-    radio.SetResponder([configuration](const SimulatedTransceiver::TCommand& c) -> std::vector<Bytes> {
+// 15-minute configuration, and the five blocks of one day (or the first few).
+void AnswerExtraction(SimulatedTransceiver& radio, bool configuration = true, uint8_t blocksSent = 5) {
+    radio.SetResponder([configuration, blocksSent](const SimulatedTransceiver::TCommand& c) -> std::vector<Bytes> {
         if (c.Serial != Endpoint) return {};
         if (c.Type == 0x23) {
             Bytes status(12, 0x00);
@@ -418,7 +418,7 @@ void AnswerExtraction(SimulatedTransceiver& radio, bool configuration = true) {
         }
         if (c.Type == 0x24) {
             std::vector<Bytes> blocks;
-            for (uint8_t n = 0; n < 5; ++n) {
+            for (uint8_t n = 0; n < blocksSent; ++n) {
                 Bytes payload(78, 0x00);
                 payload[0] = n;
                 blocks.push_back(SimulatedTransceiver::ZelFrame(c.Serial, 0x09, payload));
@@ -465,13 +465,28 @@ TEST_F(QuickReadModuleTest, DataExtractionAnswersTheHistoryInItsOrder) {
                                                  "tamper", "valid"}));
 }
 
-TEST_F(QuickReadModuleTest, DataExtractionWithoutAConfigurationReply) {
+// A reply the extraction needs is missing: a part is never answered as the whole.
+TEST_F(QuickReadModuleTest, DataExtractionWithAMissingReply) {
+    struct Case {
+        bool configuration;
+        uint8_t blocksSent;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {false, 5, "DI-151", "Cannot read mobile configuration"},
+        {true, 3, "DI-152", "Cannot read interval history"},
+        {true, 0, "DI-152", "Cannot read interval history"},
+    };
     Set(&Models::SettingsModel::zelRfComport, "/dev/radio-zel");
     Set(&Models::SettingsModel::downloadFolderToken, folder.string());
-    AnswerExtraction(ports["/dev/radio-zel"].radio, false);
     ASSERT_EQ(StartZel()->resolved, Success);
-    const auto outcome = Call([&](auto p) { module->DataExtraction(R"({"SerialNumber":65000123})", p); });
-    ExpectRejected(*outcome, "DI-151", "Cannot read mobile configuration");
+    for (const auto& c : cases) {
+        AnswerExtraction(ports["/dev/radio-zel"].radio, c.configuration, c.blocksSent);
+        const auto outcome = Call([&](auto p) { module->DataExtraction(R"({"SerialNumber":65000123,"Days":1})", p); });
+        SCOPED_TRACE(testing::Message() << "blocks sent " << int(c.blocksSent));
+        ExpectRejected(*outcome, c.code, c.message);
+    }
 }
 
 TEST_F(QuickReadModuleTest, FakeItemsAreReplayedOneObjectEachAtTheirIntervals) {

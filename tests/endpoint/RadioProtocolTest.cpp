@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "endpoint/radio/RadioCommands.hpp"
 #include "endpoint/radio/RadioFrames.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
+#include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
 
@@ -30,7 +32,7 @@ namespace {
 struct Link : ::testing::Test {
     ManualClock clock;
     CrossOverRawCommunications* host = nullptr;
-    std::unique_ptr<TransceiverProtocol> protocol;
+    std::shared_ptr<TransceiverProtocol> protocol;
     std::unique_ptr<SimulatedTransceiver> radio;
 
     Link() { Open(); }
@@ -41,7 +43,7 @@ struct Link : ::testing::Test {
         auto end = std::make_unique<CrossOverRawCommunications>();
         host = end.get();
         auto& far = end->CrossCommunications();
-        protocol = std::make_unique<TransceiverProtocol>(std::move(end), clock);
+        protocol = std::make_shared<TransceiverProtocol>(std::move(end), clock);
         radio = std::make_unique<SimulatedTransceiver>(far);
     }
     ~Link() override {
@@ -156,7 +158,7 @@ TEST_F(Link, AnExpiryActionMayRegisterAndRemoveCallbacks) {
                                          });
     clock.Advance(16001);
     const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
-    if (!ended) protocol.release();  // its receive thread is stuck holding the lock
+    if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck holding the lock
     ASSERT_TRUE(ended);
     EXPECT_EQ(retried, 0);
     EXPECT_EQ(protocol->CallbackCount(), 1u);
@@ -194,6 +196,7 @@ public:
     Services::IClock& Clock() override { return clock_; }
     EventToken AddDisposed(std::function<void()>) override { return 0; }
     void RemoveDisposed(EventToken) override {}
+    bool OnReceiveThread() const override { return false; }
     void Dispose() override {}
 
     // Waits for `writes` stuck writes, lets them go and waits until they have.
@@ -218,12 +221,12 @@ private:
 
 TEST(RadioChannelSetup, ARetryingSetupGivesUpOnAStuckWorkerAfterItsWait) {
     ManualClock clock;
-    StuckLink link(clock);
+    auto link = std::make_shared<StuckLink>(clock);
     const auto start = clock.NowMilliseconds();
     bool result = true;
-    const bool ended = EndsInTime([&] { result = RetryingChannelSetupCommand(link).SetupChannels(); });
+    const bool ended = EndsInTime([&] { result = RetryingChannelSetupCommand(*link).SetupChannels(); });
     // Each attempt ran on a worker of its own, and both were left behind.
-    const bool released = link.Release(2);
+    const bool released = link->Release(2);
     ASSERT_TRUE(ended);
     ASSERT_TRUE(released);
     EXPECT_FALSE(result);
@@ -286,7 +289,7 @@ TEST_F(Link, DisposalEndsTheWaitForAnEndpointsReply) {
 }
 
 namespace {
-// A channel whose writes wait at a gate, and that tells when it is disposed
+// A channel whose commands wait at a gate, and that tells when it is disposed
 // and destroyed; what it shares outlives it.
 class GatedChannel final : public IRawCommunications {
 public:
@@ -297,6 +300,8 @@ public:
         int writing = 0;
         bool disposed = false;
         bool destroyed = false;
+        // The data handler, as an event's copy of it may still run.
+        DataReceivedHandler handler;
     };
     explicit GatedChannel(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
     ~GatedChannel() override {
@@ -308,7 +313,8 @@ public:
     Varnok::Locker& Locker() override { return locker_; }
     int32_t ReadByte() override { return -1; }
     int32_t Read(std::span<uint8_t>, std::size_t, std::size_t) override { return 0; }
-    void Write(std::span<const uint8_t>, std::span<const RedactedRange> = {}) override {
+    void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> = {}) override {
+        if (!bytes.empty() && bytes[0] == 0x4B) return;  // keep-alives pass
         const auto shared = shared_;
         std::unique_lock lock(shared->mutex);
         ++shared->writing;
@@ -316,7 +322,11 @@ public:
         shared->signal.wait(lock, [&] { return shared->open; });
         --shared->writing;
     }
-    EventToken AddDataReceived(DataReceivedHandler) override { return 1; }
+    EventToken AddDataReceived(DataReceivedHandler handler) override {
+        std::lock_guard lock(shared_->mutex);
+        shared_->handler = std::move(handler);
+        return 1;
+    }
     void RemoveDataReceived(EventToken) override {}
     EventToken AddConnectionClosed(ConnectionClosedHandler) override { return 1; }
     void RemoveConnectionClosed(EventToken) override {}
@@ -362,6 +372,61 @@ TEST(RadioLinkDisposal, TheChannelOutlivesAWriteUnderWay) {
     std::lock_guard lock(shared->mutex);
     EXPECT_TRUE(shared->disposed);
     EXPECT_TRUE(shared->destroyed);
+}
+
+// The channel outlives the link (a writer holds it) and runs a handler it
+// copied before the link removed it: a delivery in flight holds up the link's
+// destruction, and one that starts after it finds the link gone.
+TEST(RadioLinkDisposal, AHandlerTheChannelStillRunsCannotReachAGoneLink) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    auto protocol = std::make_unique<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    DataReceivedHandler handler;
+    {
+        std::lock_guard lock(shared->mutex);
+        handler = shared->handler;
+    }
+    ASSERT_TRUE(handler);
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) {
+        entered.set_value();
+        released.wait();
+    });
+    CrossOverRawCommunications sender;
+    const DataReceivedEventArgs keepAlive{std::vector<uint8_t>{0x4B, 0x01, 0x00}};
+    std::thread receiving([&] { handler(sender, keepAlive); });
+    entered.get_future().wait();
+    std::atomic<bool> destroyed{false};
+    std::thread owner([&] {
+        protocol.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(destroyed);
+    release.set_value();
+    receiving.join();
+    owner.join();
+    EXPECT_TRUE(destroyed);
+    handler(sender, keepAlive);
+}
+
+// A set-up worker left behind after its wait goes on once its write returns:
+// it must find its link whole though the owner let go of it meanwhile.
+TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    EXPECT_FALSE(RetryingChannelSetupCommand(*protocol).SetupChannelsInternal());
+    std::unique_lock lock(shared->mutex);
+    ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }));
+    lock.unlock();
+    protocol.reset();
+    lock.lock();
+    shared->open = true;
+    shared->signal.notify_all();
+    EXPECT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->destroyed; }));
 }
 
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large
@@ -581,25 +646,57 @@ TEST_F(Link, CancellingABlockingDownloadEndsItAndNothingIsDeliveredAfter) {
     EXPECT_EQ(reporter.usesAfterDrop, 0);
 }
 
+// The user cancels while the blocks come: the download ends then, not when
+// the endpoint's silence would have ended it, and keeps nothing that came after.
+TEST_F(Link, ACancelMidWayEndsABlockingDownloadWithoutWaitingItsTimeOut) {
+    WatchedReporter reporter;
+    radio->SetResponder([](const SimulatedTransceiver::TCommand& c) {
+        return std::vector<std::vector<uint8_t>>{IntervalBlock(c.Serial, 0), IntervalBlock(c.Serial, 1)};
+    });
+    const auto cancel =
+        clock.StartTimer(Services::Milliseconds(3000), Services::Milliseconds(0), [&] { reporter.SetCanceled(true); });
+    const auto start = clock.NowMilliseconds();
+    const auto download = IntervalHistoryCommand(*protocol).Get(10, 1, 15, reporter);
+    reporter.dropped = true;
+    EXPECT_EQ(download.Status, HistoryDownloadStatus::Canceled);
+    EXPECT_LE(clock.NowMilliseconds() - start, 3000 + HistoryDownloadCommand::CancelCheckPeriod);
+    EXPECT_EQ(download.Blocks.size(), 2u);
+    for (uint8_t n = 2; n < 5; ++n) Push(IntervalBlock(10, n));
+    EXPECT_EQ(reporter.usesAfterDrop, 0);
+}
+
 // The callback form: the caller may drop its reporter in onDone, however the
 // download ends.
+// download ends, and nothing of the caller's is held after it.
 TEST_F(Link, ACallbackDownloadLetsGoOfItsReporterAtOnDone) {
-    for (const bool cancel : {false, true}) {
+    enum class End { Complete, Cancel, Disposal };
+    for (const End end : {End::Complete, End::Cancel, End::Disposal}) {
+        Open();
         WatchedReporter reporter;
         radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
         std::optional<HistoryDownload> done;
+        auto held = std::make_shared<int>(0);
         IntervalHistoryCommand history(*protocol);
-        history.Get(10, 1, 15, reporter, [&](const HistoryDownload& d) {
+        history.Get(10, 1, 15, reporter, [&, held](const HistoryDownload& d) {
             done = d;
             reporter.dropped = true;
         });
-        if (cancel) reporter.SetCanceled(true);
-        for (uint8_t n = 0; n < 7; ++n) Push(IntervalBlock(10, n));
-        ASSERT_TRUE(done) << "cancel " << cancel;
-        EXPECT_EQ(done->Status, cancel ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::Complete);
-        EXPECT_EQ(done->Blocks.size(), cancel ? 0u : 5u);
-        EXPECT_EQ(reporter.usesAfterDrop, 0) << "cancel " << cancel;
-        EXPECT_EQ(protocol->CallbackCount(), 0u) << "cancel " << cancel;
+        if (end == End::Cancel) reporter.SetCanceled(true);
+        if (end == End::Disposal) {
+            radio->Detach();
+            protocol->Dispose();
+        } else {
+            for (uint8_t n = 0; n < 7; ++n) Push(IntervalBlock(10, n));
+        }
+        const auto row = static_cast<int>(end);
+        ASSERT_TRUE(done) << "end " << row;
+        const HistoryDownloadStatus status[] = {HistoryDownloadStatus::Complete, HistoryDownloadStatus::Canceled,
+                                                HistoryDownloadStatus::TimedOut};
+        EXPECT_EQ(done->Status, status[row]) << "end " << row;
+        EXPECT_EQ(done->Blocks.size(), end == End::Complete ? 5u : 0u) << "end " << row;
+        EXPECT_EQ(reporter.usesAfterDrop, 0) << "end " << row;
+        EXPECT_EQ(protocol->CallbackCount(), 0u) << "end " << row;
+        EXPECT_EQ(held.use_count(), 1) << "end " << row;
     }
 }
 
@@ -643,4 +740,104 @@ TEST_F(Link, ABackgroundSendWithoutAcknowledgementIsCountedNotLost) {
     pool.Join();
     EXPECT_EQ(pool.Failures(), 2u);
     EXPECT_EQ(protocol->PendingCommands(), 0u);
+}
+
+// A retry from an expiry action through a callback form: the action runs on
+// the receive thread, and the send made there must still be acknowledged and
+// its reply heard.
+TEST_F(Link, ARetryFromAnExpiryActionIsSentAndAnswered) {
+    Services::ThreadPool pool(1);
+    const std::vector<std::function<void(ITransceiverProtocol&, std::function<void()>)>> retries{
+        [&](ITransceiverProtocol& link, std::function<void()> answered) {
+            MobileConfigurationCommand(link, pool)
+                .Get(
+                    40, [answered](const auto&) { answered(); }, [] {});
+        },
+        [&](ITransceiverProtocol& link, std::function<void()> answered) {
+            IntervalHistoryCommand(link, pool)
+                .Get(
+                    40, 1, 15, [answered](const auto&) { answered(); }, [] {});
+        },
+    };
+    for (std::size_t i = 0; i < retries.size(); ++i) {
+        Open();
+        std::atomic<bool> awake{false};
+        radio->SetResponder([&](const SimulatedTransceiver::TCommand& c) {
+            std::vector<std::vector<uint8_t>> replies;
+            if (!awake) return replies;
+            if (c.Type == 0x28)
+                replies.push_back(
+                    SimulatedTransceiver::ZelFrame(c.Serial, 0x29, Zel::Model::MobileConfiguration().ToArray()));
+            if (c.Type == 0x24) replies.push_back(IntervalBlock(c.Serial, 0));
+            return replies;
+        });
+        auto answered = std::make_shared<std::promise<void>>();
+        auto once = std::make_shared<std::once_flag>();
+        MobileConfigurationCommand(*protocol).Get(
+            40, [](const auto&) {},
+            [&] {
+                awake = true;
+                retries[i](*protocol, [answered, once] { std::call_once(*once, [&] { answered->set_value(); }); });
+            });
+        clock.Advance(16001);
+        const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
+        if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck
+        ASSERT_TRUE(ended) << "retry " << i;
+        EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "retry " << i;
+        pool.WaitIdle();
+        EXPECT_EQ(pool.Failures(), 0u) << "retry " << i;
+    }
+}
+
+// A blocking form on the receive thread could only see its reply once that
+// thread returns: it is refused at once, and the thread goes on.
+TEST_F(Link, ABlockingWaitOnTheReceiveThreadIsRefused) {
+    Services::EmptyProgressReporter reporter;
+    const std::vector<std::function<void(ITransceiverProtocol&)>> waits{
+        [](ITransceiverProtocol& link) { link.SendCommand(std::vector<uint8_t>{0x52}, 0xFE); },
+        [](ITransceiverProtocol& link) { ExtendedStatusCommand(link).Get(40); },
+        [&](ITransceiverProtocol& link) { IntervalHistoryCommand(link).Get(40, 1, 15, reporter); },
+    };
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        Open();
+        bool refused = false;
+        protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) {
+            try {
+                waits[i](*protocol);
+            } catch (const InvalidOperationException&) {
+                refused = true;
+            }
+        });
+        const auto start = clock.NowMilliseconds();
+        const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
+        if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck
+        ASSERT_TRUE(ended) << "wait " << i;
+        EXPECT_TRUE(refused) << "wait " << i;
+        EXPECT_EQ(clock.NowMilliseconds(), start) << "wait " << i;
+    }
+}
+
+// Disposal ends a callback download as it fails every waiter: its time-out
+// runs at once, and nothing of the caller's stays registered.
+TEST_F(Link, DisposalTimesOutACallbackDownload) {
+    const std::vector<std::function<void(ITransceiverProtocol&, std::function<void()>)>> downloads{
+        [](ITransceiverProtocol& link, std::function<void()> onTimeout) {
+            IntervalHistoryCommand(link).Get(
+                40, 1, 15, [](const auto&) {}, std::move(onTimeout));
+        },
+        [](ITransceiverProtocol& link, std::function<void()> onTimeout) {
+            DailyHistoryCommand(link).Get(
+                40, 1, [](const auto&) {}, std::move(onTimeout));
+        },
+    };
+    for (std::size_t i = 0; i < downloads.size(); ++i) {
+        Open();
+        int timeouts = 0;
+        auto held = std::make_shared<int>(0);
+        downloads[i](*protocol, [&timeouts, held] { ++timeouts; });
+        radio->Detach();
+        protocol->Dispose();
+        EXPECT_EQ(timeouts, 1) << "download " << i;
+        EXPECT_EQ(held.use_count(), 1) << "download " << i;
+    }
 }

@@ -3,12 +3,15 @@
 // simulated transceiver on the master.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "endpoint/radio/TeskarZelRFCommunications.hpp"
+#include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
@@ -68,6 +71,54 @@ TEST(RadioOverPty, RequestsAndBroadcastsOverTheRadioPort) {
     }
     EXPECT_EQ(sources, std::vector<uint32_t>{77});
     EXPECT_EQ(facade.GetCalibration(41), 6);
+    facade.Dispose();
+    radio.Detach();
+}
+
+// The expiry action of a callback form runs on the port's receive thread; a
+// retry made there must not wait for an acknowledgement only that thread
+// could deliver.
+TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
+    Pty pty;
+    ManualClock clock;
+    clock.SetRealGrace(2000);
+    SimulatedTransceiver radio;
+    std::atomic<bool> awake{false};
+    radio.SetResponder([&](const SimulatedTransceiver::TCommand& c) {
+        std::vector<std::vector<uint8_t>> replies;
+        if (awake && c.Type == 0x28)
+            replies.push_back(
+                SimulatedTransceiver::ZelFrame(c.Serial, 0x29, Zel::Model::MobileConfiguration().ToArray()));
+        return replies;
+    });
+    radio.Serve(pty);
+    auto port = std::make_shared<SerialPort>(pty.SlaveName(), 115200, Parity::None, 8, StopBits::One, clock);
+    auto protocol = std::make_shared<TransceiverProtocol>(
+        std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
+    Services::ThreadPool pool(1);
+    TeskarZelRFCommunications facade(protocol, pool);
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool retried = false;
+    facade.GetMobileConfiguration(
+        40, [](const auto&) {},
+        [&] {
+            awake = true;
+            facade.GetMobileConfiguration(40, [&](const auto&) {
+                std::lock_guard lock(mutex);
+                retried = true;
+                answered.notify_all();
+            });
+        });
+    clock.Advance(16001);
+    radio.Push(std::vector<uint8_t>{0x4B, 0x01, 0x00});
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(5), [&] { return retried; }));
+    }
+    pool.WaitIdle();
+    EXPECT_EQ(pool.Failures(), 0u);
     facade.Dispose();
     radio.Detach();
 }

@@ -36,7 +36,10 @@ std::shared_ptr<Model::MobileConfiguration> RfCommands::MobileConfiguration(uint
 std::vector<std::shared_ptr<Model::HistoryBlock>> RfCommands::IntervalHistory(uint32_t serialNumber, uint16_t days,
                                                                               uint16_t interval) {
     Services::EmptyProgressReporter progress;
-    return RF::IntervalHistoryCommand(*XcvrProtocol).Get(serialNumber, days, interval, progress).Blocks;
+    auto download = RF::IntervalHistoryCommand(*XcvrProtocol).Get(serialNumber, days, interval, progress);
+    // A part of the history is never passed off as the whole.
+    if (!download.IsComplete()) return {};
+    return std::move(download.Blocks);
 }
 
 void ResponseCache::Add(Varnok::Communication::Teskar::PacketPtr item) {

@@ -29,7 +29,7 @@ public:
         uint32_t serialNumber);
     std::shared_ptr<Varnok::Communication::Teskar::Zel::Model::MobileConfiguration> MobileConfiguration(
         uint32_t serialNumber);
-    // The blocks that arrived, in arrival order; none when the endpoint is silent.
+    // All the blocks asked for, in arrival order; none when any is missing.
     std::vector<std::shared_ptr<Varnok::Communication::Teskar::Zel::Model::HistoryBlock>> IntervalHistory(
         uint32_t serialNumber, uint16_t days, uint16_t interval);
 };

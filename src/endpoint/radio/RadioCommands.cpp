@@ -78,6 +78,17 @@ std::shared_ptr<TransceiverAcknowledgeReceivedPacket> detail::SendAcknowledged(I
     return ack;
 }
 
+void detail::RefuseReceiveThread(const ITransceiverProtocol& transComs) {
+    if (transComs.OnReceiveThread())
+        throw InvalidOperationException("A request cannot wait for its reply on the radio receive thread");
+}
+
+std::shared_ptr<ITransceiverProtocol> detail::SharedLink(ITransceiverProtocol& transComs) {
+    auto link = transComs.weak_from_this().lock();
+    if (!link) throw InvalidOperationException("A worker needs a radio link that a shared_ptr owns");
+    return link;
+}
+
 std::vector<uint8_t> ChannelSetupCommand::Frame(std::span<const uint8_t> channels, uint8_t lengthByte) {
     std::vector<uint8_t> frame{0x43, lengthByte};
     frame.insert(frame.end(), channels.begin(), channels.end());
@@ -114,10 +125,10 @@ bool RetryingChannelSetupCommand::SetupChannelsInternal() {
         bool success = false;
     };
     auto attempt = std::make_shared<Attempt>();
-    std::thread([attempt, &link = transComs_] {
+    std::thread([attempt, link = detail::SharedLink(transComs_)] {
         bool success = false;
         try {
-            ChannelSetupCommand(link).SetupChannels();
+            ChannelSetupCommand(*link).SetupChannels();
             success = true;
         } catch (...) {
         }
@@ -251,15 +262,30 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
     if (lease->cancellable && lease->reporter != nullptr) lease->reporter->SetCanceled(false);
     const std::array<uint8_t, 5> payload{0, 0, 0, 0, static_cast<uint8_t>(blocksToGet | 0x80)};
     const auto frame = TFrame(serialNumber, type, payload);
-    auto expire = [lease, onTimeout = std::move(onTimeout)] {
+    // How the download ended, under the lease: disposal of the link ends it too.
+    struct Ending {
+        bool ended = false;
+        EventToken disposal = 0;
+    };
+    auto ending = std::make_shared<Ending>();
+    auto timedOut = std::make_shared<TimeoutAction>(std::move(onTimeout));
+    ITransceiverProtocol* transComs = &transComs_;
+    // The handler and the expiry run on the receive thread, the wake in the
+    // link's disposal: the link is whole for each.
+    auto end = [ending, transComs] {
+        if (ending->ended) return false;
+        ending->ended = true;
+        if (ending->disposal != 0) transComs->RemoveDisposed(std::exchange(ending->disposal, 0));
+        return true;
+    };
+    auto expire = [lease, timedOut, end] {
         std::lock_guard hold(lease->locker);
-        if (lease->live && onTimeout) onTimeout();
+        if (end() && lease->live && *timedOut) (*timedOut)();
     };
     auto reference = std::make_shared<TimeoutActionReference<PacketPtr>>(ITransceiverProtocol::DefaultTimeout,
                                                                          std::move(expire), transComs_.Clock());
     std::weak_ptr<TimeoutActionReference<PacketPtr>> weak = reference;
     auto seen = std::make_shared<std::set<uint32_t>>();
-    ITransceiverProtocol* transComs = &transComs_;
     reference->Value = Action<PacketPtr>([=](const PacketPtr& p) {
         if (p->Source != serialNumber) return;
         if (std::find(replyTypes.begin(), replyTypes.end(), p->MessageType) == replyTypes.end()) return;
@@ -269,6 +295,7 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
         auto drop = [&] {
             transComs->RemoveCallback(self);
             self->SetStale();
+            end();
         };
         if (!lease->live) return drop();
         auto block = BlockOf(p);
@@ -282,17 +309,29 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
     });
     transComs_.RegisterCallback(reference);
     try {
-        detail::SendAcknowledged(transComs_, frame);
+        SendFromHere(frame);
     } catch (...) {
         transComs_.RemoveCallback(reference);
         throw;
     }
+    // No block comes after disposal: the download times out then, as every waiter fails.
+    const auto disposal = transComs_.AddDisposed([weak, lease, timedOut, end] {
+        std::lock_guard hold(lease->locker);
+        if (auto self = weak.lock()) self->SetStale();
+        if (end() && lease->live && *timedOut) (*timedOut)();
+    });
+    std::lock_guard hold(lease->locker);
+    if (ending->ended)
+        transComs_.RemoveDisposed(disposal);
+    else
+        ending->disposal = disposal;
     return reference;
 }
 
 HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
                                                 std::vector<uint8_t> replyTypes, int32_t profileInterval,
                                                 Services::IProgressReporter& reporter, bool cancellable) {
+    detail::RefuseReceiveThread(transComs_);
     struct State {
         std::mutex mutex;
         std::condition_variable signal;
@@ -335,7 +374,10 @@ HistoryDownload HistoryDownloadCommand::Collect(uint32_t serialNumber, uint8_t t
     for (;;) {
         const int64_t since =
             std::min<int64_t>(clock.NowMilliseconds() - state->lastBlock, ITransceiverProtocol::DefaultTimeout);
-        clock.WaitFor(lock, state->signal, Services::Milliseconds(ITransceiverProtocol::DefaultTimeout - since),
+        int64_t wait = ITransceiverProtocol::DefaultTimeout - since;
+        // A reporter tells no one of a cancel: look at it now and then.
+        if (cancellable) wait = std::min<int64_t>(wait, CancelCheckPeriod);
+        clock.WaitFor(lock, state->signal, Services::Milliseconds(wait),
                       [&] { return state->done || state->linkGone || (cancellable && reporter.Canceled()); });
         if (state->linkGone && !state->done) {
             lock.unlock();

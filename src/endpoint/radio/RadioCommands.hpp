@@ -58,6 +58,14 @@ std::shared_ptr<TransceiverAcknowledgeReceivedPacket> SendAcknowledged(
     ITransceiverProtocol& transComs, std::span<const uint8_t> frame,
     int32_t timeout = ITransceiverProtocol::DefaultTimeout);
 
+// A blocking wait for a reply on the receive thread would never see it:
+// InvalidOperationException.
+void RefuseReceiveThread(const ITransceiverProtocol& transComs);
+
+// The link as a worker holds it: whole until the worker is done with it.
+// InvalidOperationException for a link that no shared_ptr owns.
+std::shared_ptr<ITransceiverProtocol> SharedLink(ITransceiverProtocol& transComs);
+
 // While it lives, disposal of the link runs `wake`. Make it before taking the
 // lock that `wake` takes: on a link already disposed it runs at once.
 class WakeOnDisposal {
@@ -95,7 +103,7 @@ public:
     bool SetupChannels();
     // One attempt on a worker of its own, awaited at most AttemptWait ms on the
     // link's clock: a worker that hangs is left behind and reads as a failure.
-    // The link must outlive the worker.
+    // The worker shares the link, which a shared_ptr must own.
     bool SetupChannelsInternal();
 
 private:
@@ -108,7 +116,7 @@ using ReplyCallback = std::function<void(const std::shared_ptr<Reply>&)>;
 
 class RadioRequest {
 public:
-    // Background forms send on the pool; the link must outlive what they queue.
+    // Background forms send on the pool, sharing the link (a shared_ptr must own it).
     explicit RadioRequest(ITransceiverProtocol& transComs, Services::ThreadPool& pool = Services::ThreadPool::Shared())
         : transComs_(transComs), pool_(pool) {}
 
@@ -124,7 +132,7 @@ public:
             [callback = std::move(callback)](const PacketPtr& p) { callback(std::static_pointer_cast<Reply>(p)); },
             filter, std::move(onTimeout));
         try {
-            detail::SendAcknowledged(transComs_, frame);
+            SendFromHere(frame);
         } catch (...) {
             transComs_.RemoveCallback(reference);
             throw;
@@ -133,8 +141,10 @@ public:
 
     // Runs a callback form and waits at most 16000 ms for its reply;
     // ObjectDisposedException when the link is disposed meanwhile.
+    // InvalidOperationException on the receive thread, where no reply could come.
     template <class Reply>
     std::shared_ptr<Reply> Wait(const std::function<void(ReplyCallback<Reply>, TimeoutAction)>& callbackForm) {
+        detail::RefuseReceiveThread(transComs_);
         struct State {
             std::mutex mutex;
             std::condition_variable signal;
@@ -185,12 +195,26 @@ public:
     void Background(uint32_t serialNumber, uint8_t type, std::span<const uint8_t> payload) {
         TCommandGenerator generator(serialNumber, type);
         generator.Payload->Write(payload);
-        pool_.Post([&link = transComs_, frame = generator.ToPacket()] { detail::SendAcknowledged(link, frame); });
+        SendOnPool(generator.ToPacket());
     }
 
     ITransceiverProtocol& TransComs() { return transComs_; }
 
 protected:
+    void SendOnPool(std::vector<uint8_t> frame) {
+        pool_.Post([link = detail::SharedLink(transComs_), frame = std::move(frame)] {
+            detail::SendAcknowledged(*link, frame);
+        });
+    }
+    // The send of a callback form. On the receive thread (a retry from an
+    // expiry action, say) the acknowledgement could only come once that thread
+    // returns, so the frame goes out from the pool; a failure there is the
+    // pool's to count, and the registration is left to time out.
+    void SendFromHere(const std::vector<uint8_t>& frame) {
+        if (transComs_.OnReceiveThread()) return SendOnPool(frame);
+        detail::SendAcknowledged(transComs_, frame);
+    }
+
     ITransceiverProtocol& transComs_;
     Services::ThreadPool& pool_;
 };
@@ -285,6 +309,8 @@ using DownloadCallback = std::function<void(const HistoryDownload&)>;
 
 class HistoryDownloadCommand : public RadioRequest {
 public:
+    // How often a blocking download that can be cancelled looks at its reporter.
+    static constexpr int32_t CancelCheckPeriod = 100;
     using RadioRequest::RadioRequest;
 
 protected:
@@ -303,7 +329,8 @@ protected:
 
     // Registers one handler for the whole download, sends the request and
     // returns the registration. The handler drops itself once all blocks are
-    // in, the lease's reporter is cancelled, or the lease has ended. Blocking,
+    // in, the lease's reporter is cancelled, or the lease has ended; onTimeout
+    // runs when 16000 ms pass without a block or the link is disposed. Blocking,
     // Collect gathers until all blocks are in, 16000 ms pass without one, or
     // the reporter is cancelled, and removes the registration before it returns.
     std::shared_ptr<ICallback> Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
@@ -314,8 +341,9 @@ protected:
                             int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable);
     // The same without blocking: onDone runs once, on the receive thread, when
     // all blocks are in, or (noticed at the next packet) when 16000 ms pass
-    // without one or the reporter was cancelled. The reporter is no longer
-    // used once onDone is called: the caller may drop it there.
+    // without one or the reporter was cancelled; disposal of the link ends it
+    // as timed out. The reporter is no longer used once onDone is called: the
+    // caller may drop it there.
     void Gather(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                 int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable,
                 DownloadCallback onDone);

@@ -113,7 +113,8 @@ public:
 
 class TeskarZelRFCommunications final : public ITeskarZelRFCommunications {
 public:
-    // Takes the link over: disposing the facade disposes it.
+    // Takes the link over: disposing the facade disposes it. The pool runs the
+    // asynchronous forms and what a callback form sends from the receive thread.
     explicit TeskarZelRFCommunications(std::shared_ptr<ITransceiverProtocol> protocol,
                                        Services::ThreadPool& pool = Services::ThreadPool::Shared());
     ~TeskarZelRFCommunications() override;

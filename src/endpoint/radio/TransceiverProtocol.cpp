@@ -37,13 +37,38 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
                                 [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
     // A header cut short must not hold back what the transceiver sends after a pause.
     scanner_.GiveUpPendingFrameAfter(clock_, RadioByteGap);
-    dataToken_ = communications_->AddDataReceived(
-        [this](IRawCommunications&, const DataReceivedEventArgs& e) { OnDataReceived(e.Value); });
-    keepAliveTimer_ = clock_.StartTimer(Services::Milliseconds(KeepAlivePeriod),
-                                        Services::Milliseconds(KeepAlivePeriod), [this] { SendKeepAlive(); });
+    // The channel may outlive the protocol (a writer in flight holds it) and
+    // run a handler it copied before the removal: both reach it through the gate.
+    gate_ = std::make_shared<Gate>(*this);
+    dataToken_ = communications_->AddDataReceived([gate = gate_](IRawCommunications&, const DataReceivedEventArgs& e) {
+        gate->Use([&](TransceiverProtocol& protocol) { protocol.OnDataReceived(e.Value); });
+    });
+    keepAliveTimer_ = clock_.StartTimer(
+        Services::Milliseconds(KeepAlivePeriod), Services::Milliseconds(KeepAlivePeriod),
+        [gate = gate_] { gate->Use([](TransceiverProtocol& protocol) { protocol.SendKeepAlive(); }); });
 }
 
-TransceiverProtocol::~TransceiverProtocol() { Dispose(); }
+TransceiverProtocol::~TransceiverProtocol() {
+    Dispose();
+    gate_->Close();
+}
+
+void TransceiverProtocol::Gate::Close() {
+    std::unique_lock lock(mutex_);
+    target_ = nullptr;
+    // A use on this very thread is the caller's own: waiting for it would never end.
+    const auto self = std::this_thread::get_id();
+    signal_.wait(lock, [&] {
+        return std::all_of(inFlight_.begin(), inFlight_.end(), [&](std::thread::id id) { return id == self; });
+    });
+}
+
+void TransceiverProtocol::Gate::Leave() {
+    std::lock_guard lock(mutex_);
+    const auto found = std::find(inFlight_.begin(), inFlight_.end(), std::this_thread::get_id());
+    if (found != inFlight_.end()) inFlight_.erase(found);
+    signal_.notify_all();
+}
 
 void TransceiverProtocol::Dispose() {
     if (disposed_.exchange(true)) return;
@@ -70,7 +95,15 @@ void TransceiverProtocol::Dispose() {
         channel = std::move(communications_);
     }
     if (channel) channel->RemoveDataReceived(dataToken_);
+    // No packet comes any more: what the registrations hold of their callers goes now.
+    std::vector<std::shared_ptr<ICallback>> dropped;
+    {
+        std::lock_guard lock(callbackLocker_);
+        dropped.swap(callbacks_);
+    }
 }
+
+bool TransceiverProtocol::OnReceiveThread() const { return receiveThread_.load() == std::this_thread::get_id(); }
 
 EventToken TransceiverProtocol::AddDisposed(std::function<void()> wake) {
     {
@@ -112,11 +145,13 @@ void TransceiverProtocol::SendKeepAlive() {
 
 void TransceiverProtocol::OnDataReceived(std::span<const uint8_t> bytes) {
     std::lock_guard lock(receiveMutex_);
+    receiveThread_.store(std::this_thread::get_id());
     try {
         scanner_.Process(bytes, 0, static_cast<int32_t>(bytes.size()));
     } catch (const std::exception& e) {
         Fail("frame", &e);
     }
+    receiveThread_.store(std::thread::id{});
 }
 
 void TransceiverProtocol::OnFramingPacketReceived(const std::shared_ptr<FramingPacket>& packet) {
@@ -260,6 +295,8 @@ PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint
 PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
                                            int32_t timeout) {
     if (disposed_) throw ObjectDisposedException("TransceiverProtocol");
+    if (OnReceiveThread())
+        throw InvalidOperationException("A command cannot wait for its reply on the radio receive thread");
     auto waiter = std::make_shared<Waiter>(Waiter{expectedResponseMessageType, nullptr});
     {
         std::lock_guard lock(waitMutex_);

@@ -2,6 +2,7 @@
 // The link to the radio transceiver: frames cut from its byte stream become
 // packets handed to registered callbacks on the receive thread; commands are
 // written and their reply awaited; a keep-alive goes out every 5000 ms.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/ICallback.hpp"
@@ -27,7 +29,9 @@ using PacketAction = std::function<void(const PacketPtr&)>;
 using PacketFilter = std::function<bool(const PacketPtr&)>;
 using TimeoutAction = std::function<void()>;
 
-class ITransceiverProtocol : public IDisposable {
+// Shared-owned links lend themselves to the workers that send for them
+// (shared_from_this), so that a worker never outlives the link it uses.
+class ITransceiverProtocol : public IDisposable, public std::enable_shared_from_this<ITransceiverProtocol> {
 public:
     static constexpr int32_t DefaultTimeout = 16000;
 
@@ -52,6 +56,9 @@ public:
     // so that a wait for a reply on a signal of the caller's own ends then.
     virtual EventToken AddDisposed(std::function<void()> wake) = 0;
     virtual void RemoveDisposed(EventToken token) = 0;
+    // True on the thread that is delivering packets right now: callbacks and
+    // expiry actions run there, and a reply can only come once it returns.
+    virtual bool OnReceiveThread() const = 0;
 };
 
 class TransceiverProtocol final : public ITransceiverProtocol {
@@ -61,8 +68,9 @@ public:
 
     // Owns the channel. The clock and the log must outlive the protocol.
     // Disposal fails every waiting SendCommand at once with
-    // ObjectDisposedException; a write under way keeps the channel, which is
-    // disposed when its last user is done.
+    // ObjectDisposedException and drops every registration; a write under way
+    // keeps the channel, which is disposed when its last user is done.
+    // Destruction waits for a delivery or keep-alive in flight on another thread.
     TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
                         Services::ILog* log = nullptr);
     ~TransceiverProtocol() override;
@@ -77,9 +85,11 @@ public:
     std::shared_ptr<ICallback> RegisterCallback(PacketAction action, PacketFilter filter) override;
     void RemoveCallback(const std::shared_ptr<ICallback>& callback) override;
     PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType) override;
+    // On the receive thread it is InvalidOperationException: the reply could never be delivered.
     PacketPtr SendCommand(std::span<const uint8_t> buffer, uint8_t expectedResponseMessageType,
                           int32_t timeout) override;
     Services::IClock& Clock() override { return clock_; }
+    bool OnReceiveThread() const override;
     EventToken AddDisposed(std::function<void()> wake) override;
     void RemoveDisposed(EventToken token) override;
 
@@ -97,6 +107,38 @@ private:
     struct Waiter {
         uint8_t type;
         PacketPtr result;
+    };
+
+    // What the channel's data event and the keep-alive timer hold of the
+    // protocol: they may run after it is gone, and find it closed then.
+    class Gate {
+    public:
+        explicit Gate(TransceiverProtocol& target) : target_(&target) {}
+        // Runs use(target) unless closed.
+        template <class F>
+        void Use(F&& use) {
+            TransceiverProtocol* target = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                if (target_ == nullptr) return;
+                target = target_;
+                inFlight_.push_back(std::this_thread::get_id());
+            }
+            struct Leave {
+                Gate& gate;
+                ~Leave() { gate.Leave(); }
+            } leave{*this};
+            use(*target);
+        }
+        // Closes the gate and waits for the uses in flight on other threads.
+        void Close();
+
+    private:
+        void Leave();
+        std::mutex mutex_;
+        std::condition_variable signal_;
+        TransceiverProtocol* target_;
+        std::vector<std::thread::id> inFlight_;
     };
 
     void SendKeepAlive();
@@ -124,7 +166,9 @@ private:
     // One receive path at a time: a port delivers from one thread, but a pair
     // or a test may write from several, and the scanner keeps state.
     std::mutex receiveMutex_;
+    std::atomic<std::thread::id> receiveThread_{};
     Scanning::PacketScanner scanner_;
+    std::shared_ptr<Gate> gate_;
     EventToken dataToken_ = 0;
     std::unique_ptr<Services::ITimer> keepAliveTimer_;
     std::atomic<uint64_t> failures_{0};
