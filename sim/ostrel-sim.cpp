@@ -87,7 +87,7 @@ std::vector<std::vector<std::uint8_t>> HourlyHistory(std::uint32_t reading, int 
 // A radio transceiver at 115200 baud unless --baud says otherwise: once the
 // host has cleared its queues it hears a broadcast every 500 ms, round a
 // route of five endpoints; the first (--serial) answers detail requests and
-// holds three days of hourly history.
+// holds 91 days of hourly history, the most one interval download asks for.
 std::shared_ptr<void> StartTransceiver(const Options& o, Pty& pty) {
     auto xcvr = std::make_shared<SimulatedTransceiver>();
     const std::uint32_t serial = o.serial != 0 ? o.serial : 65000123;
@@ -100,7 +100,7 @@ std::shared_ptr<void> StartTransceiver(const Options& o, Pty& pty) {
     Varnok::Communication::Teskar::Zel::Model::MobileConfiguration configuration;
     configuration.Interval = 60;
     endpoint.MobileConfiguration = configuration.ToArray();
-    endpoint.IntervalHistory = HourlyHistory(reading - 1000, 3);
+    endpoint.IntervalHistory = HourlyHistory(reading - 1000, 91);
     xcvr->AddEndpoint(endpoint);
     xcvr->SetBroadcasts({
         SimulatedTransceiver::ZelBroadcast(serial, {0x00, 0x01}, reading, reading - 42),

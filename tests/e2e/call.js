@@ -56,7 +56,7 @@ const rows = [
       assert.strictEqual(c.stdout.match(/"name":"quickReadDetailsUpdate"/g).length, 3);
       assert.ok(c.stdout.includes('"status": "success"', c.stdout.lastIndexOf('quickReadDetailsUpdate')));
     } },
-  // The simulated endpoint keeps an hourly history of three days, 5 units an hour.
+  // The simulated endpoint keeps an hourly history of 91 days, 5 units an hour: every block asked is answered.
   { call: 'QuickReadModule.dataExtraction', sim: 'xcvr', port: 'zelRfComport', folder: 'downloads',
     words: then(['QuickReadModule.startZel'], ['QuickReadModule.dataExtraction', '{"SerialNumber":65000123,"Days":7}']),
     out: ['"Interval": 60,', '"consumption": 5,', '"SerialNumber": 65000123,\n  "Days": 7\n}'] },
