@@ -1,6 +1,6 @@
 #include "commands/read/IrReadCommand.hpp"
 
-#include "commands/read/platform/PelagonRead.hpp"
+#include "commands/read/pelagon/PelagonRead.hpp"
 #include "commands/read/register/RegisterRead.hpp"
 #include "commands/read/valve/ValveRead.hpp"
 #include "commands/read/vor/VorRead.hpp"

@@ -1,4 +1,4 @@
-#include "commands/read/platform/PelagonRead.hpp"
+#include "commands/read/pelagon/PelagonRead.hpp"
 
 #include <memory>
 #include <optional>
