@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/host/HostApplication.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "settings/SettingsModel.hpp"
 
 #ifndef OSTREL_VERSION_MAJOR
@@ -42,10 +43,8 @@ protected:
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         for (;;) {
             pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-            if (::poll(fds, wake_[0] >= 0 ? 2 : 1, -1) < 0) {
-                if (errno == EINTR) continue;
+            if (Varnok::IO::RetryInterrupted([&] { return ::poll(fds, wake_[0] >= 0 ? 2 : 1, -1); }) < 0)
                 return traits_type::eof();
-            }
             if (fds[1].revents != 0) return traits_type::eof();
             const auto n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
             if (n < 0 && errno == EINTR) continue;

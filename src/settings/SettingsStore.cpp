@@ -1,8 +1,6 @@
 #include "settings/SettingsStore.hpp"
 
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <future>
 #include <iostream>
@@ -15,6 +13,7 @@
 
 #include "core/Exceptions.hpp"
 #include "core/io/AtomicFile.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
 
 namespace Varnok::Ostrel::Models {
@@ -104,10 +103,6 @@ Writer& TheWriter() {
     return writer;
 }
 
-[[noreturn]] void Fail(std::string_view what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Unable to {} '{}': {}", what, IO::Shown(path), std::strerror(error)));
-}
-
 // ".<name>.json.<six letters or digits>", the temporary an earlier version
 // left of a save of <name>.json.
 bool IsEarlierTemporaryName(std::string_view name) {
@@ -189,7 +184,7 @@ fs::path SettingsStore::KeepAside(const fs::path& path) {
         std::error_code ec;
         if (fs::exists(fs::symlink_status(aside, ec))) continue;
         fs::rename(path, aside, ec);
-        if (ec) Fail("keep aside", path, ec.value());
+        if (ec) IO::ThrowFailure("keep aside", path, ec.value());
         return aside;
     }
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -88,6 +90,81 @@ TEST_F(AtomicFileTest, AReadHoldsToItsLimit) {
     EXPECT_EQ(IO::ReadRegular(file), "12345");
     EXPECT_EQ(Refusal([&] { IO::ReadRegular(file, 4); }),
               "'" + file.string() + "' is larger than 4 bytes, the most that is read of one file.");
+    // A pipe tells no size beforehand: held to the limit as it is read.
+    for (const std::size_t limit : {std::size_t{5}, std::size_t{4}}) {
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        IO::FileDescriptor in(ends[0]);
+        IO::FileDescriptor out(ends[1]);
+        IO::WriteAll(out.Get(), "12345", "pipe");
+        out.Close("pipe");
+        const std::string refusal = Refusal([&] { EXPECT_EQ(IO::ReadAll(in.Get(), "pipe", limit), "12345"); });
+        EXPECT_EQ(refusal, limit == 5 ? "" : "'pipe' is larger than 4 bytes, the most that is read of one file.");
+    }
+}
+
+TEST_F(AtomicFileTest, AnInterruptedCallIsMadeAgainAndAnyOtherResultKept) {
+    int calls = 0;
+    const auto interruptedTwice = [&] {
+        ++calls;
+        errno = calls <= 2 ? EINTR : EIO;
+        return calls <= 2 ? -1 : 7;
+    };
+    EXPECT_EQ(IO::RetryInterrupted(interruptedTwice), 7);
+    EXPECT_EQ(calls, 3);
+    calls = 0;
+    // A failure other than an interruption is returned at once, errno kept.
+    EXPECT_EQ(IO::RetryInterrupted([&] {
+                  ++calls;
+                  errno = EIO;
+                  return -1;
+              }),
+              -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(calls, 1);
+}
+
+// A name is created only while nothing has it, a link or a dangling link
+// included; what has it is left as it was.
+TEST_F(AtomicFileTest, ANewNameIsCreatedOnlyWhileFree) {
+    const fs::path target = outside.Write("target.txt", "outside");
+    folder.Write("taken.txt", "old");
+    fs::create_symlink(target, folder.Path() / "link.txt");
+    fs::create_symlink(outside.Path() / "none", folder.Path() / "dangling.txt");
+    for (const char* taken : {"taken.txt", "link.txt", "dangling.txt"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_FALSE(IO::CreateNew(folder.Path() / taken, O_WRONLY));
+        const fs::path at = folder.Path() / taken;
+        EXPECT_EQ(Refusal([&] { IO::TemporaryFile temporary(at); }),
+                  "Unable to create '" + at.string() + "': " + std::strerror(EEXIST));
+    }
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "taken.txt"), "old");
+    EXPECT_EQ(Testing::TempFolder::Read(target), "outside");
+    EXPECT_FALSE(fs::exists(outside.Path() / "none"));
+    const fs::path missing = folder.Path() / "no folder" / "f.txt";
+    EXPECT_NE(Refusal([&] { IO::CreateNew(missing, O_WRONLY); }), "");
+
+    IO::FileDescriptor created = IO::CreateNew(folder.Path() / "new.txt", O_WRONLY);
+    ASSERT_TRUE(created);
+    IO::WriteAll(created.Get(), "new", "new.txt");
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "new.txt"), "new");
+}
+
+// A temporary of a name of the writer's own sweeps nothing of the folder and
+// is gone unless it was put in place.
+TEST_F(AtomicFileTest, ATemporaryOfAGivenNameIsTheWritersOwn) {
+    folder.Write(".kept.txt.ostrel-abc123", "looks stale");
+    {
+        IO::TemporaryFile dropped(folder.Path() / "dropped.part");
+        dropped.Write("dropped");
+        EXPECT_EQ(Names(), (std::vector<std::string>{".kept.txt.ostrel-abc123", "dropped.part"}));
+    }
+    IO::TemporaryFile placed(folder.Path() / "placed.part");
+    placed.Write("placed");
+    placed.Flush();
+    placed.Replace(folder.Path() / "placed.txt");
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "placed.txt"), "placed");
+    EXPECT_EQ(Names(), (std::vector<std::string>{".kept.txt.ostrel-abc123", "placed.txt"}));
 }
 
 TEST_F(AtomicFileTest, AMessageShowsTheStartOfALongNameAndItsLength) {

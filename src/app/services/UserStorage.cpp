@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fmt/format.h>
 
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/AtomicFile.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -25,14 +25,20 @@ constexpr char ByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
 // Enough variants for any folder a person keeps; past it the name is given up.
 constexpr int MaxVariants = 10000;
 
-[[noreturn]] void Fail(std::string_view what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Unable to {} '{}': {}", what, IO::Shown(path), std::strerror(error)));
-}
-
 std::string Variant(const std::string& name, int n) {
     if (n == 1) return name;
     const fs::path plain(name);
     return fmt::format("{} ({}){}", plain.stem().string(), n, plain.extension().string());
+}
+
+// The first variant of `name`, "name", "name (2)" and on, that `take` gets
+// hold of (it says whether it did).
+template <class Take>
+void TakeFirstFreeVariant(const std::string& name, Take&& take) {
+    for (int n = 1; n <= MaxVariants; ++n) {
+        if (take(Variant(name, n))) return;
+    }
+    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", IO::Shown(name)));
 }
 
 }  // namespace
@@ -86,21 +92,14 @@ fs::path UserStorage::OpenFolder(const std::string& name) const {
 UserStorage& UserStorage::Open(const std::string& name) {
     const fs::path folder = OpenFolder(name);
     IO::RemoveStaleTemporaries(folder);
-    for (int n = 1; n <= MaxVariants; ++n) {
-        const std::string candidate = Variant(name, n);
-        const fs::path path = folder / candidate;
-        // O_EXCL never follows a link: a link of that name counts as taken.
-        IO::FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (fd) {
-            fd_ = std::move(fd);
-            name_ = candidate;
-            path_ = path;
-            buffer_.assign(std::begin(ByteOrderMark), std::end(ByteOrderMark));
-            return *this;
-        }
-        if (errno != EEXIST) Fail("create", path, errno);
-    }
-    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", IO::Shown(name)));
+    TakeFirstFreeVariant(name, [&](const std::string& candidate) {
+        IO::FileDescriptor fd = IO::CreateNew(folder / candidate, O_RDWR);
+        if (!fd) return false;
+        Opened(std::move(fd), folder, candidate);
+        buffer_.assign(std::begin(ByteOrderMark), std::end(ByteOrderMark));
+        return true;
+    });
+    return *this;
 }
 
 UserStorage& UserStorage::Create(const std::string& name, const std::vector<std::string>& strs) {
@@ -109,17 +108,19 @@ UserStorage& UserStorage::Create(const std::string& name, const std::vector<std:
     std::string bytes(std::begin(ByteOrderMark), std::end(ByteOrderMark));
     for (const auto& text : strs) bytes += text;
     temporary.Write(bytes);
-    for (int n = 1; n <= MaxVariants; ++n) {
-        const std::string candidate = Variant(name, n);
-        if (temporary.PlaceWithoutReplacing(folder / candidate)) {
-            fd_ = temporary.Release();
-            name_ = candidate;
-            path_ = folder / candidate;
-            buffer_.clear();
-            return *this;
-        }
-    }
-    throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", IO::Shown(name)));
+    TakeFirstFreeVariant(name, [&](const std::string& candidate) {
+        if (!temporary.PlaceWithoutReplacing(folder / candidate)) return false;
+        Opened(temporary.Release(), folder, candidate);
+        buffer_.clear();
+        return true;
+    });
+    return *this;
+}
+
+void UserStorage::Opened(IO::FileDescriptor fd, const fs::path& folder, const std::string& name) {
+    fd_ = std::move(fd);
+    name_ = name;
+    path_ = folder / name;
 }
 
 UserStorage& UserStorage::Write(const std::vector<std::string>& strs) {
@@ -135,7 +136,7 @@ UserStorage& UserStorage::Write(const std::vector<std::string>& strs) {
         throw;
     }
     buffer_.clear();
-    if (::fdatasync(fd_.Get()) != 0) Fail("flush", path_, errno);
+    if (::fdatasync(fd_.Get()) != 0) IO::ThrowFailure("flush", path_, errno);
     return *this;
 }
 

@@ -56,6 +56,8 @@ public:
 
 private:
     std::filesystem::path OpenFolder(const std::string& name) const;
+    // Holds `fd`, the file `name` of `folder` just created.
+    void Opened(IO::FileDescriptor fd, const std::filesystem::path& folder, const std::string& name);
 
     IO::FileDescriptor fd_;
     std::string name_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -29,22 +30,8 @@ constexpr std::size_t RandomLetters = 6;
 // file whose name is near the longest a folder takes still gets one.
 constexpr std::size_t NamePart = 200;
 
-[[noreturn]] void Fail(std::string_view what, const fs::path& path, int error) {
-    throw IOException(fmt::format("Unable to {} '{}': {}", what, Shown(path), std::strerror(error)));
-}
-
-FileDescriptor OpenFolder(const fs::path& folder) {
-    const fs::path at = folder.empty() ? fs::path(".") : folder;
-    FileDescriptor fd(::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) Fail("open the folder", at, errno);
-    return fd;
-}
-
 int Lock(int fd, int operation) {
-    int result;
-    do result = ::flock(fd, operation);
-    while (result != 0 && errno == EINTR);
-    return result;
+    return RetryInterrupted([&] { return ::flock(fd, operation); });
 }
 
 void RemoveIn(const fs::path& folder) {
@@ -88,14 +75,20 @@ TemporaryFile::TemporaryFile(const fs::path& folder, std::string_view name, mode
     const std::string part(name.substr(0, cut));
     std::string temp = (folder_ / ("." + part + std::string(Marker) + std::string(RandomLetters, 'X'))).native();
     fd_ = FileDescriptor(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd_) Fail("create a temporary file in", folder_, errno);
+    if (!fd_) ThrowFailure("create a temporary file in", folder_, errno);
     if (::fchmod(fd_.Get(), mode) != 0) {
         // No destructor runs for a constructor that throws.
         const int error = errno;
         ::unlink(temp.c_str());
-        Fail("set the permissions of", temp, error);
+        ThrowFailure("set the permissions of", temp, error);
     }
     path_ = temp;
+}
+
+TemporaryFile::TemporaryFile(fs::path path, mode_t mode)
+    : folder_(path.parent_path()), fd_(CreateNew(path, O_RDWR, mode)) {
+    if (!fd_) ThrowFailure("create", path, EEXIST);
+    path_ = std::move(path);
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -109,7 +102,7 @@ void TemporaryFile::Write(std::string_view bytes) {
 
 void TemporaryFile::Flush() {
     if (flushed_) return;
-    if (::fsync(fd_.Get()) != 0) Fail("flush", path_, errno);
+    if (::fsync(fd_.Get()) != 0) ThrowFailure("flush", path_, errno);
     flushed_ = true;
 }
 
@@ -123,7 +116,7 @@ void TemporaryFile::Placed(const fs::path& target) {
 void TemporaryFile::Replace(const fs::path& target) {
     Flush();
     fd_.Close(path_);
-    if (::rename(path_.c_str(), target.c_str()) != 0) Fail("replace", target, errno);
+    if (::rename(path_.c_str(), target.c_str()) != 0) ThrowFailure("replace", target, errno);
     Placed(target);
 }
 
@@ -134,12 +127,12 @@ bool TemporaryFile::PlaceWithoutReplacing(const fs::path& target) {
         return true;
     }
     if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) Fail("create", target, errno);
+    if (errno != EINVAL && errno != ENOSYS) ThrowFailure("create", target, errno);
     // A file system that cannot rename without replacing: a hard link, which
     // never replaces either.
     if (::link(path_.c_str(), target.c_str()) != 0) {
         if (errno == EEXIST) return false;
-        Fail("create", target, errno);
+        ThrowFailure("create", target, errno);
     }
     ::unlink(path_.c_str());
     Placed(target);

@@ -20,12 +20,17 @@ public:
     // Removes the folder's stale temporaries, then creates a new empty
     // temporary for `name` in `folder`; IOException when it cannot.
     TemporaryFile(const std::filesystem::path& folder, std::string_view name, mode_t mode = 0644);
+    // Creates the temporary as `path` itself, which must be free, for a writer
+    // whose temporaries have names of its own; no folder is swept or locked.
+    explicit TemporaryFile(std::filesystem::path path, mode_t mode = 0644);
     // Removes the temporary unless it was put in place.
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     void Write(std::string_view bytes);
+    // Makes the content written so far durable (placing it does this too).
+    void Flush();
     // Flushes the content and renames it over `target` (in the same folder),
     // whatever is there; then flushes the folder.
     void Replace(const std::filesystem::path& target);
@@ -35,11 +40,12 @@ public:
     bool PlaceWithoutReplacing(const std::filesystem::path& target);
     // The open file, for appending once it is in place.
     FileDescriptor Release();
+    // The open file, until it is placed or released.
+    int Descriptor() const { return fd_.Get(); }
 
     const std::filesystem::path& Path() const { return path_; }
 
 private:
-    void Flush();
     void Placed(const std::filesystem::path& target);
 
     std::filesystem::path folder_;

@@ -1,9 +1,12 @@
 #pragma once
 // One owner of a file descriptor, and the POSIX steps every file writer of
-// the system shares: writing a whole buffer, opening a name without following
-// a link or waiting on it, flushing a folder, and naming a path in a message.
+// the system shares: retrying an interrupted call, writing a whole buffer,
+// reading a whole file, opening a name without following a link or waiting
+// on it, creating a name that is still free, flushing a folder, and naming a
+// path in a message.
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <filesystem>
 #include <limits>
@@ -41,6 +44,19 @@ std::string Shown(std::string_view text);
 std::string Shown(const std::filesystem::path& path);
 inline std::string Shown(const std::string& text) { return Shown(std::string_view(text)); }
 
+// IOException "Unable to <what> '<path>': <the error's text>".
+[[noreturn]] void ThrowFailure(std::string_view what, const std::filesystem::path& path, int error);
+
+// Runs `call` (a system call returning -1 and errno on failure) again for as
+// long as a signal interrupts it; its last result, errno as that left it.
+template <class Call>
+auto RetryInterrupted(Call&& call) {
+    for (;;) {
+        const auto result = call();
+        if (result != -1 || errno != EINTR) return result;
+    }
+}
+
 // Writes every byte, resuming after interruptions and short writes;
 // IOException naming `path`. With `written`, it holds the bytes that reached
 // the file, also when the write fails.
@@ -56,10 +72,23 @@ std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::filesyst
 // so, before a byte is read or written.
 FileDescriptor OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 0644);
 
-// The whole content of the regular file `path`, opened as OpenRegular does;
-// a file longer than `limit` bytes is refused (IOException) without being
-// read into memory.
+// Creates `path` with `flags` and `mode` only while no entry has that name (a
+// link, even a dangling one, counts as one): an empty owner when the name is
+// taken, an IOException for any other failure.
+FileDescriptor CreateNew(const std::filesystem::path& path, int flags, mode_t mode = 0644);
+
+// Everything left to read from `fd` (the file `path` in messages); more than
+// `limit` bytes is refused (IOException), a regular file's before a byte of it
+// is read into memory.
+std::string ReadAll(int fd, const std::filesystem::path& path,
+                    std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// The whole content of the regular file `path`, opened as OpenRegular does and
+// read as ReadAll does.
 std::string ReadRegular(const std::filesystem::path& path, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// The folder (the working one when empty), open for reading its entries.
+FileDescriptor OpenFolder(const std::filesystem::path& folder);
 
 // Makes the folder's entries (a file created or renamed there) durable.
 void SyncFolder(const std::filesystem::path& folder);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/NoLog.hpp"
 
 namespace Varnok::Devices::Local {
@@ -27,30 +28,20 @@ void AppendFile::Append(const std::vector<std::string>& lines) {
     std::lock_guard<std::mutex> guard(mutex_);
     std::error_code ignored;
     if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ignored);
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    auto fail = [&](int error) {
-        if (fd >= 0) ::close(fd);
+    const IO::FileDescriptor fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    const auto fail = [&](int error) {
         throw IOException(fmt::format("Appending to '{}' failed: {}", path_.string(), std::strerror(error)));
     };
-    if (fd < 0) fail(errno);
+    if (!fd) fail(errno);
     struct stat status {};
-    if (::fstat(fd, &status) != 0) fail(errno);
+    if (::fstat(fd.Get(), &status) != 0) fail(errno);
     if (status.st_size > 0) {
         char last = '\n';
-        if (::pread(fd, &last, 1, status.st_size - 1) != 1) fail(errno);
+        if (::pread(fd.Get(), &last, 1, status.st_size - 1) != 1) fail(errno);
         if (last != '\n') block.insert(block.begin(), '\n');
     }
-    std::string_view rest(block);
-    while (!rest.empty()) {
-        const auto written = ::write(fd, rest.data(), rest.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fsync(fd) != 0) fail(errno);
-    ::close(fd);
+    IO::WriteAll(fd.Get(), block, path_);
+    if (::fsync(fd.Get()) != 0) fail(errno);
 }
 
 std::vector<std::string> AppendFile::ReadLines() const {

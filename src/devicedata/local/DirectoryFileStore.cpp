@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/io/AtomicFile.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/io/MemoryStream.hpp"
 #include "devicedata/local/Guid.hpp"
 #include "devicedata/settings/Completed.hpp"
@@ -40,82 +42,6 @@ fs::path TemporaryPath(const fs::path& target) {
 [[noreturn]] void ThrowIo(std::string_view what, const fs::path& path, int error) {
     throw IOException(fmt::format("{} '{}' failed: {}", what, path.string(), std::strerror(error)));
 }
-
-// Forces the folder's entries (a rename into it) to disk.
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) ThrowIo("Opening", folder, errno);
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ThrowIo("Flushing", folder, error);
-    }
-    ::close(fd);
-}
-
-// A temporary file beside its target, written and forced to disk; removed
-// unless committed.
-class TemporaryFile {
-public:
-    template <class Source>
-    TemporaryFile(fs::path target, Source&& writeAll) : target_(std::move(target)), path_(TemporaryPath(target_)) {
-        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) ThrowIo("Creating", path_, errno);
-        try {
-            writeAll([&](std::span<const std::uint8_t> bytes) {
-                while (!bytes.empty()) {
-                    const auto written = ::write(fd, bytes.data(), bytes.size());
-                    if (written < 0) {
-                        if (errno == EINTR) continue;
-                        ThrowIo("Writing", path_, errno);
-                    }
-                    bytes = bytes.subspan(static_cast<std::size_t>(written));
-                }
-            });
-            struct stat status {};
-            if (::fsync(fd) != 0) ThrowIo("Flushing", path_, errno);
-            if (::fstat(fd, &status) != 0) ThrowIo("Reading", path_, errno);
-            inode_ = status.st_ino;
-        } catch (...) {
-            ::close(fd);
-            Remove();
-            throw;
-        }
-        if (::close(fd) != 0) {
-            const int error = errno;
-            Remove();
-            ThrowIo("Closing", path_, error);
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    ~TemporaryFile() {
-        if (!committed_) Remove();
-    }
-
-    // The inode the target has once committed.
-    ino_t Inode() const { return inode_; }
-
-    // Renames the file over its target, the folder forced to disk after.
-    void Commit() {
-        std::error_code error;
-        fs::rename(path_, target_, error);
-        if (error) throw IOException(fmt::format("Replacing '{}' failed: {}", target_.string(), error.message()));
-        committed_ = true;
-        SyncFolder(target_.parent_path());
-    }
-
-private:
-    void Remove() {
-        std::error_code ignored;
-        fs::remove(path_, ignored);
-    }
-
-    fs::path target_;
-    fs::path path_;
-    ino_t inode_ = 0;
-    bool committed_ = false;
-};
 
 // The MD5 of a byte stream as lower-case hex, as the object's ETag.
 class Md5 {
@@ -157,26 +83,13 @@ OrderedJson Metadata(std::uint64_t length, std::string etag) {
 
 // The whole file; none when it does not exist.
 std::optional<std::vector<std::uint8_t>> ReadPath(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    IO::FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         ThrowIo("Opening", path, errno);
     }
-    std::vector<std::uint8_t> bytes;
-    std::array<std::uint8_t, 65536> buffer{};
-    for (;;) {
-        const auto count = ::read(fd, buffer.data(), buffer.size());
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            ThrowIo("Reading", path, error);
-        }
-        if (count == 0) break;
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + count);
-    }
-    ::close(fd);
-    return bytes;
+    const std::string bytes = IO::ReadAll(fd.Get(), path);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 [[noreturn]] void ThrowMissing(const Bucket& bucket, const std::string& key) {
@@ -219,25 +132,26 @@ void DirectoryFileStore::Store(const Bucket& bucket, const std::string& key, IO:
     if (error) throw IOException(fmt::format("Creating '{}' failed: {}", path.parent_path().string(), error.message()));
     std::uint64_t length = 0;
     Md5 md5;
-    TemporaryFile object(path, [&](const auto& write) {
-        std::array<std::uint8_t, 65536> buffer{};
-        for (;;) {
-            const auto count = data.Read(std::span<std::uint8_t>(buffer));
-            if (count <= 0) break;
-            const auto chunk = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count));
-            md5.Update(chunk);
-            length += chunk.size();
-            write(chunk);
-        }
-    });
+    IO::TemporaryFile object(TemporaryPath(path));
+    std::array<std::uint8_t, 65536> buffer{};
+    for (;;) {
+        const auto count = data.Read(std::span<std::uint8_t>(buffer));
+        if (count <= 0) break;
+        const auto chunk = std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(count));
+        md5.Update(chunk);
+        length += chunk.size();
+        object.Write(std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size()));
+    }
+    object.Flush();
+    struct stat status {};
+    if (::fstat(object.Descriptor(), &status) != 0) ThrowIo("Reading", object.Path(), errno);
     auto meta = Metadata(length, md5.Hex());
-    meta[ObjectInodeMember] = static_cast<std::uint64_t>(object.Inode());
-    const auto text = meta.dump();
-    TemporaryFile metadata(MetadataPath(path), [&](const auto& write) {
-        write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    });
-    metadata.Commit();
-    object.Commit();
+    meta[ObjectInodeMember] = static_cast<std::uint64_t>(status.st_ino);
+    const auto metadataPath = MetadataPath(path);
+    IO::TemporaryFile metadata(TemporaryPath(metadataPath));
+    metadata.Write(meta.dump());
+    metadata.Replace(metadataPath);
+    object.Replace(path);
     Forget(bucket, key);
 }
 

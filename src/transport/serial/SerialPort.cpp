@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 namespace Varnok::Communication::Serial {
 
@@ -424,12 +425,12 @@ void SerialPort::Write(std::span<const uint8_t> bytes) {
     const std::int64_t started = clock_->NowMilliseconds();
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + written, bytes.size() - written);
+        const ssize_t n =
+            IO::RetryInterrupted([&] { return ::write(fd_, bytes.data() + written, bytes.size() - written); });
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) throw IOException("Writing to '" + portName_ + "' failed: " + ErrnoText(errno));
         if (writeTimeout_ != InfiniteTimeout && clock_->NowMilliseconds() - started >= writeTimeout_)
             throw TimeoutException("The write timed out.");
@@ -437,9 +438,8 @@ void SerialPort::Write(std::span<const uint8_t> bytes) {
         ::poll(&out, 1, kWritePollMilliseconds);
     }
     // Reply time-outs start once the bytes have left, not when they were queued.
-    while (::tcdrain(fd_) != 0) {
-        if (errno != EINTR) throw IOException("Writing to '" + portName_ + "' failed: " + ErrnoText(errno));
-    }
+    if (IO::RetryInterrupted([&] { return ::tcdrain(fd_); }) != 0)
+        throw IOException("Writing to '" + portName_ + "' failed: " + ErrnoText(errno));
 }
 
 void SerialPort::DiscardInBuffer() {

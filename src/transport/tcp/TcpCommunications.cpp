@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "transport/WhileOpen.hpp"
 
 namespace Varnok::Communication::Tcp {
@@ -48,8 +49,7 @@ void TcpCommunications::Receive(const std::shared_ptr<Shared>& shared) {
     std::vector<uint8_t> buffer(ReceiveBufferSize);
     const int descriptor = shared->socket.Descriptor();
     for (;;) {
-        const ssize_t n = ::recv(descriptor, buffer.data(), buffer.size(), 0);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = IO::RetryInterrupted([&] { return ::recv(descriptor, buffer.data(), buffer.size(), 0); });
         if (n <= 0) break;
         std::vector<uint8_t> block(buffer.begin(), buffer.begin() + n);
         IRawCommunications* channel;
@@ -117,8 +117,9 @@ void TcpCommunications::Write(std::span<const uint8_t> bytes, std::span<const Re
     if (Disposed()) throw ObjectDisposedException("TcpCommunications");
     std::size_t sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(shared_->socket.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = IO::RetryInterrupted([&] {
+            return ::send(shared_->socket.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        });
         if (n < 0) throw SocketException(errno);
         sent += static_cast<std::size_t>(n);
     }

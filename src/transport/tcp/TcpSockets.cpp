@@ -11,6 +11,8 @@
 
 #include <fmt/format.h>
 
+#include "core/io/FileDescriptor.hpp"
+
 namespace Varnok::Communication::Tcp {
 
 namespace {
@@ -95,10 +97,8 @@ Socket Socket::Connect(const IPEndPoint& endpoint) {
     Socket socket = NewSocket(endpoint);
     sockaddr_storage storage;
     const socklen_t length = ToSockaddr(endpoint, storage);
-    int result;
-    do {
-        result = ::connect(socket.Descriptor(), reinterpret_cast<const sockaddr*>(&storage), length);
-    } while (result != 0 && errno == EINTR);
+    const int result = IO::RetryInterrupted(
+        [&] { return ::connect(socket.Descriptor(), reinterpret_cast<const sockaddr*>(&storage), length); });
     if (result != 0) throw SocketException(errno);
     return socket;
 }
