@@ -110,21 +110,24 @@ std::optional<std::string> LaidOut(std::string_view compact) {
     return out;
 }
 
+std::string WithoutLayout(std::string_view laidOut) {
+    std::string compact;
+    for (std::size_t i = 0; i < laidOut.size(); ++i) {
+        if (laidOut[i] == '"') {
+            const std::size_t end = ClosingQuote(laidOut, i);
+            compact += laidOut.substr(i, end + 1 - i);
+            i = end;
+        } else if (laidOut[i] != ' ' && laidOut[i] != '\n') {
+            compact += laidOut[i];
+        }
+    }
+    return compact;
+}
+
 std::string Stored(const std::string& path) {
     std::string text = ReadText(UnderTests(path));
     if (!text.empty() && text.back() == '\n') text.pop_back();
-    if (fs::path(path).extension() != ".json") return text;
-    std::string answer;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') {
-            const std::size_t end = ClosingQuote(text, i);
-            answer += std::string_view(text).substr(i, end + 1 - i);
-            i = end;
-        } else if (text[i] != ' ' && text[i] != '\n') {
-            answer += text[i];
-        }
-    }
-    return answer;
+    return fs::path(path).extension() == ".json" ? WithoutLayout(text) : text;
 }
 
 std::string FirstDifference(std::string_view got, std::string_view expected) {

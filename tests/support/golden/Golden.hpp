@@ -35,6 +35,9 @@ void WriteFile(const std::filesystem::path& path, std::span<const char> bytes);
 // the text has white space outside its strings or its brackets do not pair.
 std::optional<std::string> LaidOut(std::string_view compact);
 
+// The compact text a laid out one came from: white space outside strings taken away.
+std::string WithoutLayout(std::string_view laidOut);
+
 // The answer a golden holds: the file without its last newline and, for a
 // .json golden, without its layout.
 std::string Stored(const std::string& path);
