@@ -21,6 +21,7 @@
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "support/core/DeepJson.hpp"
 #include "support/core/RecordingLog.hpp"
+#include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace {
@@ -57,14 +58,11 @@ Bytes FrameBytes(const Core::PelagonPacket& packet) {
     return bytes;
 }
 
-const char* const KavloListJson =
-    R"({"Data":[{"Name":"Reverse Flow","NameOrder":0,"Locked":false,"Enabled":true,"Value":{"Value":true,"Locked":false}},{"Name":"Suspected Leak","NameOrder":0,"Locked":false,"Enabled":true,"Value":{"Value":true,"Locked":false}}],"Actions":[{"Name":"Device.Action.Save","Group":"Actions","Method":"AlarmsModule.clearAlarms","Enabled":false,"OrderName":2700,"OrderGroup":100,"Permission":null,"Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."}}],"ExtraData":{},"Status":"Success","Device":"Kavlo G2","ProductCode":1792,"SerialNumber":23051877,"Error":null})";
+const char* const KavloListGolden = "commands/golden/KavloAlarmList.json";
 
-const char* const TeskarListJson =
-    R"({"Data":[{"Name":"Tamper","NameOrder":0,"Locked":false,"Enabled":true,"Value":{"Value":true,"Locked":false}},{"Name":"Low Battery","NameOrder":0,"Locked":false,"Enabled":true,"Value":{"Value":true,"Locked":false}}],"Actions":[{"Name":"Device.Action.Save","Group":"Actions","Method":"AlarmsModule.clearAlarms","Enabled":false,"OrderName":2700,"OrderGroup":100,"Permission":null,"Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."}}],"ExtraData":{},"Status":"Success","Device":"Teskar Endpoint","ProductCode":1536,"SerialNumber":41000123,"Error":null})";
+const char* const TeskarListGolden = "commands/golden/TeskarAlarmList.json";
 
-const char* const RegisterListJson =
-    R"({"Data":[],"Actions":[],"ExtraData":{},"Drissellcd":{"AlarmConfiguration":{"ReverseFlowThreshold":300,"LeakThreshold":40,"NoUsageThreshold":0,"NoUsageTime":7,"TemperatureControl":0,"LowTemperatureSetPoint":0,"HighTemperatureSetPoint":50,"Alarms":31},"MagneticTamperSet":null,"ManufacturingInformation":null,"MeterConfiguration":null,"MeterReading":null,"OutputDefinition":null,"SensorLevels":null},"Status":"Success","Device":"Drissel LCD","Error":null})";
+const char* const RegisterListGolden = "commands/golden/RegisterAlarmList.json";
 
 class AlarmCommands : public CommandFixture {
 protected:
@@ -131,7 +129,7 @@ TEST_F(AlarmCommands, AKavloMeterListsItsActiveAlarmsTicked) {
     pelagon->AttachTo(DeviceEnd());
     const auto response = List();
     ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
-    EXPECT_EQ(response.Json(), KavloListJson);
+    ExpectGolden(KavloListGolden, response.Json());
 }
 
 TEST_F(AlarmCommands, ClearingReverseFlowSendsTheCodeAndItsMaskAndRedactsTheCode) {
@@ -296,7 +294,7 @@ TEST_F(AlarmCommands, ATeskarEndpointListsItsStatusesTicked) {
     pelagon->AttachTo(DeviceEnd());
     const auto response = List();
     ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
-    EXPECT_EQ(response.Json(), TeskarListJson);
+    ExpectGolden(TeskarListGolden, response.Json());
 }
 
 // Status 0x0181: Tamper ticked, Kavlo Plus Meter Tamper and 3-Wire Transaction Error kept.
@@ -417,7 +415,7 @@ TEST_F(RegisterAlarms, TheListIsTheAlarmConfiguration) {
     IrGetActiveAlarmsCommand command([this] { return NewChannel(); }, Environment());
     const auto response = command.Execute();
     ASSERT_EQ(response.Status, ResponseStatus::Success) << response.Json();
-    EXPECT_EQ(response.Json(), RegisterListJson);
+    ExpectGolden(RegisterListGolden, response.Json());
 }
 
 TEST_F(RegisterAlarms, TheClearWritesTheNewFlagsAndKeepsTheRest) {

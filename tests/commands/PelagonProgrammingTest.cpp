@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +18,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/platform/PelagonDevices.hpp"
 #include "support/core/DeepJson.hpp"
+#include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Testing {
@@ -105,14 +104,10 @@ protected:
     Bytes sent;
 };
 
-const char* const TeskarScreenJson =
-    R"({"Data":[{"Name":"Endpoint.Parameter.Access-Point-Region","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,"Id":"0115","HwVersion":"34068-001","ParameterType":"Endpoint","Locked":false,"BannerText":"Warning:  Changing Access Point Region may result in lost data.  Please contact Tech Support to determine if further action is necessary.","Value":{"Id":"0115","Value":"US","ValueType":"string","Locked":false,"Selections":[{"Value":"","Description":"Automatic"},{"Value":"US","Description":"US"},{"Value":"Canada","Description":"Canada"}]}},{"Name":"Endpoint.Parameter.Current-Raw-Meter-Reading","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,"Id":"0044-02","ParameterType":"Endpoint","Locked":false,"Value":{"Id":"0044-02","Value":"452301","ValueType":"string","Locked":false,"Mask":"^[0-9]{0,9}$"}},{"Name":"Endpoint.Parameter.Dial-Count","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,"Id":"0044-04","ParameterType":"Endpoint","Locked":false,"Value":{"Id":"0044-04","Value":"6","ValueType":"string","Locked":false,"Selections":[{"Value":"4","Description":"4"},{"Value":"5","Description":"5"},{"Value":"6","Description":"6"},{"Value":"7","Description":"7"},{"Value":"8","Description":"8"},{"Value":"9","Description":"9"}]}}],"Actions":[{"Name":"Endpoint.Action.Save","Group":"Actions","Method":"ProgrammingModule.setProgramData","Enabled":false,"OrderName":2600,"OrderGroup":100,"Permission":null,"Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Saving Programming","Message":"Saving programming changes in progress..."}],"ExtraData":{},"Status":"Success","Device":"Teskar Endpoint","ProductCode":1536,"SerialNumber":41000123,"Error":null})";
-
 // The meter's screen is the programming model's, under the identity the
 // command read.
 TEST_F(PelagonProgramming, TheScreenOfEachDevice) {
-    std::ifstream file(std::string(OSTREL_SOURCE_DIR) + "/tests/programming/golden/KavloG2ProgrammingScreen.json");
-    std::string meterScreen((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string meterScreen = Golden::Stored("programming/golden/KavloG2ProgrammingScreen.json");
     const std::string unread = R"("Status":"Error","Error":null})";
     ASSERT_EQ(meterScreen.substr(meterScreen.size() - unread.size()), unread);
     meterScreen.replace(
@@ -121,11 +116,15 @@ TEST_F(PelagonProgramming, TheScreenOfEachDevice) {
     struct Row {
         const char* device;
         std::function<void(SimulatedPelagonDevice&)> play;
-        std::string json;
+        std::string json;    // the expected text, or
+        std::string golden;  // the golden that holds it
     };
     const Row rows[] = {
-        {"Kavlo G2 meter", [](SimulatedPelagonDevice& d) { PlayKavloG2Meter(d); }, meterScreen},
-        {"Teskar endpoint", [](SimulatedPelagonDevice& d) { PlayTeskarEndpoint(d); }, TeskarScreenJson},
+        {"Kavlo G2 meter", [](SimulatedPelagonDevice& d) { PlayKavloG2Meter(d); }, meterScreen, {}},
+        {"Teskar endpoint",
+         [](SimulatedPelagonDevice& d) { PlayTeskarEndpoint(d); },
+         {},
+         "commands/golden/TeskarProgrammingScreen.json"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.device);
@@ -134,8 +133,13 @@ TEST_F(PelagonProgramming, TheScreenOfEachDevice) {
         MruWakeup::Reset();
         host = std::make_shared<Communication::CrossOverRawCommunications>();
         device.AttachTo(DeviceEnd());
-        EXPECT_EQ(IrGetProgrammableItemsCommand([this] { return NewChannel(); }, Environment()).Execute().Json(),
-                  row.json);
+        const auto json =
+            IrGetProgrammableItemsCommand([this] { return NewChannel(); }, Environment()).Execute().Json();
+        if (row.golden.empty()) {
+            EXPECT_EQ(json, row.json);
+        } else {
+            ExpectGolden(row.golden, json);
+        }
         device.Detach();
     }
 }

@@ -17,6 +17,7 @@
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "support/core/DeepJson.hpp"
+#include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/ManufacturingInformation.hpp"
 #include "transport/register/MeterConfiguration.hpp"
@@ -125,29 +126,26 @@ protected:
     SimulatedLcdRegister lcd;
 };
 
-const char* const ZelScreenJson =
-    R"({"Data":[{"Name":"Endpoint.Parameter.Current-Raw-Meter-Reading","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,"Id":"0044-02","ParameterType":"Endpoint","Locked":false,"Value":{"Id":"0044-02","Value":"4321","ValueType":"string","Locked":false,"Mask":"^[0-9]{0,9}$"}}],"Actions":[{"Name":"Endpoint.Action.Save","Group":"Actions","Method":"ProgrammingModule.setProgramData","Enabled":false,"OrderName":2600,"OrderGroup":100,"Permission":null,"Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Saving Programming","Message":"Saving programming changes in progress..."}],"ExtraData":{},"Status":"Success","Device":"Teskar Endpoint","ProductCode":1024,"SerialNumber":12345678,"Error":null})";
-const char* const VorScreenJson =
-    R"({"Data":[{"Name":"Endpoint.Parameter.Current-Raw-Meter-Reading","NameOrder":0,"Group":"Endpoint","GroupOrder":1100,"Id":"0044-02","ParameterType":"Endpoint","Locked":false,"Value":{"Id":"0044-02","Value":12345,"ValueType":"number","Locked":false,"MinValue":0,"MaxValue":16777215,"Mask":"^[0-9]{0,8}$"}}],"Actions":[{"Name":"Endpoint.Action.Save","Group":"Actions","Method":"ProgrammingModule.setProgramData","Enabled":false,"OrderName":2600,"OrderGroup":100,"Permission":null,"Cancelable":false,"Action":{"Name":"Device.Action.Read-Device","Group":"Actions","Method":"readDevice","Enabled":true,"OrderName":100,"OrderGroup":100,"Permission":null,"Cancelable":false,"Title":"Reading Device","Message":"Data processing in progress..."},"Title":"Saving Programming","Message":"Saving programming changes in progress..."}],"ExtraData":{},"Status":"Success","Device":"Teskar Endpoint","Error":null})";
-const char* const LcdScreenJson =
-    R"({"Data":[],"Actions":[],"ExtraData":{},"Drissellcd":{"AlarmConfiguration":{"ReverseFlowThreshold":0,"LeakThreshold":0,"NoUsageThreshold":0,"NoUsageTime":0,"TemperatureControl":0,"LowTemperatureSetPoint":0,"HighTemperatureSetPoint":0,"Alarms":0},"MagneticTamperSet":{"BiasLimit":0,"RemovalLimit":0,"TemperatureOffset":0},"ManufacturingInformation":{"EncoderType":"LCDEncoder","SerialNumber":"A1234","Locked":false,"ManufacturingNumber":0,"ManufacturingWeek":0,"ManufacturingYear":0,"LifeTimer":0,"Version":0,"ProductVersion":0,"AlarmDays":0},"MeterConfiguration":{"Brackets":2,"Configuration":65,"DisplayModel":72623859790382856,"ProgramWeek":12,"ProgramYear":24,"RateDecimal":1,"RateIncrement":250,"RateInformation":3,"RatePercentIncrement":75,"TotalDecimal":2,"TotalIncrement":1000,"StatusBytes":658188},"MeterReading":{"DeviceReading":0,"Reading":0,"ReverseReading":0},"OutputDefinition":{"ScaledOutputQuantity":0,"ScaledOutputPulse":0,"ScaledOutputPulseTime":0,"SetPoint":0,"FlowRate":0,"Dampening":0,"Hysteresis":0,"SlowestMagnetTime":0},"SensorLevels":{}},"Status":"Success","Device":"Drissel LCD","Error":null})";
+const char* const ZelScreenGolden = "commands/golden/ZelProgrammingScreen.json";
+const char* const VorScreenGolden = "commands/golden/VorProgrammingScreen.json";
+const char* const LcdScreenGolden = "commands/golden/LcdProgrammingScreen.json";
 
 TEST_F(ProgrammableItems, TheScreenOfEachFamily) {
     struct Row {
         const char* family;
         std::function<void()> attach;
-        const char* json;
+        const char* golden;
     };
     const Row rows[] = {
-        {"Zel endpoint", [this] { zel.AttachTo(DeviceEnd()); }, ZelScreenJson},
-        {"Vor endpoint", [this] { vor.AttachTo(DeviceEnd()); }, VorScreenJson},
-        {"LCD register", [this] { lcd.AttachTo(DeviceEnd()); }, LcdScreenJson},
+        {"Zel endpoint", [this] { zel.AttachTo(DeviceEnd()); }, ZelScreenGolden},
+        {"Vor endpoint", [this] { vor.AttachTo(DeviceEnd()); }, VorScreenGolden},
+        {"LCD register", [this] { lcd.AttachTo(DeviceEnd()); }, LcdScreenGolden},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.family);
         Restart();
         row.attach();
-        EXPECT_EQ(Get().Json(), row.json);
+        ExpectGolden(row.golden, Get().Json());
     }
 }
 

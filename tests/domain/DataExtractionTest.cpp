@@ -11,6 +11,7 @@
 #include "platform/protocol/PelagonKeys.hpp"
 #include "sim/platform/KeyModelPackets.hpp"
 #include "support/core/TimeZone.hpp"
+#include "support/golden/Golden.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;
@@ -208,132 +209,7 @@ TEST_F(DataExtractionGolden, SmallDataLogOfThreeDays) {
 
     EXPECT_EQ(extraction.reads[1].ToString(), "03/30/2024 16:00:00 0.75");
     EXPECT_EQ(extraction.reads[0].FluidTemperatureC, 12);
-    EXPECT_EQ(extraction.ToJson().dump(1), R"({
- "properties": [
-  {
-   "Name": "Serial Number",
-   "Value": "60001234"
-  },
-  {
-   "Name": "Interval Size",
-   "Value": "28800 sec"
-  },
-  {
-   "Name": "Oldest Date Retrieved",
-   "Value": "2024-03-30 00:00"
-  },
-  {
-   "Name": "Newest Date Retrieved",
-   "Value": "2024-04-01 16:00"
-  },
-  {
-   "Name": "Intervals Extracted",
-   "Value": "8"
-  },
-  {
-   "Name": "Exception Events",
-   "Value": "2"
-  },
-  {
-   "Name": "Consumption Units",
-   "Value": "Gallons"
-  },
-  {
-   "Name": "Temperature Units",
-   "Value": "Celsius"
-  }
- ],
- "reads": [
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "03/30/2024 09:00",
-   "Exceptions": "",
-   "MeterReadingRaw": "123525",
-   "MeterReadingFull": "1235.25",
-   "Consumption": "1.25",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "01:00:00",
-   "DateTime": "2024-03-30T08:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "03/30/2024 17:00",
-   "Exceptions": "Leak",
-   "MeterReadingRaw": "123600",
-   "MeterReadingFull": "1236.00",
-   "Consumption": "0.75",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "01:00:00",
-   "DateTime": "2024-03-30T16:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "03/31/2024 01:00",
-   "Exceptions": "",
-   "MeterReadingRaw": "123600",
-   "MeterReadingFull": "1236.00",
-   "Consumption": "0.00",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "01:00:00",
-   "DateTime": "2024-03-31T00:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "03/31/2024 10:00",
-   "Exceptions": "Fluid Temperature Sensor",
-   "MeterReadingRaw": "123790",
-   "MeterReadingFull": "1237.90",
-   "Consumption": "1.90",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "02:00:00",
-   "DateTime": "2024-03-31T08:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "03/31/2024 18:00",
-   "Exceptions": "",
-   "MeterReadingRaw": "123912",
-   "MeterReadingFull": "1239.12",
-   "Consumption": "1.22",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "02:00:00",
-   "DateTime": "2024-03-31T16:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "04/01/2024 02:00",
-   "Exceptions": "",
-   "MeterReadingRaw": "124000",
-   "MeterReadingFull": "1240.00",
-   "Consumption": "0.88",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "02:00:00",
-   "DateTime": "2024-04-01T00:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "04/01/2024 10:00",
-   "Exceptions": "",
-   "MeterReadingRaw": "124001",
-   "MeterReadingFull": "1240.01",
-   "Consumption": "0.01",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "02:00:00",
-   "DateTime": "2024-04-01T08:00:00Z"
-  },
-  {
-   "SerialNumber": "E-77",
-   "LocalDateTime": "04/01/2024 18:00",
-   "Exceptions": "",
-   "MeterReadingRaw": "124150",
-   "MeterReadingFull": "1241.50",
-   "Consumption": "1.49",
-   "FluidTemperatureUOM": "Celsius",
-   "LocalUtcOffset": "02:00:00",
-   "DateTime": "2024-04-01T16:00:00Z"
-  }
- ]
-})");
+    Testing::ExpectGolden("domain/golden/SmallDataLogOfThreeDays.txt", extraction.ToJson().dump(1));
 }
 
 TEST(DataExtraction, OffsetWestOfUtcIsSigned) {

@@ -5,6 +5,7 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/process/MultiStepProcess.hpp"
+#include "support/golden/Golden.hpp"
 
 namespace Steps {
 
@@ -23,6 +24,7 @@ VARNOK_DESCRIBED_ENUM(Activation, std::int32_t,
 namespace {
 
 using Steps::Activation;
+using Varnok::Testing::ExpectGolden;
 using Process = Varnok::Ostrel::Domain::MultiStepProcess<Activation>;
 using Status = Process::Status;
 
@@ -114,39 +116,7 @@ TEST(MultiStepProcessTest, MisuseIsAnError) {
 
 TEST(MultiStepProcessTest, FreshProcessJson) {
     Process process;
-    EXPECT_EQ(process.Json(), R"({
-  "StateMachine": null,
-  "Steps": [
-    {
-      "Step": "Check",
-      "Status": "Pending",
-      "Description": "Checking Encoder"
-    },
-    {
-      "Step": "Connect",
-      "Status": "Pending",
-      "Description": "Connecting"
-    },
-    {
-      "Step": "Register",
-      "Status": "Pending",
-      "Description": "Registering"
-    },
-    {
-      "Step": "Report",
-      "Status": "Pending",
-      "Description": "Reporting"
-    },
-    {
-      "Step": "Done",
-      "Status": "Pending",
-      "Description": null
-    }
-  ],
-  "ProcessComplete": false,
-  "ProcessFailed": false,
-  "ProcessSkipped": false
-})");
+    ExpectGolden("domain/golden/FreshProcess.txt", process.Json());
 }
 
 TEST(MultiStepProcessTest, JsonShowsTheTableAndStatuses) {

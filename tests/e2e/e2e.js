@@ -8,7 +8,8 @@ const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {
-  golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase,
+  golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase, writingGoldens,
+  expectGolden,
 } = require('./fixtures');
 
 async function offersRead(host) {
@@ -75,17 +76,13 @@ const cases = {
         }
         const settings = JSON.parse(await host.NativeModules.SettingsModule.updateSettings(JSON.stringify({ comport: port })));
         assert.strictEqual(settings.comport, port);
-        // The golden is the resolved text, or (".reject.json") the rejection of a
-        // family whose read is not built yet.
+        // The golden is the resolved text, laid out, or (".reject.json") the
+        // rejection of a family whose read is not built yet.
         const resolvedFile = path.join(golden, `read-${family}.json`);
         let answer;
-        if (process.env.OSTREL_E2E_CAPTURE === '1') {
-          // Writes a new golden from this read's answer; review it before committing.
+        if (writingGoldens || fs.existsSync(resolvedFile)) {
           answer = await host.NativeModules.ReactConnector.readDevice();
-          fs.writeFileSync(resolvedFile, answer + '\n');
-        } else if (fs.existsSync(resolvedFile)) {
-          answer = await host.NativeModules.ReactConnector.readDevice();
-          assert.strictEqual(answer, fs.readFileSync(resolvedFile, 'utf8').trim());
+          expectGolden(resolvedFile, answer);
         } else {
           const expected = JSON.parse(fs.readFileSync(path.join(golden, `read-${family}.reject.json`), 'utf8'));
           await assert.rejects(host.NativeModules.ReactConnector.readDevice(), (e) => {
@@ -99,7 +96,7 @@ const cases = {
           const cli = spawnSync(exe('ostrel'), ['--local-dir', tempFolder(), 'read', '--port', port],
             { encoding: 'utf8', env });
           assert.strictEqual(cli.status, 0, cli.stderr);
-          assert.strictEqual(cli.stdout.trim(), fs.readFileSync(resolvedFile, 'utf8').trim());
+          assert.strictEqual(cli.stdout.trim(), answer);
         }
         for (const secret of Object.values(secrets)) {
           assert.ok(!answer.includes(secret) && !host.stderr().includes(secret), 'a secret left the host');

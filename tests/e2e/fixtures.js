@@ -1,6 +1,7 @@
 // What the end-to-end scripts share: the command line (CASE --bin DIR
 // --golden DIR), the executables of the build, temporary folders, simulators
-// on a pseudo-terminal, a library settings folder and a host through the shim.
+// on a pseudo-terminal, a library settings folder, a host through the shim and
+// the goldens.
 'use strict';
 
 const assert = require('assert');
@@ -96,6 +97,77 @@ function runCase(cases) {
   });
 }
 
+// OSTREL_CAPTURE_WRITE=1 writes the goldens instead of comparing (review them before committing).
+const writingGoldens = process.env.OSTREL_CAPTURE_WRITE === '1';
+
+// A compact JSON text laid out a member and an element per line, its own
+// characters kept (2.0 stays 2.0); null when the text has white space outside
+// its strings or its brackets do not pair.
+function laidOut(compact) {
+  let out = '';
+  const closers = [];
+  const indent = () => { out += '\n' + '  '.repeat(closers.length); };
+  for (let i = 0; i < compact.length; ++i) {
+    const c = compact[i];
+    if (c === '"') {
+      let end = i + 1;
+      while (end < compact.length && compact[end] !== '"') end += compact[end] === '\\' ? 2 : 1;
+      if (end >= compact.length) return null;
+      out += compact.slice(i, end + 1);
+      i = end;
+    } else if (c === '{' || c === '[') {
+      const closer = c === '{' ? '}' : ']';
+      out += c;
+      if (compact[i + 1] === closer) {
+        out += closer;
+        ++i;
+      } else {
+        closers.push(closer);
+        indent();
+      }
+    } else if (c === '}' || c === ']') {
+      if (closers.pop() !== c) return null;
+      indent();
+      out += c;
+    } else if (c === ',') {
+      out += c;
+      indent();
+    } else if (c === ':') {
+      out += ': ';
+    } else if (/\s/.test(c)) {
+      return null;
+    } else {
+      out += c;
+    }
+  }
+  return closers.length === 0 ? out : null;
+}
+
+// Compares a text with the golden FILE, or writes it under OSTREL_CAPTURE_WRITE=1.
+// A .json golden holds a compact JSON answer laid out (laidOut) so that a change
+// reads as a diff; any other golden the text as it is. Either ends in a newline.
+// A difference fails with the first lines that differ.
+function expectGolden(file, answer) {
+  let text = answer;
+  if (file.endsWith('.json')) {
+    text = laidOut(answer);
+    if (text === null) assert.fail(`${file}: the answer is no compact JSON text:\n${answer}`);
+  }
+  text += '\n';
+  if (writingGoldens) {
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    fs.writeFileSync(file, text);
+    return;
+  }
+  const expected = fs.readFileSync(file, 'utf8');
+  if (text === expected) return;
+  const [got, want] = [text.split('\n'), expected.split('\n')];
+  const at = got.findIndex((line, i) => line !== want[i]);
+  const show = (lines) => lines.slice(at, at + 3).join('\n    ');
+  assert.fail(`${file} differs first at line ${at + 1}:\n  got:\n    ${show(got)}\n  expected:\n    ${show(want)}`);
+}
+
 module.exports = {
   bin, golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase,
+  writingGoldens, laidOut, expectGolden,
 };

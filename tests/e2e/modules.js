@@ -3,7 +3,7 @@
 // folder picker. Each case writes the ordered list of its calls, answers,
 // events and files and compares it whole with its golden.
 //   node modules.js CASE --bin DIR --golden DIR
-// OSTREL_E2E_CAPTURE=1 writes the goldens instead (review them before committing).
+// OSTREL_CAPTURE_WRITE=1 writes the goldens instead (review them before committing).
 'use strict';
 
 const assert = require('assert');
@@ -12,7 +12,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {
-  golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase,
+  golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase, expectGolden,
 } = require('./fixtures');
 
 const EVENTS = ['quickReadUpdate', 'quickReadDetailsUpdate', 'endpointActivationStatus', 'forceRfStatus',
@@ -100,18 +100,7 @@ const shown = (places) => (key, value) => {
 };
 
 function compare(name, entries, places) {
-  const text = JSON.stringify(entries, shown(places), 2) + '\n';
-  const file = path.join(golden, 'modules', `${name}.json`);
-  if (process.env.OSTREL_E2E_CAPTURE === '1') {
-    fs.mkdirSync(path.dirname(file), { recursive: true });
-    fs.writeFileSync(file, text);
-    return;
-  }
-  const expected = fs.readFileSync(file, 'utf8');
-  if (text === expected) return;
-  const [got, want] = [text.split('\n'), expected.split('\n')];
-  const at = got.findIndex((line, i) => line !== want[i]);
-  assert.fail(`${file} differs first at line ${at + 1}:\n  got:      ${got[at]}\n  expected: ${want[at]}`);
+  expectGolden(path.join(golden, 'modules', `${name}.json`), JSON.stringify(entries, shown(places)));
 }
 
 // Runs body(record, places, picks, host) in one host, the simulated family

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <any>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "programming/model/PulseInputConfigurationModel.hpp"
 #include "programming/model/PulseOutputConfigurationModel.hpp"
 #include "support/core/DeepJson.hpp"
+#include "support/golden/Golden.hpp"
 
 namespace {
 
@@ -259,10 +258,9 @@ TEST(KavloProgrammingModelIntake, EndpointItemsAreQueuedByTheirIds) {
 }
 
 TEST(KavloProgrammingModelIntake, TakesBackTheScreenItGave) {
-    std::ifstream file(std::string(OSTREL_SOURCE_DIR) + "/tests/programming/golden/KavloG2ProgrammingScreen.json");
-    std::stringstream text;
-    text << file.rdbuf();
-    const auto model = KavloProgrammingModel::FromJsonString(text.str());
+    // The screen as the front end sends it back: the golden's compact answer.
+    const auto model = KavloProgrammingModel::FromJsonString(
+        Varnok::Testing::Golden::Stored("programming/golden/KavloG2ProgrammingScreen.json"));
     std::vector<uint8_t> enabled;
     for (const auto& [id, screen] : model->Screens)
         if (screen->Enabled) enabled.push_back(id);

@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +24,7 @@
 #include "sim/platform/PelagonDevices.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
+#include "support/golden/Golden.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
 namespace {
@@ -236,13 +234,6 @@ TEST(KavloProgrammingModelResponse, WhatItCannotShowFails) {
     EXPECT_THROW(unknownSize.ToResponse(other), KeyNotFoundException);
 }
 
-std::string Golden(const std::string& name) {
-    std::ifstream file(std::string(OSTREL_SOURCE_DIR) + "/tests/programming/golden/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 TEST(KavloProgrammingModelResponse, TheSimulatedMetersScreen) {
     Testing::ManualClock clock;
     auto log = std::make_shared<Testing::RecordingLog>();
@@ -256,12 +247,7 @@ TEST(KavloProgrammingModelResponse, TheSimulatedMetersScreen) {
     model->ProductCode = std::make_shared<ProductCodeModel>(uint32_t{0x0700});
     GetProgramDataResponse response;
     model->ToResponse(response);
-    const auto text = response.Json();
-    if (std::getenv("OSTREL_GOLDEN_WRITE")) {
-        std::ofstream(std::string(OSTREL_SOURCE_DIR) + "/tests/programming/golden/KavloG2ProgrammingScreen.json")
-            << text;
-    }
-    EXPECT_EQ(text, Golden("KavloG2ProgrammingScreen.json"));
+    Testing::ExpectGolden("programming/golden/KavloG2ProgrammingScreen.json", response.Json());
 }
 
 }  // namespace

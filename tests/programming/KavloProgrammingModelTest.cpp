@@ -14,6 +14,7 @@
 #include "programming/OutputModels.hpp"
 #include "programming/model/Install.hpp"
 #include "programming/model/KavloProgrammingModel.hpp"
+#include "support/golden/Golden.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Ostrel::Domain::Model::Pelagon;
@@ -83,26 +84,7 @@ TEST(KavloProgrammingModel, ScreenCatalogueAsOneTable) {
     for (const auto& screen : K::ScreenDefinitions())
         text += fmt::format("{} {} {} | {} | {}\n", screen->Order, screen->Id, screen->Name,
                             screen->DisplayName.value_or("-"), K::ScreenIds()[screen->Id]);
-    EXPECT_EQ(text, R"(0 5 Total Consumption | Flow - Total Consumption | 0E01-05-05
-1 25 Forward Flow Total | Flow - Forward Flow Total | 0E01-05-19
-2 7 Six Digit Display | - | 0E01-05-07
-3 6 Test Mode | - | 0E01-05-06
-4 19 Reverse Flow Total | - | 0E01-05-13
-5 8 Rate of Flow | - | 0E01-05-08
-6 9 Pressure | - | 0E01-05-09
-7 10 Temperature | - | 0E01-05-0A
-8 11 Alarm & Operating Mode | - | 0E01-05-0B
-9 14 Firmware Version | - | 0E01-05-0E
-10 12 Checksum | - | 0E01-05-0C
-11 17 Programmed Date | - | 0E01-05-11
-12 27 Event Counter | - | 0E01-05-1B
-13 1 All Segments ON | - | 0E01-05-01
-14 21 4–20mA Set Point | - | 0E01-05-15
-15 20 Scaled Pulse Set Point | - | 0E01-05-14
-16 26 Unscaled Pulse Set Point | - | 0E01-05-1A
-17 24 Communication Status | - | 0E01-05-18
-18 0 All Segments OFF | - | 0E01-05-00
-)");
+    Testing::ExpectGolden("programming/golden/KavloScreenCatalogue.txt", text);
     EXPECT_EQ(K::ScreenDefinitions()[14]->Name,
               "4\xE2\x80\x93"
               "20mA Set Point");
@@ -125,17 +107,7 @@ TEST(KavloProgrammingModel, AlarmCatalogueAsOneTable) {
         text += fmt::format("{} {} {} {}\n", id, name, duration ? "duration" : "-", K::AlarmIds()[id]);
         EXPECT_EQ(K::AlarmNamesValue().at(name), id);
     }
-    EXPECT_EQ(text, R"(0 Empty Pipe - 1A05-01-00
-1 Temperature duration 1A05-01-01
-2 End Of Life - 1A05-01-02
-3 No Usage - 1A05-01-03
-4 Reverse Flow duration 1A05-01-04
-5 Suspected Leak - 1A05-01-05
-6 Program Alert duration 1A05-01-06
-7 Measurement Error duration 1A05-01-07
-8 Pressure duration 1A05-01-08
-9 Exceeding Max Flow duration 1A05-01-09
-)");
+    Testing::ExpectGolden("programming/golden/KavloAlarmCatalogue.txt", text);
     EXPECT_TRUE(std::ranges::equal(K::AlarmsWithDuration(), std::vector<uint8_t>{1, 4, 6, 7, 8, 9}));
     EXPECT_EQ(K::AlarmsToJsonSerializableObject().Count(), 10);
     EXPECT_EQ(K::ScreenTableKey, 5);
@@ -224,12 +196,8 @@ TEST(KavloProgrammingModel, TemperatureAlarmItemAsGoldenJson) {
     auto low = std::make_shared<Ostrel::Domain::Model::Pelagon::Data::LowTemperatureAlarmLimitModel>();
     low->Locked = true;
     model.PelagonValues.Set(PelagonCoreKey::LowTemperatureAlarmLimit, low);
-    EXPECT_EQ(
-        Build(model, 1, true, 1296000)->ToJson().dump(),
-        R"({"Name":"Temperature","NameOrder":0,"Group":"Alarms","GroupOrder":1000,"Id":"1A05-01-01","ParameterType":"Alarm","Locked":false,"Enabled":true,)"
-        R"("Value":{"Value":1296000,"DisplayValue":15,"Locked":false,"Unit":{"UnitName":"days","UnitCode":0},"Selections":[{"Value":1296000,"Description":"15-days"},{"Value":3024000,"Description":"35-days"},{"Value":3888000,"Description":"45-days"},{"Value":5184000,"Description":"60-days"},{"Value":6480000,"Description":"75-days"},{"Value":7776000,"Description":"90-days"}]},)"
-        R"("HighValue":{"Value":120.0,"Locked":false,"MinValue":33.8,"MaxValue":140.0,"DefaultValue":140.0,"Mask":"^[0-9]*(\\.[0-9]?)?$","Decimals":1,"Unit":{"UnitName":"°F","UnitCode":1}},)"
-        R"("LowValue":{"Value":50.0,"Locked":true,"MinValue":33.8,"MaxValue":140.0,"DefaultValue":33.8,"Mask":"^[0-9]*(\\.[0-9]?)?$","Decimals":1,"Unit":{"UnitName":"°F","UnitCode":1}}})");
+    Testing::ExpectGolden("programming/golden/KavloTemperatureAlarmItem.json",
+                          Build(model, 1, true, 1296000)->ToJson().dump());
 }
 
 TEST(KavloProgrammingModel, PressureAlarmItemAsGoldenJson) {
@@ -241,12 +209,8 @@ TEST(KavloProgrammingModel, PressureAlarmItemAsGoldenJson) {
     model.PelagonValues.Set(PelagonCoreKey::HighPressureAlarmLimit,
                             std::make_shared<PressureThresholdHighModel>(1, 100.123456f));
     LockKeys(model, {0x00A5, 0x1A05});
-    EXPECT_EQ(
-        Build(model, 8, false, 3024000)->ToJson().dump(),
-        R"({"Name":"Pressure","NameOrder":0,"Group":"Alarms","GroupOrder":1000,"Id":"1A05-01-08","ParameterType":"Alarm","Locked":true,"Enabled":false,)"
-        R"("Value":{"Value":3024000,"DisplayValue":35,"Locked":true,"Unit":{"UnitName":"days","UnitCode":0},"Selections":[{"Value":1296000,"Description":"15-days"},{"Value":3024000,"Description":"35-days"},{"Value":3888000,"Description":"45-days"},{"Value":5184000,"Description":"60-days"},{"Value":6480000,"Description":"75-days"},{"Value":7776000,"Description":"90-days"}]},)"
-        R"("HighValue":{"Value":100.1235,"Locked":true,"MinValue":14.0,"MaxValue":130.0,"DefaultValue":130.0,"Mask":"^[0-9]*(\\.[0-9]{0,4})?$","Decimals":4,"Unit":{"UnitName":"PSI","UnitCode":1}},)"
-        R"("LowValue":{"Value":29.0075,"Locked":false,"MinValue":14.0,"MaxValue":130.0,"DefaultValue":14.0,"Mask":"^[0-9]*(\\.[0-9]?)?$","Decimals":1,"Unit":{"UnitName":"PSI","UnitCode":1}}})");
+    Testing::ExpectGolden("programming/golden/KavloPressureAlarmItem.json",
+                          Build(model, 8, false, 3024000)->ToJson().dump());
 }
 
 TEST(KavloProgrammingModel, AlarmItemsByBuilder) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/captures/Captures.hpp"
+#include "support/golden/Golden.hpp"
 #include "transport/frames/IRFrames.hpp"
 
 namespace {
@@ -95,6 +96,30 @@ TEST(CaptureFiles, HexTextsTakeCommentsAndWhitespaceAndRefuseAnythingElse) {
         } catch (const std::runtime_error& e) {
             EXPECT_EQ(e.what(), message) << text;
         }
+    }
+}
+
+// A golden is compared laid out, so the layout must give back the answer's
+// own characters and refuse a text it could not give back.
+TEST(GoldenFiles, TheLayoutKeepsTheAnswersCharactersAndRefusesWhatItCouldNotGiveBack) {
+    namespace Golden = Varnok::Testing::Golden;
+    const std::vector<std::pair<std::string, std::string>> laidOut{
+        {R"({"a":2.0,"b":[],"c":{},"d":null})", "{\n  \"a\": 2.0,\n  \"b\": [],\n  \"c\": {},\n  \"d\": null\n}"},
+        {R"([{"x":"5/8\" or 1\\","y":[1,[2]]}])",
+         "[\n  {\n    \"x\": \"5/8\\\" or 1\\\\\",\n    \"y\": [\n      1,\n      [\n        2\n      ]\n    ]\n  "
+         "}\n]"},
+        {R"({"text":"a, b: {c} [d]"})", "{\n  \"text\": \"a, b: {c} [d]\"\n}"},
+        {R"("plain")", R"("plain")"},
+    };
+    for (const auto& [compact, expected] : laidOut) {
+        SCOPED_TRACE(compact);
+        const auto text = Golden::LaidOut(compact);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_EQ(*text, expected);
+        EXPECT_EQ(Golden::WithoutLayout(*text), compact);
+    }
+    for (const char* refused : {R"({"a": 1})", "{\"a\":1}\n", R"({"a":[1})", R"({"a":1]})", R"(["open)", "]"}) {
+        EXPECT_FALSE(Golden::LaidOut(refused).has_value()) << refused;
     }
 }
 

@@ -1,11 +1,10 @@
 #include "support/captures/Captures.hpp"
 
+#include "support/golden/Golden.hpp"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +12,9 @@
 namespace Varnok::Testing::Captures {
 
 namespace fs = std::filesystem;
+using Golden::ReadText;
+using Golden::WriteFile;
+using Golden::Writing;
 
 namespace {
 
@@ -24,24 +26,6 @@ const fs::path& TestsRoot() {
 const fs::path& CorpusRoot() {
     static const fs::path root = fs::path(OSTREL_SOURCE_DIR) / "fuzz" / "corpus";
     return root;
-}
-
-bool Writing() {
-    const char* mode = std::getenv("OSTREL_CAPTURE_WRITE");
-    return mode != nullptr && std::string(mode) == "1";
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteFile(const fs::path& path, std::span<const char> bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string WithoutTrailingNewlines(std::string text) {
