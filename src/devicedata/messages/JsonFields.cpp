@@ -1,7 +1,6 @@
 #include "devicedata/messages/JsonFields.hpp"
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/NumberText.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Devices::Messages {
@@ -86,7 +86,7 @@ std::optional<std::string> Text(const Json* value) {
     if (!value || value->is_null()) return std::nullopt;
     if (value->is_string()) return value->get<std::string>();
     if (value->is_boolean()) return value->get<bool>() ? "True" : "False";
-    if (value->is_number_float()) return JsonWrite::NumberText(value->get<double>());
+    if (value->is_number_float()) return ::Varnok::Text::NumberText(value->get<double>());
     if (value->is_number()) return value->dump();
     CannotConvert(*value, "String");
 }
@@ -155,48 +155,6 @@ const Json& List(const Json* value) {
 namespace JsonWrite {
 
 std::string Date(const DateTime& value) { return Varnok::Text::FormatDate(value, "o"); }
-
-std::string NumberText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // The shortest digits that read back to the value, laid out as the platform's
-    // default format does: plain from 1E-05 up to below 1E+15, else "d.dddE+XX".
-    const bool negative = value < 0;
-    std::string mantissa;
-    int exponent = 0;
-    {
-        std::string text = fmt::format("{}", std::fabs(value));
-        const auto e = text.find('e');
-        std::string body = e == std::string::npos ? text : text.substr(0, e);
-        int exp10 = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
-        const auto dot = body.find('.');
-        std::string intPart = dot == std::string::npos ? body : body.substr(0, dot);
-        std::string fracPart = dot == std::string::npos ? std::string() : body.substr(dot + 1);
-        std::string all = intPart + fracPart;
-        int pointAt = static_cast<int>(intPart.size()) + exp10;
-        const auto first = all.find_first_not_of('0');
-        if (first == std::string::npos) return "0";
-        pointAt -= static_cast<int>(first);
-        all.erase(0, first);
-        while (!all.empty() && all.back() == '0') all.pop_back();
-        mantissa = all;
-        exponent = pointAt - 1;
-    }
-    std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -5) {
-        out += mantissa.substr(0, 1);
-        if (mantissa.size() > 1) out += "." + mantissa.substr(1);
-        out += fmt::format("E{}{:02}", exponent < 0 ? '-' : '+', std::abs(exponent));
-    } else if (exponent < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
-    } else if (static_cast<int>(mantissa.size()) <= exponent + 1) {
-        out += mantissa + std::string(static_cast<std::size_t>(exponent + 1) - mantissa.size(), '0');
-    } else {
-        out += mantissa.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-               mantissa.substr(static_cast<std::size_t>(exponent + 1));
-    }
-    return out;
-}
 
 Json Double(double value) {
     if (std::isnan(value)) return "NaN";
