@@ -1,14 +1,13 @@
 #include "devicedata/messages/JsonFields.hpp"
 
 #include <cmath>
-#include <limits>
-#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/NumberText.hpp"
 #include "core/text/StringExtensions.hpp"
 
@@ -34,17 +33,8 @@ const char* KindName(const Json& value) {
 template <class I>
 std::optional<I> Integer(const Json* value, std::string_view to) {
     if (!value) return std::nullopt;
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        if (std::in_range<I>(number)) return static_cast<I>(number);
-    } else if (value->is_number_integer()) {
-        const auto number = value->get<std::int64_t>();
-        if (std::in_range<I>(number)) return static_cast<I>(number);
-    } else if (value->is_number_float()) {
-        const double number = value->get<double>();
-        if (std::trunc(number) == number && number >= static_cast<double>(std::numeric_limits<I>::min()) &&
-            number <= static_cast<double>(std::numeric_limits<I>::max()))
-            return static_cast<I>(number);
+    if (value->is_number()) {
+        if (auto number = ::Varnok::Text::JsonInteger<I>(*value, true)) return number;
     } else if (value->is_string()) {
         const auto& text = value->get_ref<const std::string&>();
         std::optional<I> parsed;
@@ -72,11 +62,8 @@ const Json& RequireObject(const Json& json) {
 namespace JsonRead {
 
 const Json* Member(const Json& object, std::string_view name, bool ignoreCase) {
+    if (!ignoreCase) return ::Varnok::Text::JsonMember(object, name);
     if (!object.is_object()) return nullptr;
-    if (!ignoreCase) {
-        auto it = object.find(name);
-        return it == object.end() ? nullptr : &*it;
-    }
     for (auto it = object.begin(); it != object.end(); ++it)
         if (::Varnok::Text::Ascii::EqualsIgnoreCase(it.key(), name)) return &*it;
     return nullptr;
