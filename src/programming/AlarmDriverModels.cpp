@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
-#include "core/text/JsonText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "programming/endpoint/JsonParser.hpp"
@@ -82,10 +82,9 @@ AlarmDriverStatusModel& AlarmDriverStatusModel::AddAlarm(const Alarm& alarm) {
 std::shared_ptr<AlarmDriverStatusModel> AlarmDriverStatusModel::FromJsonString(const std::string& json) {
     auto model = std::make_shared<AlarmDriverStatusModel>();
     model->SetIsValid(false);
-    const auto root = Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json);
-    const auto data = root.is_object() ? root.find("Data") : root.end();
-    if (!root.is_object() || data == root.end())
-        throw KeyNotFoundException("The given key was not present in the dictionary.");
+    const auto root = Domain::JsonReading::Parse(json);
+    const auto* data = Domain::JsonReading::Member(root, "Data");
+    if (data == nullptr) throw KeyNotFoundException("The given key was not present in the dictionary.");
     ParseAlarms(*data, *model);
     model->SetIsValid(true);
     return model;
@@ -104,15 +103,10 @@ void AlarmDriverStatusModel::ParseAlarms(const nlohmann::ordered_json& array, Al
             const auto index = names.find(*name);
             if (index == names.end())
                 throw KeyNotFoundException(fmt::format("The given key '{}' was not present in the dictionary.", *name));
-            auto value = element.find("Value");
-            if (value == element.end()) throw KeyNotFoundException("The given key was not present in the dictionary.");
+            const auto* value = Domain::JsonReading::Member(element, "Value");
             // The screen's items carry the flag inside their value object.
-            if (value->is_object()) {
-                const auto inner = value->find("Value");
-                if (inner == value->end())
-                    throw KeyNotFoundException("The given key was not present in the dictionary.");
-                value = inner;
-            }
+            if (value != nullptr && value->is_object()) value = Domain::JsonReading::Member(*value, "Value");
+            if (value == nullptr) throw KeyNotFoundException("The given key was not present in the dictionary.");
             if (!value->is_boolean())
                 throw InvalidOperationException(fmt::format(
                     "The requested operation requires an element of type 'Boolean', but the target element has "

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "core/text/JsonText.hpp"
 
+using Varnok::Text::JsonInteger;
+using Varnok::Text::JsonMember;
 using Varnok::Text::JsonTextLimits;
 using Varnok::Text::ParseJsonText;
 using Json = nlohmann::ordered_json;
@@ -68,6 +73,54 @@ TEST(JsonTextTest, TextWithinTheLimitsParsesAsTheLibraryParsesIt) {
     EXPECT_EQ(ParseJsonText<Json>(text), Json::parse(text));
     EXPECT_EQ(ParseJsonText<Json>(text).dump(), R"({"b":[1,2.5,"x\"]"],"a":{"c":null}})");
     EXPECT_EQ(ParseJsonText<nlohmann::json>(text), nlohmann::json::parse(text));
+}
+
+// The one rule of a whole number that fits: integer kinds by their value (an
+// unsigned beyond the signed range never wraps), floats only when asked and
+// only without a fraction.
+TEST(JsonTextTest, IntegersTakeOnlyWhatFits) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> asUInt8;
+        std::optional<std::int64_t> asInt32;
+        std::optional<std::int64_t> asInt32FromFloats;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0, 0, 0},
+        {"255", 255, 255, 255},
+        {"256", std::nullopt, 256, 256},
+        {"-1", std::nullopt, -1, -1},
+        {"2147483647", std::nullopt, 2147483647, 2147483647},
+        {"2147483648", std::nullopt, std::nullopt, std::nullopt},
+        {"-2147483648", std::nullopt, -2147483648LL, -2147483648LL},
+        {"18446744073709551615", std::nullopt, std::nullopt, std::nullopt},
+        {"3.0", std::nullopt, std::nullopt, 3},
+        {"3.5", std::nullopt, std::nullopt, std::nullopt},
+        {"2147483648.0", std::nullopt, std::nullopt, std::nullopt},
+        {"-2147483648.0", std::nullopt, std::nullopt, -2147483648LL},
+        {"\"7\"", std::nullopt, std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt},
+    };
+    const auto wide = [](auto value) { return value ? std::optional<std::int64_t>(*value) : std::nullopt; };
+    for (const auto& c : cases) {
+        const auto value = Json::parse(c.text);
+        EXPECT_EQ(wide(JsonInteger<std::uint8_t>(value)), c.asUInt8) << c.text;
+        EXPECT_EQ(wide(JsonInteger<std::int32_t>(value)), c.asInt32) << c.text;
+        EXPECT_EQ(wide(JsonInteger<std::int32_t>(value, true)), c.asInt32FromFloats) << c.text;
+    }
+    EXPECT_EQ(JsonInteger<std::uint64_t>(Json::parse("18446744073709551615")), UINT64_MAX);
+    EXPECT_EQ(JsonInteger<std::int64_t>(Json::parse("9223372036854775808.0"), true), std::nullopt);
+}
+
+TEST(JsonTextTest, MembersOfObjectsOnly) {
+    const auto object = Json::parse(R"({"a":null,"b":{"c":1}})");
+    ASSERT_NE(JsonMember(object, "a"), nullptr);
+    EXPECT_TRUE(JsonMember(object, "a")->is_null());
+    EXPECT_EQ(*JsonMember(object, "b"), Json::parse(R"({"c":1})"));
+    EXPECT_EQ(JsonMember(object, "c"), nullptr);
+    EXPECT_EQ(JsonMember(Json::parse(R"(["a"])"), "a"), nullptr);
+    EXPECT_EQ(JsonMember(Json::parse(R"("a")"), "a"), nullptr);
 }
 
 }  // namespace

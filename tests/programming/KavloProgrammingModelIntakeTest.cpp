@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <any>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +90,8 @@ TEST(KavloProgrammingModelIntake, BadDocumentsFailWithTheirSection) {
     const Json unknownAlarm = Alarm("Volcano");
     const Json lowPressure = Alarm("Pressure", {{"LowValue", {{"Value", 2.0}, {"Unit", {{"UnitCode", 0}}}}}});
     const Json badEncoder = Encoder("Unit Of Measure", "four");
+    // Beyond a signed 64-bit number: taken as such it would wrap to -1.
+    const Json hugeEncoder = Encoder("Unit Of Measure", std::numeric_limits<std::uint64_t>::max());
     const Json flowWithoutSelections =
         Json::array({{{"Name", "Flow"}, {"ParameterType", "Screen"}, {"Value", {{"Value", "x"}}}}});
     const Json unknownScreen = Json::array({{{"Name", "Sunset"}, {"ParameterType", "Screen"}, {"Enabled", true}}});
@@ -108,6 +111,8 @@ TEST(KavloProgrammingModelIntake, BadDocumentsFailWithTheirSection) {
          lowPressure},
         {"an encoder value that is no integer", Document(Json::array({badEncoder})), "Deserializing Encoder",
          badEncoder},
+        {"an encoder value beyond any integer it could be", Document(Json::array({hugeEncoder})),
+         "Deserializing Encoder", hugeEncoder},
         {"an unknown encoder setting", Document(Json::array({Encoder("Colour", 3)})), "Deserializing Encoder",
          Encoder("Colour", 3)},
         {"a flow choice without selections", Document(flowWithoutSelections), "Deserializing Screens",

@@ -3,8 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <vector>
 
 #include "app/modules/ApiException.hpp"
@@ -12,6 +10,7 @@
 #include "core/Exceptions.hpp"
 #include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
+#include "domain/json/JsonReading.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -143,34 +142,19 @@ std::optional<fs::path> FakeData::FindFile(std::string_view methodName, const fs
 }
 
 std::optional<std::string> FakeData::GetStringValue(const JsonValue& parent, std::string_view property) {
-    const auto it = parent.find(property);
-    if (it == parent.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) {
+    const auto* found = Domain::JsonReading::Member(parent, property);
+    if (found == nullptr || found->is_null()) return std::nullopt;
+    if (!found->is_string()) {
         throw InvalidCastException(fmt::format("The member \"{}\" must be a string.", property));
     }
-    return it->get<std::string>();
+    return found->get<std::string>();
 }
 
 std::int32_t FakeData::GetIntValue(const JsonValue& parent, std::string_view property) {
-    const auto it = parent.find(property);
-    if (it == parent.end()) return 0;
-    if (it->is_number_integer()) {
-        const auto value =
-            it->is_number_unsigned()
-                ? static_cast<std::int64_t>(std::min<std::uint64_t>(it->get<std::uint64_t>(), std::uint64_t{1} << 40))
-                : it->get<std::int64_t>();
-        if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max()) {
-            return static_cast<std::int32_t>(value);
-        }
-    } else if (it->is_number_float()) {
-        const double value = it->get<double>();
-        if (std::isfinite(value) && value == std::floor(value) && value >= std::numeric_limits<std::int32_t>::min() &&
-            value <= std::numeric_limits<std::int32_t>::max()) {
-            return static_cast<std::int32_t>(value);
-        }
-    } else {
-        throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", property));
-    }
+    const auto* found = Domain::JsonReading::Member(parent, property);
+    if (found == nullptr) return 0;
+    if (!found->is_number()) throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", property));
+    if (const auto number = Domain::JsonReading::Whole<std::int32_t>(*found, true)) return *number;
     throw FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", property));
 }
 

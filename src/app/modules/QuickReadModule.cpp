@@ -1,6 +1,5 @@
 #include "app/modules/QuickReadModule.hpp"
 
-#include <limits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -17,8 +16,8 @@
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
-#include "core/text/JsonText.hpp"
 #include "domain/json/JsonNaming.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -43,7 +42,7 @@ FormatException WrongType(std::string_view member, std::string_view type) {
 JsonValue ParseDocument(const std::optional<std::string>& json) {
     if (!json) throw ArgumentNullException("json");
     try {
-        return Varnok::Text::ParseJsonText<JsonValue>(*json);
+        return Domain::JsonReading::Parse(*json);
     } catch (const JsonValue::parse_error& e) {
         throw FormatException(std::string("The JSON text is not valid: ") + e.what());
     }
@@ -57,31 +56,22 @@ JsonValue ParseObject(const std::optional<std::string>& json) {
 
 template <class T>
 T Integer(const JsonValue& object, std::string_view member, T fallback, std::string_view type) {
-    const auto found = object.find(std::string(member));
-    if (found == object.end()) return fallback;
-    const auto& value = *found;
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return static_cast<T>(number);
-    } else if (value.is_number_integer()) {
-        const auto number = value.get<std::int64_t>();
-        if (number >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-            number <= static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-            return static_cast<T>(number);
-    }
+    const auto* found = Domain::JsonReading::Member(object, member);
+    if (found == nullptr) return fallback;
+    if (const auto number = Domain::JsonReading::Whole<T>(*found)) return *number;
     throw WrongType(member, type);
 }
 
 bool Boolean(const JsonValue& object, std::string_view member, bool fallback) {
-    const auto found = object.find(std::string(member));
-    if (found == object.end()) return fallback;
+    const auto* found = Domain::JsonReading::Member(object, member);
+    if (found == nullptr) return fallback;
     if (!found->is_boolean()) throw WrongType(member, "a boolean");
     return found->get<bool>();
 }
 
 std::string String(const JsonValue& object, std::string_view member, std::string fallback) {
-    const auto found = object.find(std::string(member));
-    if (found == object.end() || found->is_null()) return fallback;
+    const auto* found = Domain::JsonReading::Member(object, member);
+    if (found == nullptr || found->is_null()) return fallback;
     if (!found->is_string()) throw WrongType(member, "a string");
     return found->get<std::string>();
 }

@@ -14,6 +14,7 @@
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/StringExtensions.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
 
@@ -94,11 +95,11 @@ std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& par
     constexpr std::int32_t AllDays = 90;
     if (IsBlank(parameters)) return AllDays;
     const auto document = HostServices::JsonDocumentOptions::Parse(*parameters);
-    if (!document.is_object() || !document.contains("interval")) return AllDays;
-    const auto& interval = document.at("interval");
-    if (!interval.is_string()) throw FormatException("The data-log \"interval\" must be a JSON string.");
+    const auto* interval = Domain::JsonReading::Member(document, "interval");
+    if (interval == nullptr) return AllDays;
+    if (!interval->is_string()) throw FormatException("The data-log \"interval\" must be a JSON string.");
     // A text that is no decimal number keeps the default rather than asking for no days.
-    const std::int32_t days = StringExtensions::ToInt32(interval.get<std::string>()).value_or(AllDays);
+    const std::int32_t days = StringExtensions::ToInt32(interval->get<std::string>()).value_or(AllDays);
     // The walk reads the day before the first one asked: it must still be a calendar day.
     const std::int64_t mostDays = now.Ticks() / TimeSpan::TicksPerDay - 1;
     if (days < 1 || days > mostDays) {

@@ -1,11 +1,9 @@
 #include "commands/alarms/IrClearAlarmsCommand.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include "commands/alarms/AlarmBodies.hpp"
 #include "commands/base/ActionConfirmationCode.hpp"
 #include "core/Exceptions.hpp"
-#include "core/text/JsonText.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "platform/model/IdentityModels.hpp"
 
@@ -16,19 +14,13 @@ namespace {
 using Varnok::Communication::LCDRegister::Model::ProgramResponse;
 
 uint8_t RequestedAlarmFlags(const std::string& json) {
-    const auto root = Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json);
-    const auto fail = [] {
-        return InvalidOperationException(
+    const auto root = Domain::JsonReading::Parse(json);
+    const auto* flags = Domain::JsonReading::Path(root, {"Drissellcd", "AlarmConfiguration", "clearAlarms"});
+    const auto value = flags ? Domain::JsonReading::Whole<uint8_t>(*flags) : std::nullopt;
+    if (!value)
+        throw InvalidOperationException(
             "The request must hold Drissellcd.AlarmConfiguration.clearAlarms as a number from 0 to 255.");
-    };
-    if (!root.is_object() || !root.contains("Drissellcd")) throw fail();
-    const auto& lcd = root["Drissellcd"];
-    if (!lcd.is_object() || !lcd.contains("AlarmConfiguration")) throw fail();
-    const auto& configuration = lcd["AlarmConfiguration"];
-    if (!configuration.is_object() || !configuration.contains("clearAlarms")) throw fail();
-    const auto& flags = configuration["clearAlarms"];
-    if (!flags.is_number_integer() || flags.get<int64_t>() < 0 || flags.get<int64_t>() > 255) throw fail();
-    return static_cast<uint8_t>(flags.get<int64_t>());
+    return *value;
 }
 
 }  // namespace

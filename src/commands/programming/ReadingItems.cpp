@@ -6,6 +6,7 @@
 
 #include "core/Exceptions.hpp"
 #include "domain/json/JsonExtensions.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 
 namespace Varnok::Ostrel::Commands {
@@ -13,7 +14,7 @@ namespace Varnok::Ostrel::Commands {
 namespace Json = Domain::JsonExtensions;
 
 std::vector<std::uint32_t> CurrentReadings(const Json::JsonElement& root) {
-    const auto* data = root.is_object() && root.contains("Data") ? &root["Data"] : nullptr;
+    const auto* data = Domain::JsonReading::Member(root, "Data");
     if (data == nullptr) throw KeyNotFoundException("The request has no \"Data\".");
     if (!data->is_array()) throw InvalidOperationException("The request's \"Data\" is not an array.");
 
@@ -22,7 +23,8 @@ std::vector<std::uint32_t> CurrentReadings(const Json::JsonElement& root) {
         const auto id = Json::GetString(item, "Id");
         // "Value"."Value", the item's value object's own value.
         std::optional<std::uint32_t> reading;
-        if (item.is_object() && item.contains("Value")) reading = Json::GetValueAsUInt32(item["Value"], "Value");
+        if (const auto* value = Domain::JsonReading::Member(item, "Value"))
+            reading = Json::GetValueAsUInt32(*value, "Value");
         if (id && reading && *id == Ostrel::ParameterIds::EndpointCurrentReading) readings.push_back(*reading);
     }
     return readings;

@@ -1,13 +1,13 @@
 #include "commands/programming/SerialNumberCheck.hpp"
 
+#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
 void CheckSerialNumber(const Domain::JsonExtensions::JsonElement& document, std::optional<uint32_t> serialNumber) {
-    const auto* carried =
-        document.is_object() && document.contains("SerialNumber") ? &document["SerialNumber"] : nullptr;
+    const auto* carried = Domain::JsonReading::Member(document, "SerialNumber");
     if (carried == nullptr || carried->is_null()) return;
     if (Domain::JsonExtensions::GetValueAsUInt32(document, "SerialNumber") != serialNumber)
         throw Domain::Communication::ForwardErrorException(

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/text/CompositeFormat.hpp"
+#include "core/text/NumberText.hpp"
 #include "domain/endpoint/Endpoint.hpp"
 #include "domain/json/JsonValues.hpp"
 #include "endpoint/zel/status/KPXExtendedStatus.hpp"
@@ -38,9 +38,6 @@ std::optional<double> CachedCoordinate(const ResponseCache& cache, bool latitude
     if (!reply) return std::nullopt;
     return latitude ? reply->GPSCoordinates.Latitude() : reply->GPSCoordinates.Longitude();
 }
-
-// The platform's default number text ("1E-05", not fmt's "1e-05").
-std::string NumberText(double value) { return Text::Format("{0}", value); }
 
 }  // namespace
 
@@ -106,14 +103,14 @@ QuickReadDetailItem QuickReadDetailItem::Latitude() {
         },
         [](ResponseCache& cache) -> std::string {
             const auto value = CachedCoordinate(cache, true);
-            return value ? NumberText(*value) : NotAvailable;
+            return value ? Text::NumberText(*value) : NotAvailable;
         });
 }
 
 QuickReadDetailItem QuickReadDetailItem::Longitude() {
     return Line("Longitude", nullptr, [](ResponseCache& cache) -> std::string {
         const auto value = CachedCoordinate(cache, false);
-        return value ? NumberText(*value) : NotAvailable;
+        return value ? Text::NumberText(*value) : NotAvailable;
     });
 }
 

@@ -10,6 +10,7 @@
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
 #include "core/text/Encoding.hpp"
+#include "core/text/NumberText.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Text {
@@ -77,10 +78,7 @@ std::string DoubleText(double value, bool single, const Specifier& spec) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
     if (!general) return fmt::format("{:.{}f}", value, spec.precision < 0 ? 2 : spec.precision);
-    std::string text = single ? fmt::format("{}", static_cast<float>(value)) : fmt::format("{}", value);
-    const auto e = text.find('e');
-    if (e != std::string::npos) text[e] = 'E';
-    return text;
+    return single ? NumberText(static_cast<float>(value)) : NumberText(value);
 }
 
 std::string ValueText(const FormatArg& arg, std::string_view format) {

@@ -3,10 +3,15 @@
 // with a bound on its size and nesting. Deep values are copied, compared and
 // written recursively, so a text nested deep enough would overflow the stack
 // long after the parse itself; a huge one would take the memory of the host.
+#include <cmath>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Varnok::Text {
 
@@ -32,6 +37,34 @@ Json ParseJsonText(std::string_view text) {
         // Its message would repeat the number, which can be any length.
         throw Json::parse_error::create(101, 0, "a number is beyond the range of a double", nullptr);
     }
+}
+
+// The member `name` of `object`; null when `object` is no object or has no such member.
+template <class Json>
+const Json* JsonMember(const Json& object, std::string_view name) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+// A number of integer kind within the range of `I`; with `wholeFloats`, also a
+// floating-point number without a fraction within it. None for anything else.
+template <std::integral I, class Json>
+std::optional<I> JsonInteger(const Json& value, bool wholeFloats = false) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.template get<std::uint64_t>();
+        if (std::in_range<I>(number)) return static_cast<I>(number);
+    } else if (value.is_number_integer()) {
+        const auto number = value.template get<std::int64_t>();
+        if (std::in_range<I>(number)) return static_cast<I>(number);
+    } else if (wholeFloats && value.is_number_float()) {
+        const double number = value.template get<double>();
+        // The upper bound plus one is exact as a double even for 64-bit types.
+        if (std::trunc(number) == number && number >= static_cast<double>(std::numeric_limits<I>::min()) &&
+            number < static_cast<double>(std::numeric_limits<I>::max()) + 1.0)
+            return static_cast<I>(number);
+    }
+    return std::nullopt;
 }
 
 }  // namespace Varnok::Text

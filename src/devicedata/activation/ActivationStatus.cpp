@@ -7,10 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/devices/ReadStatus.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "devicedata/identity/DeviceEntry.hpp"
-#include "core/devices/ReadStatus.hpp"
 
 namespace Varnok::Devices::Model {
 namespace {
@@ -41,15 +42,7 @@ struct ActivationMessage {
 std::int32_t IntegerMember(const nlohmann::json& message, const char* name) {
     auto it = message.find(name);
     if (it == message.end()) return 0;
-    if (it->is_number_integer()) {
-        if (it->is_number_unsigned()) {
-            const auto value = it->get<std::uint64_t>();
-            if (value <= static_cast<std::uint64_t>(INT32_MAX)) return static_cast<std::int32_t>(value);
-        } else {
-            const auto value = it->get<std::int64_t>();
-            if (std::in_range<std::int32_t>(value)) return static_cast<std::int32_t>(value);
-        }
-    }
+    if (const auto value = ::Varnok::Text::JsonInteger<std::int32_t>(*it)) return *value;
     throw FormatException(fmt::format("The activation message member '{}' is not a 32-bit integer.", name));
 }
 

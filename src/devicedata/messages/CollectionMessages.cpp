@@ -1,6 +1,7 @@
 #include "devicedata/messages/CollectionMessages.hpp"
 
 #include "core/Exceptions.hpp"
+#include "core/text/NumberText.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Devices::Messages {
@@ -71,7 +72,7 @@ ExternalProfileRead::ExternalProfileRead(const ProfileRead& read, std::optional<
     if (!readingResolution) return;
     // Invariant culture both ways, whatever the process locale.
     const auto number = StringExtensions::ToDouble(value);
-    resolved = number ? JsonWrite::NumberText(*number * *readingResolution) : std::string();
+    resolved = number ? ::Varnok::Text::NumberText(*number * *readingResolution) : std::string();
 }
 void ExternalProfileRead::Write(Json& out) const { WriteFields(*this, out, ExternalProfileReadFields); }
 

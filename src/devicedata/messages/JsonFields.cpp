@@ -1,15 +1,14 @@
 #include "devicedata/messages/JsonFields.hpp"
 
 #include <cmath>
-#include <cstdlib>
-#include <limits>
-#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
+#include "core/text/NumberText.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Devices::Messages {
@@ -34,17 +33,8 @@ const char* KindName(const Json& value) {
 template <class I>
 std::optional<I> Integer(const Json* value, std::string_view to) {
     if (!value) return std::nullopt;
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        if (std::in_range<I>(number)) return static_cast<I>(number);
-    } else if (value->is_number_integer()) {
-        const auto number = value->get<std::int64_t>();
-        if (std::in_range<I>(number)) return static_cast<I>(number);
-    } else if (value->is_number_float()) {
-        const double number = value->get<double>();
-        if (std::trunc(number) == number && number >= static_cast<double>(std::numeric_limits<I>::min()) &&
-            number <= static_cast<double>(std::numeric_limits<I>::max()))
-            return static_cast<I>(number);
+    if (value->is_number()) {
+        if (auto number = ::Varnok::Text::JsonInteger<I>(*value, true)) return number;
     } else if (value->is_string()) {
         const auto& text = value->get_ref<const std::string&>();
         std::optional<I> parsed;
@@ -72,11 +62,8 @@ const Json& RequireObject(const Json& json) {
 namespace JsonRead {
 
 const Json* Member(const Json& object, std::string_view name, bool ignoreCase) {
+    if (!ignoreCase) return ::Varnok::Text::JsonMember(object, name);
     if (!object.is_object()) return nullptr;
-    if (!ignoreCase) {
-        auto it = object.find(name);
-        return it == object.end() ? nullptr : &*it;
-    }
     for (auto it = object.begin(); it != object.end(); ++it)
         if (::Varnok::Text::Ascii::EqualsIgnoreCase(it.key(), name)) return &*it;
     return nullptr;
@@ -86,7 +73,7 @@ std::optional<std::string> Text(const Json* value) {
     if (!value || value->is_null()) return std::nullopt;
     if (value->is_string()) return value->get<std::string>();
     if (value->is_boolean()) return value->get<bool>() ? "True" : "False";
-    if (value->is_number_float()) return JsonWrite::NumberText(value->get<double>());
+    if (value->is_number_float()) return ::Varnok::Text::NumberText(value->get<double>());
     if (value->is_number()) return value->dump();
     CannotConvert(*value, "String");
 }
@@ -155,48 +142,6 @@ const Json& List(const Json* value) {
 namespace JsonWrite {
 
 std::string Date(const DateTime& value) { return Varnok::Text::FormatDate(value, "o"); }
-
-std::string NumberText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    // The shortest digits that read back to the value, laid out as the platform's
-    // default format does: plain from 1E-05 up to below 1E+15, else "d.dddE+XX".
-    const bool negative = value < 0;
-    std::string mantissa;
-    int exponent = 0;
-    {
-        std::string text = fmt::format("{}", std::fabs(value));
-        const auto e = text.find('e');
-        std::string body = e == std::string::npos ? text : text.substr(0, e);
-        int exp10 = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
-        const auto dot = body.find('.');
-        std::string intPart = dot == std::string::npos ? body : body.substr(0, dot);
-        std::string fracPart = dot == std::string::npos ? std::string() : body.substr(dot + 1);
-        std::string all = intPart + fracPart;
-        int pointAt = static_cast<int>(intPart.size()) + exp10;
-        const auto first = all.find_first_not_of('0');
-        if (first == std::string::npos) return "0";
-        pointAt -= static_cast<int>(first);
-        all.erase(0, first);
-        while (!all.empty() && all.back() == '0') all.pop_back();
-        mantissa = all;
-        exponent = pointAt - 1;
-    }
-    std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -5) {
-        out += mantissa.substr(0, 1);
-        if (mantissa.size() > 1) out += "." + mantissa.substr(1);
-        out += fmt::format("E{}{:02}", exponent < 0 ? '-' : '+', std::abs(exponent));
-    } else if (exponent < 0) {
-        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
-    } else if (static_cast<int>(mantissa.size()) <= exponent + 1) {
-        out += mantissa + std::string(static_cast<std::size_t>(exponent + 1) - mantissa.size(), '0');
-    } else {
-        out += mantissa.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
-               mantissa.substr(static_cast<std::size_t>(exponent + 1));
-    }
-    return out;
-}
 
 Json Double(double value) {
     if (std::isnan(value)) return "NaN";

@@ -74,9 +74,6 @@ const Json& List(const Json* value);
 }  // namespace JsonRead
 
 namespace JsonWrite {
-// The platform's default text of a number, in the invariant culture: the shortest digits that
-// read back to it, plain from 1E-05 up to below 1E+15, else "d.dddE+XX".
-std::string NumberText(double value);
 std::string Date(const DateTime& value);
 // A number; NaN and the infinities as the texts "NaN", "Infinity" and "-Infinity".
 Json Double(double value);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/text/Ascii.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Ostrel::Domain::JsonExtensions {
@@ -50,15 +51,9 @@ const JsonElement* FindScalar(const JsonElement& element, std::string_view prope
 template <class T>
 T ReadInteger(const JsonElement& value) {
     if (!value.is_number()) ThrowWrongKind("Number", value);
-    if (value.is_number_float()) throw FormatException();
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (!std::in_range<T>(number)) throw FormatException();
-        return static_cast<T>(number);
-    }
-    const auto number = value.get<std::int64_t>();
-    if (!std::in_range<T>(number)) throw FormatException();
-    return static_cast<T>(number);
+    const auto number = Text::JsonInteger<T>(value);
+    if (!number) throw FormatException();
+    return *number;
 }
 
 std::string ReadText(const JsonElement& value) {

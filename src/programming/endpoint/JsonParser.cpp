@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/text/StringExtensions.hpp"
+#include "domain/json/JsonReading.hpp"
 
 namespace Varnok::Ostrel::Domain::Programmers {
 
@@ -12,25 +13,12 @@ namespace {
 
 using JsonElement = JsonParser::JsonElement;
 
-const JsonElement* Member(const JsonElement& element, std::string_view name) {
-    if (!element.is_object()) return nullptr;
-    const auto found = element.find(name);
-    return found == element.end() ? nullptr : &*found;
-}
+using JsonReading::Member;
 
 template <class T>
 std::optional<T> IntegerOf(const JsonElement* value) {
     if (value == nullptr) return std::nullopt;
-    if (value->is_number_unsigned()) {
-        const auto number = value->get<std::uint64_t>();
-        if (!std::in_range<T>(number)) return std::nullopt;
-        return static_cast<T>(number);
-    }
-    if (value->is_number_integer()) {
-        const auto number = value->get<std::int64_t>();
-        if (!std::in_range<T>(number)) return std::nullopt;
-        return static_cast<T>(number);
-    }
+    if (value->is_number_integer()) return JsonReading::Whole<T>(*value);
     if (!value->is_string()) return std::nullopt;
     const auto number = StringExtensions::ToInt64(value->get_ref<const std::string&>());
     if (!number || !std::in_range<T>(*number)) return std::nullopt;

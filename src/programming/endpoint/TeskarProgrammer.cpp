@@ -10,6 +10,7 @@
 
 #include "core/Exceptions.hpp"
 #include "core/text/StringExtensions.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -39,11 +40,8 @@ namespace {
 
 // The text of the item's "Value"."Value"; none when either is missing or null.
 std::optional<std::string> ValueText(const IProgrammer::JsonElement& element) {
-    if (!element.is_object()) return std::nullopt;
-    const auto outer = element.find("Value");
-    if (outer == element.end() || !outer->is_object()) return std::nullopt;
-    const auto inner = outer->find("Value");
-    if (inner == outer->end() || inner->is_null()) return std::nullopt;
+    const auto* inner = JsonReading::Path(element, {"Value", "Value"});
+    if (inner == nullptr || inner->is_null()) return std::nullopt;
     if (inner->is_string()) return inner->get<std::string>();
     if (inner->is_number()) return inner->dump();
     throw FormatException(fmt::format("The value {} is no text.", inner->dump()));
@@ -134,18 +132,14 @@ void TeskarProgrammer::Read(Varnok::Pelagon::IPacketSession& session, std::uint3
 }
 
 void TeskarProgrammer::Parse(const JsonElement& element, ProgrammingModel& model) {
-    if (!element.is_object()) return;
-    const auto id = element.find("Id");
-    if (id == element.end() || !id->is_string() || id->get_ref<const std::string&>().empty()) return;
-    ParserMapper()[id->get_ref<const std::string&>()](element, model);
+    const auto id = JsonReading::StringMember(element, "Id");
+    if (!id || id->empty()) return;
+    ParserMapper()[*id](element, model);
 }
 
 void TeskarProgrammer::Parse(std::span<const JsonElement> elements, ProgrammingModel& model) {
     for (const auto& element : elements) {
-        if (!element.is_object()) continue;
-        const auto type = element.find("ParameterType");
-        if (type == element.end() || !type->is_string() || type->get_ref<const std::string&>() != "Endpoint") continue;
-        Parse(element, model);
+        if (JsonReading::StringMember(element, "ParameterType") == "Endpoint") Parse(element, model);
     }
 }
 

@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
-#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "domain/json/JsonExtensions.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 #include "platform/model/ThresholdModels.hpp"
 #include "platform/model/Units.hpp"
@@ -40,12 +40,7 @@ namespace {
 constexpr std::uint8_t TemperatureAlarm = 1;
 constexpr std::uint8_t PressureAlarm = 8;
 
-// The member, or null when the element is no object or lacks it.
-const JsonElement* Member(const JsonElement& element, std::string_view name) {
-    if (!element.is_object()) return nullptr;
-    const auto found = element.find(name);
-    return found == element.end() ? nullptr : &*found;
-}
+using JsonReading::Member;
 
 bool HasParameterType(const JsonElement& item, std::string_view type) {
     return item.is_object() && JsonExtensions::GetString(item, "ParameterType") == type;
@@ -116,9 +111,9 @@ std::int32_t SelectedValue(const JsonElement& value) {
         return *number;
     }
     if (!value.is_number_integer()) throw FormatException(fmt::format("{} is not an integer", value.dump()));
-    const auto number = value.get<std::int64_t>();
-    if (!std::in_range<std::int32_t>(number)) throw FormatException(fmt::format("{} is out of range", number));
-    return static_cast<std::int32_t>(number);
+    const auto number = JsonReading::Whole<std::int32_t>(value);
+    if (!number) throw FormatException(fmt::format("{} is out of range", value.dump()));
+    return *number;
 }
 
 void ParseEncoderItem(const JsonElement& item, KavloProgrammingModel& model) {
@@ -308,7 +303,7 @@ std::unique_ptr<KavloProgrammingModel> KavloProgrammingModel::FromJsonString(std
     auto model = std::make_unique<KavloProgrammingModel>();
     model->SetIsValid(false);
     try {
-        const auto root = Varnok::Text::ParseJsonText<JsonElement>(json);
+        const auto root = JsonReading::Parse(json);
         if (!root.is_object()) throw InvalidOperationException("The programming document is not an object");
         const auto data = root.find("Data");
         if (data == root.end()) throw KeyNotFoundException("The programming document has no \"Data\"");

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/text/NumberText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "domain/models/ModelParameters.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
@@ -76,15 +77,6 @@ std::int32_t WholeNumber(double value) {
     if (rounded <= std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
     if (rounded >= std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
     return static_cast<std::int32_t>(rounded);
-}
-
-// The general number format: no grouping, as many decimals as the value has.
-std::string NumberText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-    std::string text = fmt::format("{}", value);
-    if (const auto e = text.find('e'); e != std::string::npos) text[e] = 'E';
-    return text;
 }
 
 Item MeterItem(std::string_view name, std::string_view id, GroupAndOrder group,
@@ -209,8 +201,9 @@ ParameterPtr MeterView::ReadMaxMeasurement(const Data& data) {
     const Meter meter(data);
     if (!meter.HasAnalogOutput() || !meter.HasMaximumMeasurement() || !meter.Unit) return nullptr;
     const double maximum = Round(*meter.Analog->MaximumMeasurement(*meter.Unit), 2);
-    return ReadParameter(Ostrel::Parameters::Meter420MaxMeasurement, GroupAndOrder::Meter420,
-                         fmt::format("{} {} per minute", NumberText(maximum), UnitTexts(*meter.Unit).Description()));
+    return ReadParameter(
+        Ostrel::Parameters::Meter420MaxMeasurement, GroupAndOrder::Meter420,
+        fmt::format("{} {} per minute", Varnok::Text::NumberText(maximum), UnitTexts(*meter.Unit).Description()));
 }
 
 ParameterPtr MeterView::ReadNumberOfPulses(const Data& data) {
@@ -218,9 +211,9 @@ ParameterPtr MeterView::ReadNumberOfPulses(const Data& data) {
     if (!meter.HasPulseOutputs()) return nullptr;
     const auto channel = meter.ScaledChannel();
     if (!channel || !channel->NumberOfPulses() || !meter.Unit) return nullptr;
-    return ReadParameter(
-        Ostrel::Parameters::MeterScaledUnscaledPulses, GroupAndOrder::MeterScaled,
-        fmt::format("{} per {}", NumberText(Round(*channel->NumberOfPulses(), 4)), UnitTexts(*meter.Unit).Singular()));
+    return ReadParameter(Ostrel::Parameters::MeterScaledUnscaledPulses, GroupAndOrder::MeterScaled,
+                         fmt::format("{} per {}", Varnok::Text::NumberText(Round(*channel->NumberOfPulses(), 4)),
+                                     UnitTexts(*meter.Unit).Singular()));
 }
 
 ParameterPtr MeterView::ReadPulseWidth(const Data& data) {
@@ -237,9 +230,9 @@ ParameterPtr MeterView::ReadUnscaledNumberOfPulses(const Data& data) {
     if (!meter.HasPulseOutputs() || !meter.Pulses) return nullptr;
     const auto channel = meter.Pulses->UnscaledChannel();
     if (!channel || !channel->NumberOfPulses() || !meter.Unit) return nullptr;
-    return ReadParameter(
-        Ostrel::Parameters::MeterUnscaledNumberOfPulses, GroupAndOrder::MeterUnscaled,
-        fmt::format("{} per {}", NumberText(Round(*channel->NumberOfPulses(), 1)), UnitTexts(*meter.Unit).Singular()));
+    return ReadParameter(Ostrel::Parameters::MeterUnscaledNumberOfPulses, GroupAndOrder::MeterUnscaled,
+                         fmt::format("{} per {}", Varnok::Text::NumberText(Round(*channel->NumberOfPulses(), 1)),
+                                     UnitTexts(*meter.Unit).Singular()));
 }
 
 template <>

@@ -1,16 +1,14 @@
 #include "commands/programming/register/RegisterProgramming.hpp"
 
-#include <limits>
 #include <memory>
 #include <string>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
-#include "core/text/JsonText.hpp"
+#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "viewmodel/response/DrissellcdData.hpp"
@@ -20,7 +18,7 @@ namespace Varnok::Ostrel::Commands {
 namespace {
 
 namespace Register = Varnok::Communication::LCDRegister;
-using Json = nlohmann::ordered_json;
+using Json = Domain::JsonReading::Json;
 using Domain::Communication::ForwardErrorException;
 using Model::CodedErrors;
 
@@ -29,9 +27,8 @@ using Model::CodedErrors;
 }
 
 const Json& Member(const Json& parent, std::string_view name) {
-    if (!parent.is_object()) ThrowParsing(name);
-    const auto found = parent.find(name);
-    if (found == parent.end()) ThrowParsing(name);
+    const Json* found = Domain::JsonReading::Member(parent, name);
+    if (found == nullptr) ThrowParsing(name);
     return *found;
 }
 
@@ -43,13 +40,13 @@ Register::Model::MeterConfiguration EmptyMeterConfiguration() {
 
 template <class Field>
 void Read(const Json& configuration, std::string_view name, Field& field) {
-    const auto found = configuration.find(name);
+    const Json* found = Domain::JsonReading::Member(configuration, name);
     // A record short of a member would write that member's empty value over the register's.
-    if (found == configuration.end()) ThrowParsing("MeterConfiguration");
-    const bool whole = found->is_number_unsigned() || (found->is_number_integer() && found->get<int64_t>() >= 0);
-    if (!whole || found->get<uint64_t>() > std::numeric_limits<Field>::max())
+    if (found == nullptr) ThrowParsing("MeterConfiguration");
+    const auto count = Domain::JsonReading::Whole<Field>(*found);
+    if (!count)
         throw FormatException(fmt::format("MeterConfiguration.{} is not a {}-bit count.", name, 8 * sizeof(Field)));
-    field = static_cast<Field>(found->get<uint64_t>());
+    field = *count;
 }
 
 Register::Model::MeterConfiguration MeterConfigurationOf(const Json& configuration) {
@@ -81,7 +78,7 @@ void GetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg,
 void SetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg, std::string_view json) {
     using Register::Model::ProgramResponse;
     const auto information = reg.GetManufacturingInformation();
-    const auto request = Varnok::Text::ParseJsonText<Json>(json);
+    const auto request = Domain::JsonReading::Parse(json);
     const auto& drissellcd = Member(request, "Drissellcd");
     const auto& serialNumber = Member(Member(drissellcd, "ManufacturingInformation"), "SerialNumber");
     if (!serialNumber.is_string()) throw InvalidOperationException("SerialNumber is not a text.");
