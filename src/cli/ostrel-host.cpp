@@ -46,8 +46,7 @@ protected:
             if (Varnok::IO::RetryInterrupted([&] { return ::poll(fds, wake_[0] >= 0 ? 2 : 1, -1); }) < 0)
                 return traits_type::eof();
             if (fds[1].revents != 0) return traits_type::eof();
-            const auto n = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-            if (n < 0 && errno == EINTR) continue;
+            const auto n = Varnok::IO::RetryInterrupted([&] { return ::read(STDIN_FILENO, buffer_, sizeof buffer_); });
             if (n <= 0) return traits_type::eof();
             setg(buffer_, buffer_, buffer_ + n);
             return traits_type::to_int_type(*gptr());

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 extern char** environ;
 
@@ -74,11 +75,9 @@ void HostProcess::Send(const std::string& line) {
     const std::string text = line + "\n";
     std::size_t written = 0;
     while (written < text.size()) {
-        const auto n = ::write(in_, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw IOException(std::string("Unable to write to the host: ") + std::strerror(errno));
-        }
+        const auto n =
+            Varnok::IO::RetryInterrupted([&] { return ::write(in_, text.data() + written, text.size() - written); });
+        if (n < 0) throw IOException(std::string("Unable to write to the host: ") + std::strerror(errno));
         written += static_cast<std::size_t>(n);
     }
 }
@@ -93,8 +92,7 @@ std::optional<std::string> HostProcess::ReadLine() {
         }
         if (out_ < 0) return std::nullopt;
         char chunk[4096];
-        const auto n = ::read(out_, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
+        const auto n = Varnok::IO::RetryInterrupted([&] { return ::read(out_, chunk, sizeof chunk); });
         if (n <= 0) {
             if (buffer_.empty()) return std::nullopt;
             std::string rest = std::move(buffer_);
@@ -117,11 +115,10 @@ std::optional<std::string> HostProcess::ReadLineWithin(std::chrono::milliseconds
         }
         pollfd ready{out_, POLLIN, 0};
         const int n = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
-        if (n < 0 && errno != EINTR) throw IOException(std::string("poll: ") + std::strerror(errno));
+        if (n < 0 && !Varnok::IO::Interrupted()) throw IOException(std::string("poll: ") + std::strerror(errno));
         if (n <= 0) continue;
         char chunk[4096];
-        const auto got = ::read(out_, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
+        const auto got = Varnok::IO::RetryInterrupted([&] { return ::read(out_, chunk, sizeof chunk); });
         // At its end: ReadLine hands back what is left.
         if (got <= 0) break;
         buffer_.append(chunk, static_cast<std::size_t>(got));
@@ -151,9 +148,8 @@ int HostProcess::Finish() {
     if (exit_) return *exit_;
     CloseInput();
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0) {
-        if (errno != EINTR) throw IOException(std::string("waitpid: ") + std::strerror(errno));
-    }
+    if (Varnok::IO::RetryInterrupted([&] { return ::waitpid(pid_, &status, 0); }) < 0)
+        throw IOException(std::string("waitpid: ") + std::strerror(errno));
     exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return *exit_;
 }

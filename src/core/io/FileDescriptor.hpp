@@ -47,13 +47,17 @@ inline std::string Shown(const std::string& text) { return Shown(std::string_vie
 // IOException "Unable to <what> '<path>': <the error's text>".
 [[noreturn]] void ThrowFailure(std::string_view what, const std::filesystem::path& path, int error);
 
+// Whether a failed call was only interrupted by a signal (its errno, or `error`).
+inline bool Interrupted(int error) { return error == EINTR; }
+inline bool Interrupted() { return Interrupted(errno); }
+
 // Runs `call` (a system call returning -1 and errno on failure) again for as
 // long as a signal interrupts it; its last result, errno as that left it.
 template <class Call>
 auto RetryInterrupted(Call&& call) {
     for (;;) {
         const auto result = call();
-        if (result != -1 || errno != EINTR) return result;
+        if (result != -1 || !Interrupted()) return result;
     }
 }
 

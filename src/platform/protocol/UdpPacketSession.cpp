@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/NoLog.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
@@ -136,7 +137,7 @@ std::shared_ptr<PelagonPacket> UdpPacketSession::Receive() {
                                     RawFrameText(BuiltFrame{{datagram.begin(), datagram.end()}, {}}, '-')));
             return std::make_shared<PelagonPacket>(PelagonFramingPacket::Create(datagram));
         }
-        if (error != EAGAIN && error != EWOULDBLOCK && error != EINTR) {
+        if (error != EAGAIN && error != EWOULDBLOCK && !Varnok::IO::Interrupted(error)) {
             const IOException exception(ErrnoText(error));
             log_->Error("UDP Receive Socket Exception", exception);
             return ServerErrorPacket();

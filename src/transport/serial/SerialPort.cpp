@@ -322,10 +322,7 @@ void SerialPort::ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t genera
             if (shared->generation != generation) return;
         }
         pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
+        if (Varnok::IO::RetryInterrupted([&] { return ::poll(fds, 2, -1); }) < 0) break;
         if (fds[1].revents != 0) return;
         if ((fds[0].revents & POLLIN) != 0) {
             ssize_t n;
@@ -347,7 +344,7 @@ void SerialPort::ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t genera
                 shared->eventCv.notify_all();
                 continue;
             }
-            if (n < 0 && (error == EAGAIN || error == EINTR)) continue;
+            if (n < 0 && (error == EAGAIN || Varnok::IO::Interrupted(error))) continue;
         } else if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) {
             continue;
         }
@@ -426,7 +423,7 @@ void SerialPort::Write(std::span<const uint8_t> bytes) {
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n =
-            IO::RetryInterrupted([&] { return ::write(fd_, bytes.data() + written, bytes.size() - written); });
+            Varnok::IO::RetryInterrupted([&] { return ::write(fd_, bytes.data() + written, bytes.size() - written); });
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -438,7 +435,7 @@ void SerialPort::Write(std::span<const uint8_t> bytes) {
         ::poll(&out, 1, kWritePollMilliseconds);
     }
     // Reply time-outs start once the bytes have left, not when they were queued.
-    if (IO::RetryInterrupted([&] { return ::tcdrain(fd_); }) != 0)
+    if (Varnok::IO::RetryInterrupted([&] { return ::tcdrain(fd_); }) != 0)
         throw IOException("Writing to '" + portName_ + "' failed: " + ErrnoText(errno));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "core/io/FileDescriptor.hpp"
 #include "transport/tcp/TcpCommunications.hpp"
 
 namespace Varnok::Communication::Tcp {
@@ -62,7 +63,7 @@ void AcceptLoop::Accept(Run& run, int descriptor) {
         }
         if (client < 0) {
             const int error = errno;
-            if (error == EINTR || error == ECONNABORTED) continue;
+            if (Varnok::IO::Interrupted(error) || error == ECONNABORTED) continue;
             SocketException failure(error);
             // Per-connection failures (resources short for a moment) leave the listener usable.
             if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM || error == EPROTO) {
