@@ -118,18 +118,18 @@ MethodBinding Bind() {
             }};
 }
 
-// The method hands its call to the module's `Post` and runs `Member` there on
-// an object of its own: the work holds nothing of the module it outlives.
+// The method hands its call to the module's `Queue()` and runs `Member` there
+// on an object of its own: neither the method nor its work holds the module.
 template <auto Member>
-MethodBinding BindPosted() {
+MethodBinding BindQueued() {
     using Of = BindingDetail::MemberOf<decltype(Member)>;
     using C = typename Of::Class;
     return {&typeid(C), [](Host::ModuleBuilder& builder, void* module, const MethodSpec& method) {
                 BindingDetail::Check<Member>(method);
-                auto* self = static_cast<C*>(module);
                 builder.AddMethod(
-                    method.Name, method.Kind, [self](const Host::Arguments& args, Host::PromisePtr promise) {
-                        self->Post([args, promise]() mutable {
+                    method.Name, method.Kind,
+                    [queue = static_cast<C*>(module)->Queue()](const Host::Arguments& args, Host::PromisePtr promise) {
+                        queue([args, promise]() mutable {
                             C work;
                             BindingDetail::Call<Member>(work, args, promise, std::make_index_sequence<Of::Count>{});
                         });

@@ -111,7 +111,9 @@ SettingsModule::SettingsModule() = default;
 
 SettingsModule::SettingsModule(Varnok::Services::ThreadPool& pool) : queue_(std::make_shared<SerialQueue>(pool)) {}
 
-void SettingsModule::Post(std::function<void()> work) { queue_->Post(std::move(work)); }
+std::function<void(std::function<void()>)> SettingsModule::Queue() const {
+    return [queue = queue_](std::function<void()> work) { queue->Post(std::move(work)); };
+}
 
 void SettingsModule::GetSettings(ReactPromise& promise) {
     Answer(promise, [] { return Settings::Json(); });

@@ -28,8 +28,9 @@ public:
     // Replaces the whole set of switches.
     void UpdateFeatureFlags(const std::optional<std::string>& json, ReactPromise& promise);
 
-    // Runs `work` on the module's queue, after the work posted before it.
-    void Post(std::function<void()> work);
+    // Hands work to the module's queue, after the work handed before it; it
+    // shares the queue, so it may outlive the module.
+    std::function<void(std::function<void()>)> Queue() const;
 
     static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
 
