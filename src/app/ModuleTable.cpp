@@ -1,157 +1,297 @@
 #include "app/ModuleTable.hpp"
 
+#include "app/MethodBinding.hpp"
+#include "app/ReactPackageProvider.hpp"
+#include "app/modules/AlarmsModule.hpp"
+#include "app/modules/ComPortModule.hpp"
+#include "app/modules/DeviceModule.hpp"
+#include "app/modules/EndpointActionsModule.hpp"
+#include "app/modules/FileSystemModule.hpp"
+#include "app/modules/IrCommunicationDeviceModule.hpp"
+#include "app/modules/MiscMeterModule.hpp"
+#include "app/modules/OperatingModeModule.hpp"
+#include "app/modules/ProgrammingModule.hpp"
+#include "app/modules/QuickReadModule.hpp"
+#include "app/modules/ReactConnector.hpp"
+#include "app/modules/SettingsModule.hpp"
+#include "app/modules/TestActionModule.hpp"
+#include "app/modules/TestModule.hpp"
+
 namespace Varnok::Ostrel {
 
 namespace {
+
+using namespace Modules;
+using Host::ModuleBuilder;
+using Package = ReactPackageProvider;
 
 constexpr auto P = MethodReturnType::Promise;
 constexpr auto V = MethodReturnType::Void;
 constexpr auto Text = ArgumentType::Text;
 constexpr auto Integer = ArgumentType::Integer;
 
+std::shared_ptr<void> CreateQuickRead(ModuleBuilder& b, const Package& p) {
+    return QuickReadModule::Create(b, p.Services(), p.ModuleOptions().RadioChannels);
+}
+std::shared_ptr<void> CreateSettings(ModuleBuilder& b, const Package& p) {
+    return SettingsModule::Create(b, p.Services());
+}
+std::shared_ptr<void> CreateProgramming(ModuleBuilder& b, const Package& p) {
+    return ProgrammingModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+}
+std::shared_ptr<void> CreateTestAction(ModuleBuilder& b, const Package& p) {
+    return TestActionModule::Create(b, p.Services());
+}
+std::shared_ptr<void> CreateComPort(ModuleBuilder& b, const Package& p) {
+    return ComPortModule::Create(b, p.Services(), p.ModuleOptions().SerialDevices);
+}
+std::shared_ptr<void> CreateIrCommunicationDevice(ModuleBuilder& b, const Package& p) {
+    return IrCommunicationDeviceModule::Create(b, p.Services());
+}
+std::shared_ptr<void> CreateFileSystem(ModuleBuilder& b, const Package& p) {
+    return FileSystemModule::Create(b, p.Services());
+}
+std::shared_ptr<void> CreateConnector(ModuleBuilder& b, const Package& p) {
+    const auto& options = p.ModuleOptions();
+    ReactConnector::Platform platform;
+    platform.SerialDevices = options.SerialDevices;
+    return ReactConnector::Create(b, p.Services(), *options.DeviceCommands, options.Channels, std::move(platform),
+                                  Package::BuiltDataLog(p.Services().Clock, options.LibrarySettings));
+}
+std::shared_ptr<void> CreateOperatingMode(ModuleBuilder& b, const Package& p) {
+    return OperatingModeModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+}
+std::shared_ptr<void> CreateTest(ModuleBuilder& b, const Package& p) { return TestModule::Create(b, p.Services()); }
+std::shared_ptr<void> CreateMiscMeter(ModuleBuilder& b, const Package& p) {
+    return MiscMeterModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+}
+std::shared_ptr<void> CreateEndpointActions(ModuleBuilder& b, const Package& p) {
+    const auto& given = p.ModuleOptions();
+    EndpointActionsModule::Options options{given.OperationLogs, nullptr, given.LibrarySettings};
+    if (given.Channels) {
+        options.Channels = [channels = given.Channels](const Communication::CommConfiguration& c) {
+            return channels(c)();
+        };
+    }
+    return EndpointActionsModule::Create(b, p.Services(), std::move(options));
+}
+std::shared_ptr<void> CreateDevice(ModuleBuilder& b, const Package& p) { return DeviceModule::Create(b, p.Services()); }
+std::shared_ptr<void> CreateAlarms(ModuleBuilder& b, const Package& p) {
+    return AlarmsModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+}
+
 }  // namespace
 
 const std::vector<ModuleSpec>& NativeModuleTable() {
+    static const auto hook = ListenerHook();
+    static const auto action = BindWith<&ReactConnector::AddDeviceAction>();
     static const std::vector<ModuleSpec> table{
         {"QuickReadModule",
          "QuickReadModule",
+         CreateQuickRead,
          {
-             {"quickRead", P, {}, "QuickRead"},
-             {"clearBuffer", P, {}, "ClearBuffer"},
-             {"startZel", P, {}, "StartZel"},
-             {"stopZel", P, {}, "StopZel"},
-             {"startVor", P, {}, "StartVor"},
-             {"stopVor", P, {}, "Stopvor"},
-             {"quickReadDetails", P, {{"json", Text}}, "QuickReadDetails"},
-             {"dataExtraction", P, {{"json", Text}}, "DataExtraction"},
-             {"removeListeners", V, {{"count", Integer}}, "RemoveListeners"},
-             {"addListener", V, {{"eventName", Text}}, ""},
+             {"quickRead", P, {}, "QuickRead", Bind<&QuickReadModule::QuickRead>()},
+             {"clearBuffer", P, {}, "ClearBuffer", Bind<&QuickReadModule::ClearBuffer>()},
+             {"startZel", P, {}, "StartZel", Bind<&QuickReadModule::StartZel>()},
+             {"stopZel", P, {}, "StopZel", Bind<&QuickReadModule::StopZel>()},
+             {"startVor", P, {}, "StartVor", Bind<&QuickReadModule::StartVor>()},
+             {"stopVor", P, {}, "Stopvor", Bind<&QuickReadModule::Stopvor>()},
+             {"quickReadDetails", P, {{"json", Text}}, "QuickReadDetails", Bind<&QuickReadModule::QuickReadDetails>()},
+             {"dataExtraction", P, {{"json", Text}}, "DataExtraction", Bind<&QuickReadModule::DataExtraction>()},
+             {"removeListeners", V, {{"count", Integer}}, "RemoveListeners", Bind<&QuickReadModule::RemoveListeners>()},
+             {"addListener", V, {{"eventName", Text}}, "", Bind<&QuickReadModule::AddListener>()},
          },
          {"quickReadUpdate", "quickReadDetailsUpdate"}},
         {"SettingsModule",
          "SettingsModule",
+         CreateSettings,
          {
-             {"getSettings", P, {}, "GetSettings"},
-             {"updateSettings", P, {{"json", Text}}, "UpdateSettings"},
-             {"updateFeatureFlags", P, {{"json", Text}}, "UpdateFeatureFlags"},
-             {"refreshSettings", P, {}, "RefreshSettings"},
+             {"getSettings", P, {}, "GetSettings", BindQueued<&SettingsModule::GetSettings>()},
+             {"updateSettings", P, {{"json", Text}}, "UpdateSettings", BindQueued<&SettingsModule::UpdateSettings>()},
+             {"updateFeatureFlags",
+              P,
+              {{"json", Text}},
+              "UpdateFeatureFlags",
+              BindQueued<&SettingsModule::UpdateFeatureFlags>()},
+             {"refreshSettings", P, {}, "RefreshSettings", BindQueued<&SettingsModule::RefreshSettings>()},
          },
          {}},
         {"ProgrammingModule",
          "ProgrammingModule",
+         CreateProgramming,
          {
-             {"getProgramData", P, {}, "GetProgramData"},
-             {"setProgramData", P, {{"data", Text}}, "SetProgramData"},
-             {"getBillingUnitsValues", P, {{"args", Text}}, "GetBillingUnitsValues"},
-             {"getMeter420Properties", P, {{"args", Text}}, "GetMeter420Properties"},
-             {"getMeterPulsesProperties", P, {{"args", Text}}, "GetMeterPulsesProperties"},
-             {"getMeterPulseWidthProperties", P, {{"args", Text}}, "GetMeterPulseWidthProperties"},
-             {"getMeterPulseWidthMax", P, {{"args", Text}}, "GetMeterPulseWidthMax"},
+             {"getProgramData", P, {}, "GetProgramData", Bind<&ProgrammingModule::GetProgramData>()},
+             {"setProgramData", P, {{"data", Text}}, "SetProgramData", Bind<&ProgrammingModule::SetProgramData>()},
+             {"getBillingUnitsValues",
+              P,
+              {{"args", Text}},
+              "GetBillingUnitsValues",
+              Bind<&ProgrammingModule::GetBillingUnitsValues>()},
+             {"getMeter420Properties",
+              P,
+              {{"args", Text}},
+              "GetMeter420Properties",
+              Bind<&ProgrammingModule::GetMeter420Properties>()},
+             {"getMeterPulsesProperties",
+              P,
+              {{"args", Text}},
+              "GetMeterPulsesProperties",
+              Bind<&ProgrammingModule::GetMeterPulsesProperties>()},
+             {"getMeterPulseWidthProperties",
+              P,
+              {{"args", Text}},
+              "GetMeterPulseWidthProperties",
+              Bind<&ProgrammingModule::GetMeterPulseWidthProperties>()},
+             {"getMeterPulseWidthMax",
+              P,
+              {{"args", Text}},
+              "GetMeterPulseWidthMax",
+              Bind<&ProgrammingModule::GetMeterPulseWidthMax>()},
          },
          {}},
         {"TestActionModule",
          "TestActionModule",
+         CreateTestAction,
          {
-             {"testUserStorageUnique", P, {{"data", Text}}, "TestUserStorageUnique"},
-             {"testAction", P, {}, "TestAction"},
-             {"testResponse", P, {{"args", Text}}, "UpdateParameters"},
-             {"removeListeners", V, {{"count", Integer}}, ""},
-             {"addListener", V, {{"eventName", Text}}, ""},
+             {"testUserStorageUnique",
+              P,
+              {{"data", Text}},
+              "TestUserStorageUnique",
+              Bind<&TestActionModule::TestUserStorageUnique>()},
+             {"testAction", P, {}, "TestAction", Bind<&TestActionModule::TestAction>()},
+             {"testResponse", P, {{"args", Text}}, "UpdateParameters", Bind<&TestActionModule::UpdateParameters>()},
+             {"removeListeners", V, {{"count", Integer}}, "", hook},
+             {"addListener", V, {{"eventName", Text}}, "", hook},
          },
          {"testActionStatus"}},
         {"ComPortModule",
          "ComPortModule",
+         CreateComPort,
          {
-             {"getPorts", P, {}, "GetPorts"},
+             {"getPorts", P, {}, "GetPorts", Bind<&ComPortModule::GetPorts>()},
          },
          {}},
         {"IrCommunicationDeviceModule",
          "IrCommunicationDeviceModule",
+         CreateIrCommunicationDevice,
          {
-             {"writeConfiguration", P, {{"json", Text}}, "WriteConfiguration"},
+             {"writeConfiguration",
+              P,
+              {{"json", Text}},
+              "WriteConfiguration",
+              Bind<&IrCommunicationDeviceModule::WriteConfiguration>()},
          },
          {}},
         {"FileSystemModule",
          "FileSystemModule",
+         CreateFileSystem,
          {
-             {"readFile", P, {{"name", Text}}, "ReadFile"},
-             {"writeFile", P, {{"name", Text}, {"contents", Text}}, "WriteFile"},
-             {"getFileList", P, {}, "GetFileList"},
-             {"getExternalStorageDirectory", P, {}, "GetExternalStorageDirectory"},
+             {"readFile", P, {{"name", Text}}, "ReadFile", Bind<&FileSystemModule::ReadFile>()},
+             {"writeFile", P, {{"name", Text}, {"contents", Text}}, "WriteFile", Bind<&FileSystemModule::WriteFile>()},
+             {"getFileList", P, {}, "GetFileList", Bind<&FileSystemModule::GetFileList>()},
+             {"getExternalStorageDirectory",
+              P,
+              {},
+              "GetExternalStorageDirectory",
+              Bind<&FileSystemModule::GetExternalStorageDirectory>()},
          },
          {}},
+        // A device action is offered when this build has a command for its operation.
         {"ReactConnector",
          "ReactConnector",
+         CreateConnector,
          {
-             {"pickDownloadDirectory", P, {}, "PickDownloadDirectory"},
-             {"downloadData", P, {{"name", Text}, {"data", Text}}, "DownloadData"},
-             {"log", P, {{"message", Text}}, "Log"},
-             {"getSupportInfo", P, {}, "GetSupportInfo"},
-             {"copyToClipboard", P, {{"data", Text}}, "CopyToClipboard"},
-             {"checkForUpdates", P, {}, "CheckForUpdates"},
-             {"getStoreInfo", P, {}, "GetStoreInfo"},
-             {"browseFiles", P, {}, "BrowseFiles"},
-             {"readDevice", P, {}, "Read"},
-             {"cancel", P, {}, "Cancel"},
-             {"closeValve", P, {}, "CloseValve"},
-             {"partialValve", P, {}, "PartialValve"},
-             {"openValve", P, {}, "OpenValve"},
-             {"rehomeValve", P, {}, "ReHomeValve"},
-             {"storageModeValve", P, {}, "StorageModeValve"},
-             {"extractData", P, {{"parameters", Text}}, "ExtractData"},
-             {"forceRead", P, {{"parameters", Text}}, "ForceRead"},
-             {"clockSync", P, {{"parameters", Text}}, "ClockSync"},
-             {"deviceReset", P, {}, "DeviceReset"},
-             {"highPower", P, {}, "HighPower"},
+             {"pickDownloadDirectory", P, {}, "PickDownloadDirectory", Bind<&ReactConnector::PickDownloadDirectory>()},
+             {"downloadData",
+              P,
+              {{"name", Text}, {"data", Text}},
+              "DownloadData",
+              Bind<&ReactConnector::DownloadData>()},
+             {"log", P, {{"message", Text}}, "Log", Bind<&ReactConnector::Log>()},
+             {"getSupportInfo", P, {}, "GetSupportInfo", Bind<&ReactConnector::GetSupportInfo>()},
+             {"copyToClipboard", P, {{"data", Text}}, "CopyToClipboard", Bind<&ReactConnector::CopyToClipboard>()},
+             {"checkForUpdates", P, {}, "CheckForUpdates", Bind<&ReactConnector::CheckForUpdates>()},
+             {"getStoreInfo", P, {}, "GetStoreInfo", Bind<&ReactConnector::GetStoreInfo>()},
+             {"browseFiles", P, {}, "BrowseFiles", Bind<&ReactConnector::BrowseFiles>()},
+             {"readDevice", P, {}, "Read", action},
+             {"cancel", P, {}, "Cancel", Bind<&ReactConnector::Cancel>()},
+             {"closeValve", P, {}, "CloseValve", action},
+             {"partialValve", P, {}, "PartialValve", action},
+             {"openValve", P, {}, "OpenValve", action},
+             {"rehomeValve", P, {}, "ReHomeValve", action},
+             {"storageModeValve", P, {}, "StorageModeValve", action},
+             {"extractData", P, {{"parameters", Text}}, "ExtractData", BindWith<&ReactConnector::AddExtractData>()},
+             {"forceRead", P, {{"parameters", Text}}, "ForceRead", action},
+             {"clockSync", P, {{"parameters", Text}}, "ClockSync", action},
+             {"deviceReset", P, {}, "DeviceReset", action},
+             {"highPower", P, {}, "HighPower", action},
          },
          {}},
         {"OperatingModeModule",
          "OperatingModeModule",
+         CreateOperatingMode,
          {
-             {"operatingModeStart", P, {}, "OperatingModeStart"},
-             {"operatingModeStop", P, {}, "OperatingModeStop"},
-             {"operatingModePause", P, {}, "OperatingModePause"},
-             {"operatingModeActivate", P, {}, "OperatingModeActivate"},
-             {"operatingModeHibernate", P, {}, "OperatingModeHibernate"},
-             {"operatingModeTestMode", P, {}, "OperatingModeTestMode"},
+             {"operatingModeStart", P, {}, "OperatingModeStart", Bind<&OperatingModeModule::OperatingModeStart>()},
+             {"operatingModeStop", P, {}, "OperatingModeStop", Bind<&OperatingModeModule::OperatingModeStop>()},
+             {"operatingModePause", P, {}, "OperatingModePause", Bind<&OperatingModeModule::OperatingModePause>()},
+             {"operatingModeActivate",
+              P,
+              {},
+              "OperatingModeActivate",
+              Bind<&OperatingModeModule::OperatingModeActivate>()},
+             {"operatingModeHibernate",
+              P,
+              {},
+              "OperatingModeHibernate",
+              Bind<&OperatingModeModule::OperatingModeHibernate>()},
+             {"operatingModeTestMode",
+              P,
+              {},
+              "OperatingModeTestMode",
+              Bind<&OperatingModeModule::OperatingModeTestMode>()},
          },
          {}},
         {"TestModule",
          "TestModule",
+         CreateTest,
          {
-             {"getVars", P, {}, "GetVars"},
-             {"getVarsWithDelay", P, {}, "GetVarsWithDelay"},
-             {"getVarsThrows", P, {}, "GetVarsThrows"},
-             {"removeListeners", V, {{"count", Integer}}, ""},
-             {"addListener", V, {{"eventName", Text}}, ""},
+             {"getVars", P, {}, "GetVars", Bind<&TestModule::GetVars>()},
+             {"getVarsWithDelay", P, {}, "GetVarsWithDelay", Bind<&TestModule::GetVarsWithDelay>()},
+             {"getVarsThrows", P, {}, "GetVarsThrows", Bind<&TestModule::GetVarsThrows>()},
+             {"removeListeners", V, {{"count", Integer}}, "", hook},
+             {"addListener", V, {{"eventName", Text}}, "", hook},
          },
          {}},
         {"MiscMeterModule",
          "MiscMeterModule",
+         CreateMiscMeter,
          {
-             {"zeroTotalizer", P, {}, "ZeroTotalizer"},
+             {"zeroTotalizer", P, {}, "ZeroTotalizer", Bind<&MiscMeterModule::ZeroTotalizer>()},
          },
          {}},
         {"EndpointActionsModule",
          "EndpointActionsModule",
+         CreateEndpointActions,
          {
-             {"endpointActivation", P, {}, "EndpointActivation"},
-             {"forceRf", P, {}, "ForceRf"},
-             {"removeListeners", V, {{"count", Integer}}, ""},
-             {"addListener", V, {{"eventName", Text}}, ""},
+             {"endpointActivation", P, {}, "EndpointActivation", Bind<&EndpointActionsModule::EndpointActivation>()},
+             {"forceRf", P, {}, "ForceRf", Bind<&EndpointActionsModule::ForceRf>()},
+             {"removeListeners", V, {{"count", Integer}}, "", hook},
+             {"addListener", V, {{"eventName", Text}}, "", hook},
          },
          {"endpointActivationStatus", "forceRfStatus"}},
         {"DeviceModule",
          "DeviceModule",
+         CreateDevice,
          {
-             {"getDeviceList", P, {}, "GetDeviceList"},
+             {"getDeviceList", P, {}, "GetDeviceList", Bind<&DeviceModule::GetDeviceList>()},
          },
          {}},
         {"AlarmsModule",
          "AlarmsModule",
+         CreateAlarms,
          {
-             {"clearAlarms", P, {{"data", Text}}, "ClearAlarms"},
-             {"getActiveAlarms", P, {}, "GetActiveAlarms"},
+             {"clearAlarms", P, {{"data", Text}}, "ClearAlarms", Bind<&AlarmsModule::ClearAlarms>()},
+             {"getActiveAlarms", P, {}, "GetActiveAlarms", Bind<&AlarmsModule::GetActiveAlarms>()},
          },
          {}},
     };

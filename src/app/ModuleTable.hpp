@@ -1,11 +1,21 @@
 #pragma once
 // The JavaScript-visible surface: 14 native modules, their 71 methods with
-// kinds and argument types, and their events, in registration order.
+// kinds and argument types, and their events, in registration order. Each
+// row also names its module's factory and the member each method calls, so
+// a method's name is written here only.
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 namespace Varnok::Ostrel {
+
+namespace Host {
+class ModuleBuilder;
+}
+class ReactPackageProvider;
+struct MethodSpec;
 
 enum class MethodReturnType { Void, Promise };
 enum class ArgumentType { Text, Integer };
@@ -15,6 +25,14 @@ struct ArgumentSpec {
     ArgumentType Type;
 };
 
+// How a method is registered on its module object: `Add` registers its
+// wrapper on `module`, an object of `Class`, or leaves the method out (an
+// action this build has no command for). No class: any module's object.
+struct MethodBinding {
+    const std::type_info* Class = nullptr;
+    void (*Add)(Host::ModuleBuilder& builder, void* module, const MethodSpec& method) = nullptr;
+};
+
 struct MethodSpec {
     std::string_view Name;
     MethodReturnType Kind;
@@ -22,11 +40,16 @@ struct MethodSpec {
     // The module object's operation the wrapper calls; empty for a hook
     // that only reads its argument.
     std::string_view Operation;
+    MethodBinding Bind{};
 };
 
 struct ModuleSpec {
+    // Creates the module object and registers its methods against it.
+    using Factory = std::shared_ptr<void> (*)(Host::ModuleBuilder& builder, const ReactPackageProvider& package);
+
     std::string_view Name;
     std::string_view Class;
+    Factory Create;
     std::vector<MethodSpec> Methods;
     std::vector<std::string_view> Events;
 

@@ -44,10 +44,13 @@ public:
     static Modules::ReactConnector::DataLogRunner BuiltDataLog(
         Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings);
 
-private:
+    // What the module table's factories build from.
+    Modules::ModuleServices& Services() const { return services_; }
+    const Options& ModuleOptions() const { return options_; }
     // What the device commands of the modules run on.
     Commands::CommandEnvironment DeviceCommandEnvironment() const;
 
+private:
     Modules::ModuleServices& services_;
     Options options_;
 };

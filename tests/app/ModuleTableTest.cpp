@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/MethodBinding.hpp"
 #include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
+#include "app/modules/ReactError.hpp"
+#include "core/Exceptions.hpp"
 
 using namespace Varnok::Ostrel;
 
@@ -85,4 +91,91 @@ TEST(ModuleTableTest, ArgumentUnpacking) {
     // A number given for a text arrives as its JSON text.
     EXPECT_EQ(Host::UnpackArguments(J::parse("[12]"), one)[0].Text, "12");
     EXPECT_TRUE(Host::UnpackArguments(J::parse("[1]"), MethodSpec{"m", MethodReturnType::Promise, {}, "M"}).empty());
+}
+
+namespace {
+
+// The methods a binding registers, by name.
+struct Registered final : Host::ModuleBuilder {
+    void AddMethod(std::string_view name, MethodReturnType, Host::MethodWrapper wrapper) override {
+        methods[std::string(name)] = std::move(wrapper);
+    }
+    void AddInitializer(Host::Initializer) override {}
+    std::map<std::string, Host::MethodWrapper> methods;
+};
+
+// A module whose members record what they were given.
+struct Probe {
+    void Pair(const std::optional<std::string>& a, std::optional<std::string> b, Host::PromisePtr promise) {
+        promise->Resolve(a.value_or("-") + "," + b.value_or("-"));
+    }
+    void Settle(Modules::ReactPromise& promise) { promise.Resolve("settled"); }
+    void Count(std::int32_t count) { counts.push_back(count); }
+    std::vector<std::int32_t> counts;
+};
+
+Host::PromisePtr Promise(std::string& resolved) {
+    return std::make_shared<Modules::ReactPromise>([&resolved](const std::string& value) { resolved = value; },
+                                                   [](const Modules::ReactError&) {});
+}
+
+}  // namespace
+
+TEST(ModuleTableTest, EveryModuleHasAFactoryAndEveryMethodABinding) {
+    for (const auto& module : NativeModuleTable()) {
+        SCOPED_TRACE(std::string(module.Name));
+        EXPECT_NE(module.Create, nullptr);
+        for (const auto& method : module.Methods) {
+            SCOPED_TRACE(std::string(method.Name));
+            EXPECT_NE(method.Bind.Add, nullptr);
+        }
+    }
+}
+
+// A bound member gets the arguments in the row's order, then its promise.
+TEST(ModuleTableTest, ABoundMemberGetsTheRowsArgumentsInOrderThenItsPromise) {
+    const MethodSpec pair{"pair",
+                          MethodReturnType::Promise,
+                          {{"a", ArgumentType::Text}, {"b", ArgumentType::Text}},
+                          "Pair",
+                          Bind<&Probe::Pair>()};
+    const MethodSpec settle{"settle", MethodReturnType::Promise, {}, "Settle", Bind<&Probe::Settle>()};
+    const MethodSpec count{
+        "count", MethodReturnType::Void, {{"count", ArgumentType::Integer}}, "Count", Bind<&Probe::Count>()};
+    Probe probe;
+    Registered registered;
+    for (const auto* method : {&pair, &settle, &count}) method->Bind.Add(registered, &probe, *method);
+
+    std::string resolved;
+    registered.methods.at("pair")(Host::UnpackArguments(Modules::JsValue::parse(R"(["x"])"), pair), Promise(resolved));
+    EXPECT_EQ(resolved, "x,-");
+    registered.methods.at("settle")({}, Promise(resolved));
+    EXPECT_EQ(resolved, "settled");
+    registered.methods.at("count")(Host::UnpackArguments(Modules::JsValue::parse("[7]"), count), nullptr);
+    EXPECT_EQ(probe.counts, std::vector<std::int32_t>{7});
+}
+
+// Registration fails at once for a member that does not fit its row or a
+// module object of another class than the row's members.
+TEST(ModuleTableTest, ABindingThatDoesNotFitItsRowOrItsModuleFailsAtRegistration) {
+    const std::vector<MethodSpec> misfits{
+        {"pair", MethodReturnType::Promise, {{"a", ArgumentType::Text}}, "Pair", Bind<&Probe::Pair>()},
+        {"pair",
+         MethodReturnType::Void,
+         {{"a", ArgumentType::Text}, {"b", ArgumentType::Text}},
+         "Pair",
+         Bind<&Probe::Pair>()},
+        {"count", MethodReturnType::Void, {{"count", ArgumentType::Text}}, "Count", Bind<&Probe::Count>()},
+        {"count", MethodReturnType::Promise, {{"count", ArgumentType::Integer}}, "Count", Bind<&Probe::Count>()},
+    };
+    Probe probe;
+    for (const auto& method : misfits) {
+        Registered registered;
+        EXPECT_THROW(method.Bind.Add(registered, &probe, method), Varnok::InvalidOperationException);
+        EXPECT_TRUE(registered.methods.empty());
+    }
+    Registered registered;
+    EXPECT_THROW(AddTableMethods(registered, "DeviceModule", probe), Varnok::InvalidOperationException);
+    EXPECT_THROW(AddTableMethods(registered, "NoSuchModule", probe), Varnok::InvalidOperationException);
+    EXPECT_TRUE(registered.methods.empty());
 }

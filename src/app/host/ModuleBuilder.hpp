@@ -45,13 +45,6 @@ public:
     virtual void AddInitializer(Initializer initializer) = 0;
 };
 
-// The event emitter's two hooks ("removeListeners", "addListener") for a
-// module whose events the host delivers to every listener: nothing to do.
-inline void AddListenerHooks(ModuleBuilder& builder) {
-    for (const char* hook : {"removeListeners", "addListener"})
-        builder.AddMethod(hook, MethodReturnType::Void, [](const Arguments&, PromisePtr) {});
-}
-
 // Creates the module object and registers its methods against it.
 using ModuleProvider = std::function<std::shared_ptr<void>(ModuleBuilder& builder)>;
 

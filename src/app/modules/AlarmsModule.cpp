@@ -1,5 +1,6 @@
 #include "app/modules/AlarmsModule.hpp"
 
+#include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "commands/alarms/IrClearAlarmsCommand.hpp"
 #include "commands/alarms/IrGetActiveAlarmsCommand.hpp"
@@ -32,13 +33,7 @@ std::shared_ptr<void> AlarmsModule::Create(Host::ModuleBuilder& builder, ModuleS
                                            Commands::CommandEnvironment environment,
                                            InfraredChannels::ChannelMaker channels) {
     auto module = std::make_shared<AlarmsModule>(services, std::move(environment), std::move(channels));
-    AlarmsModule* self = module.get();
-    constexpr auto P = MethodReturnType::Promise;
-    builder.AddMethod("clearAlarms", P, [self](const Host::Arguments& a, Host::PromisePtr p) {
-        self->ClearAlarms(a.at(0).Text, std::move(p));
-    });
-    builder.AddMethod("getActiveAlarms", P,
-                      [self](const Host::Arguments&, Host::PromisePtr p) { self->GetActiveAlarms(std::move(p)); });
+    AddTableMethods(builder, "AlarmsModule", *module);
     return module;
 }
 

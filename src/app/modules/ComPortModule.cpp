@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/MethodBinding.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "transport/UwpSerialComms.hpp"
@@ -66,9 +67,7 @@ void ComPortModule::GetPorts(std::shared_ptr<ReactPromise> promise) {
 std::shared_ptr<void> ComPortModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                             std::shared_ptr<ISerialDeviceEnumerator> devices) {
     auto module = std::make_shared<ComPortModule>(services, std::move(devices));
-    ComPortModule* self = module.get();
-    builder.AddMethod("getPorts", MethodReturnType::Promise,
-                      [self](const Host::Arguments&, Host::PromisePtr p) { self->GetPorts(std::move(p)); });
+    AddTableMethods(builder, "ComPortModule", *module);
     return module;
 }
 

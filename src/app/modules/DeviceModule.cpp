@@ -1,5 +1,6 @@
 #include "app/modules/DeviceModule.hpp"
 
+#include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "commands/devicelist/GetDeviceListCommand.hpp"
 
@@ -14,9 +15,7 @@ void DeviceModule::GetDeviceList(std::shared_ptr<ReactPromise> promise) {
 
 std::shared_ptr<void> DeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
     auto module = std::make_shared<DeviceModule>(services);
-    DeviceModule* self = module.get();
-    builder.AddMethod("getDeviceList", MethodReturnType::Promise,
-                      [self](const Host::Arguments&, Host::PromisePtr p) { self->GetDeviceList(std::move(p)); });
+    AddTableMethods(builder, "DeviceModule", *module);
     return module;
 }
 

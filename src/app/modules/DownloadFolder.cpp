@@ -146,20 +146,4 @@ void DownloadFolder::BrowseFiles(ModuleServices& services, Host::PromisePtr prom
     });
 }
 
-Host::MethodWrapper DownloadFolder::Method(ModuleServices& services, const std::string& operation) {
-    ModuleServices* s = &services;
-    if (operation == "PickDownloadDirectory") {
-        return [s](const Host::Arguments&, Host::PromisePtr p) { PickDownloadDirectory(*s, std::move(p)); };
-    }
-    if (operation == "DownloadData") {
-        return [s](const Host::Arguments& args, Host::PromisePtr p) {
-            DownloadData(*s, args.at(0).Text, args.at(1).Text, std::move(p));
-        };
-    }
-    if (operation == "BrowseFiles") {
-        return [s](const Host::Arguments&, Host::PromisePtr p) { BrowseFiles(*s, std::move(p)); };
-    }
-    return nullptr;
-}
-
 }  // namespace Varnok::Ostrel::Modules

@@ -33,9 +33,6 @@ public:
 
     // {"downloadFolderToken", "downloadFolderPath", "downloadFolderName"}.
     static JsValue FolderSettings();
-
-    // The wrapper of the connector's method with this operation, or none.
-    static Host::MethodWrapper Method(ModuleServices& services, const std::string& operation);
 };
 
 }  // namespace Varnok::Ostrel::Modules

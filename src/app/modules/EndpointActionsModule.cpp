@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/MethodBinding.hpp"
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/RunningCommands.hpp"
 #include "app/services/Logger.hpp"
@@ -137,16 +138,9 @@ void EndpointActionsModule::ForceRf(std::shared_ptr<ReactPromise> promise) {
 std::shared_ptr<void> EndpointActionsModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                                     Options options) {
     auto module = std::make_shared<EndpointActionsModule>(services, std::move(options));
-    EndpointActionsModule* self = module.get();
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    builder.AddMethod("endpointActivation", P,
-                      [self](const Arguments&, PromisePtr p) { self->EndpointActivation(std::move(p)); });
-    builder.AddMethod("forceRf", P, [self](const Arguments&, PromisePtr p) { self->ForceRf(std::move(p)); });
-    Host::AddListenerHooks(builder);
-    builder.AddInitializer(Host::EventInitializer("endpointActivationStatus", self->RaiseEndpointActivationStatus));
-    builder.AddInitializer(Host::EventInitializer("forceRfStatus", self->RaiseForceRfStatus));
+    AddTableMethods(builder, "EndpointActionsModule", *module);
+    builder.AddInitializer(Host::EventInitializer("endpointActivationStatus", module->RaiseEndpointActivationStatus));
+    builder.AddInitializer(Host::EventInitializer("forceRfStatus", module->RaiseForceRfStatus));
     return module;
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "app/MethodBinding.hpp"
 #include "app/services/FolderListing.hpp"
 #include "app/services/Json.hpp"
 #include "app/services/UserStorage.hpp"
@@ -99,17 +100,7 @@ void FileSystemModule::GetExternalStorageDirectory(Host::PromisePtr promise) {
 
 std::shared_ptr<void> FileSystemModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
     auto module = std::make_shared<FileSystemModule>(services);
-    FileSystemModule* self = module.get();
-    constexpr auto P = MethodReturnType::Promise;
-    using Host::Arguments;
-    using Host::PromisePtr;
-    builder.AddMethod("readFile", P, [self](const Arguments& a, PromisePtr p) { self->ReadFile(a.at(0).Text, p); });
-    builder.AddMethod("writeFile", P, [self](const Arguments& a, PromisePtr p) {
-        self->WriteFile(a.at(0).Text, a.at(1).Text, std::move(p));
-    });
-    builder.AddMethod("getFileList", P, [self](const Arguments&, PromisePtr p) { self->GetFileList(std::move(p)); });
-    builder.AddMethod("getExternalStorageDirectory", P,
-                      [self](const Arguments&, PromisePtr p) { self->GetExternalStorageDirectory(std::move(p)); });
+    AddTableMethods(builder, "FileSystemModule", *module);
     return module;
 }
 

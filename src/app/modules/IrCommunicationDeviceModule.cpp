@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "app/MethodBinding.hpp"
 #include "app/host/HostRequests.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "core/Exceptions.hpp"
@@ -243,9 +244,7 @@ void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& f
 
 std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
     auto module = std::make_shared<IrCommunicationDeviceModule>(services);
-    IrCommunicationDeviceModule* self = module.get();
-    builder.AddMethod("writeConfiguration", MethodReturnType::Promise,
-                      [self](const Host::Arguments& a, Host::PromisePtr p) { self->WriteConfiguration(a[0].Text, p); });
+    AddTableMethods(builder, "IrCommunicationDeviceModule", *module);
     return module;
 }
 

@@ -1,5 +1,6 @@
 #include "app/modules/MiscMeterModule.hpp"
 
+#include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "commands/settings/IrZeroTotalizerCommand.hpp"
 
@@ -23,9 +24,7 @@ std::shared_ptr<void> MiscMeterModule::Create(Host::ModuleBuilder& builder, Modu
                                               Commands::CommandEnvironment environment,
                                               InfraredChannels::ChannelMaker channels) {
     auto module = std::make_shared<MiscMeterModule>(services, std::move(environment), std::move(channels));
-    MiscMeterModule* self = module.get();
-    builder.AddMethod("zeroTotalizer", MethodReturnType::Promise,
-                      [self](const Host::Arguments&, Host::PromisePtr p) { self->ZeroTotalizer(std::move(p)); });
+    AddTableMethods(builder, "MiscMeterModule", *module);
     return module;
 }
 

@@ -1,32 +1,9 @@
 #include "app/modules/OperatingModeModule.hpp"
 
-#include <array>
-#include <string_view>
-
+#include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 
 namespace Varnok::Ostrel::Modules {
-
-namespace {
-
-struct ModeMethod {
-    std::string_view Name;
-    OperatingModeModule::Actions Action;
-    std::string_view FakeDataName;
-};
-
-using Actions = OperatingModeModule::Actions;
-
-constexpr std::array<ModeMethod, 6> ModeMethods{{
-    {"operatingModeStart", Actions::Start, "OperatingModeStart"},
-    {"operatingModeStop", Actions::Stop, "OperatingModeStop"},
-    {"operatingModePause", Actions::Pause, "OperatingModePause"},
-    {"operatingModeActivate", Actions::Activate, "OperatingModeActivate"},
-    {"operatingModeHibernate", Actions::Hibernate, "OperatingModeHibernate"},
-    {"operatingModeTestMode", Actions::TestMode, "OperatingModeTestMode"},
-}};
-
-}  // namespace
 
 OperatingModeModule::OperatingModeModule(ModuleServices& services, Commands::CommandEnvironment environment,
                                          InfraredChannels::ChannelMaker channels)
@@ -66,13 +43,7 @@ std::shared_ptr<void> OperatingModeModule::Create(Host::ModuleBuilder& builder, 
                                                   Commands::CommandEnvironment environment,
                                                   InfraredChannels::ChannelMaker channels) {
     auto module = std::make_shared<OperatingModeModule>(services, std::move(environment), std::move(channels));
-    OperatingModeModule* self = module.get();
-    for (const auto& method : ModeMethods) {
-        builder.AddMethod(std::string(method.Name), MethodReturnType::Promise,
-                          [self, method](const Host::Arguments&, Host::PromisePtr p) {
-                              self->ChangeOperatingMode(method.Action, std::string(method.FakeDataName), std::move(p));
-                          });
-    }
+    AddTableMethods(builder, "OperatingModeModule", *module);
     return module;
 }
 

@@ -1,5 +1,6 @@
 #include "app/modules/ProgrammingModule.hpp"
 
+#include "app/MethodBinding.hpp"
 #include "app/modules/ProgrammingProperties.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "commands/programming/IrGetProgrammableItemsCommand.hpp"
@@ -61,26 +62,7 @@ std::shared_ptr<void> ProgrammingModule::Create(Host::ModuleBuilder& builder, Mo
                                                 Commands::CommandEnvironment environment,
                                                 InfraredChannels::ChannelMaker channels) {
     auto module = std::make_shared<ProgrammingModule>(services, std::move(environment), std::move(channels));
-    ProgrammingModule* self = module.get();
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    using Getter = void (ProgrammingModule::*)(const Text&, PromisePtr);
-    builder.AddMethod("getProgramData", P,
-                      [self](const Arguments&, PromisePtr p) { self->GetProgramData(std::move(p)); });
-    builder.AddMethod("setProgramData", P,
-                      [self](const Arguments& a, PromisePtr p) { self->SetProgramData(a.at(0).Text, std::move(p)); });
-    for (const auto& [name, getter] :
-         {std::pair<const char*, Getter>{"getBillingUnitsValues", &ProgrammingModule::GetBillingUnitsValues},
-          {"getMeter420Properties", &ProgrammingModule::GetMeter420Properties},
-          {"getMeterPulsesProperties", &ProgrammingModule::GetMeterPulsesProperties},
-          {"getMeterPulseWidthProperties", &ProgrammingModule::GetMeterPulseWidthProperties},
-          {"getMeterPulseWidthMax", &ProgrammingModule::GetMeterPulseWidthMax}}) {
-        // A plain copy: clang 14 cannot capture a structured binding.
-        const Getter method = getter;
-        builder.AddMethod(
-            name, P, [self, method](const Arguments& a, PromisePtr p) { (self->*method)(a.at(0).Text, std::move(p)); });
-    }
+    AddTableMethods(builder, "ProgrammingModule", *module);
     return module;
 }
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/MethodBinding.hpp"
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/FakeData.hpp"
@@ -483,26 +484,9 @@ std::string QuickReadModule::ExtractData(const std::optional<std::string>& json)
 std::shared_ptr<void> QuickReadModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                               RadioChannelMaker channels) {
     auto module = std::make_shared<QuickReadModule>(services, std::move(channels));
-    QuickReadModule* self = module.get();
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    constexpr auto V = MethodReturnType::Void;
-    builder.AddMethod("quickRead", P, [self](const Arguments&, PromisePtr p) { self->QuickRead(std::move(p)); });
-    builder.AddMethod("clearBuffer", P, [self](const Arguments&, PromisePtr p) { self->ClearBuffer(std::move(p)); });
-    builder.AddMethod("startZel", P, [self](const Arguments&, PromisePtr p) { self->StartZel(std::move(p)); });
-    builder.AddMethod("stopZel", P, [self](const Arguments&, PromisePtr p) { self->StopZel(std::move(p)); });
-    builder.AddMethod("startVor", P, [self](const Arguments&, PromisePtr p) { self->StartVor(std::move(p)); });
-    builder.AddMethod("stopVor", P, [self](const Arguments&, PromisePtr p) { self->Stopvor(std::move(p)); });
-    builder.AddMethod("quickReadDetails", P,
-                      [self](const Arguments& a, PromisePtr p) { self->QuickReadDetails(a.at(0).Text, std::move(p)); });
-    builder.AddMethod("dataExtraction", P,
-                      [self](const Arguments& a, PromisePtr p) { self->DataExtraction(a.at(0).Text, std::move(p)); });
-    builder.AddMethod("removeListeners", V,
-                      [self](const Arguments& a, PromisePtr) { self->RemoveListeners(a.at(0).Integer); });
-    builder.AddMethod("addListener", V, [self](const Arguments& a, PromisePtr) { self->AddListener(a.at(0).Text); });
-    builder.AddInitializer(Host::EventInitializer("quickReadUpdate", self->batch_->RaiseQuickReadUpdate));
-    builder.AddInitializer(Host::EventInitializer("quickReadDetailsUpdate", self->RaiseQuickReadDetailUpdate));
+    AddTableMethods(builder, "QuickReadModule", *module);
+    builder.AddInitializer(Host::EventInitializer("quickReadUpdate", module->batch_->RaiseQuickReadUpdate));
+    builder.AddInitializer(Host::EventInitializer("quickReadDetailsUpdate", module->RaiseQuickReadDetailUpdate));
     return module;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/MethodBinding.hpp"
 #include "app/ModuleTable.hpp"
 #include "app/host/Clipboard.hpp"
 #include "app/models/LoggingResponse.hpp"
@@ -209,51 +210,38 @@ void ReactConnector::GetStoreInfo(std::shared_ptr<ReactPromise> promise) {
     });
 }
 
+void ReactConnector::PickDownloadDirectory(std::shared_ptr<ReactPromise> promise) {
+    DownloadFolder::PickDownloadDirectory(services_, std::move(promise));
+}
+
+void ReactConnector::DownloadData(const std::optional<std::string>& name, const std::optional<std::string>& data,
+                                  std::shared_ptr<ReactPromise> promise) {
+    DownloadFolder::DownloadData(services_, name, data, std::move(promise));
+}
+
+void ReactConnector::BrowseFiles(std::shared_ptr<ReactPromise> promise) {
+    DownloadFolder::BrowseFiles(services_, std::move(promise));
+}
+
+void ReactConnector::AddDeviceAction(Host::ModuleBuilder& builder, ReactConnector& module, const MethodSpec& method) {
+    const std::string operation(method.Operation);
+    if (!module.Offers(operation)) return;
+    ReactConnector* self = &module;
+    builder.AddMethod(method.Name, method.Kind, [self, operation](const Host::Arguments&, Host::PromisePtr p) {
+        self->ProcessSerialPortCommand(operation, std::move(p), self->Runner(operation));
+    });
+}
+
+void ReactConnector::AddExtractData(Host::ModuleBuilder& builder, ReactConnector& module, const MethodSpec& method) {
+    if (module.dataLog_) builder.AddMethod(method.Name, method.Kind, Wrapper<&ReactConnector::ExtractData>(module));
+}
+
 std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                              std::map<std::string, CommandRunner> runners, ChannelMaker channels,
                                              Platform platform, DataLogRunner dataLog) {
     auto module = std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels),
                                                    std::move(platform), std::move(dataLog));
-    ReactConnector* self = module.get();
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    // Registered in the table's order: the cancel, and every action whose
-    // operation has a command; the others are left out.
-    for (const auto& method : FindModuleSpec("ReactConnector")->Methods) {
-        const std::string operation(method.Operation);
-        if (operation == "Cancel") {
-            builder.AddMethod(method.Name, P, [self](const Arguments&, PromisePtr p) { self->Cancel(*p); });
-        } else if (operation == "Log") {
-            builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
-                self->Log(args.at(0).Text, std::move(p));
-            });
-        } else if (operation == "GetSupportInfo") {
-            builder.AddMethod(method.Name, P,
-                              [self](const Arguments&, PromisePtr p) { self->GetSupportInfo(std::move(p)); });
-        } else if (operation == "CopyToClipboard") {
-            builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
-                self->CopyToClipboard(args.at(0).Text, std::move(p));
-            });
-        } else if (operation == "CheckForUpdates") {
-            builder.AddMethod(method.Name, P,
-                              [self](const Arguments&, PromisePtr p) { self->CheckForUpdates(std::move(p)); });
-        } else if (operation == "GetStoreInfo") {
-            builder.AddMethod(method.Name, P,
-                              [self](const Arguments&, PromisePtr p) { self->GetStoreInfo(std::move(p)); });
-        } else if (operation == "ExtractData") {
-            if (self->dataLog_)
-                builder.AddMethod(method.Name, P, [self](const Arguments& args, PromisePtr p) {
-                    self->ExtractData(args.at(0).Text, std::move(p));
-                });
-        } else if (auto folderMethod = DownloadFolder::Method(services, operation)) {
-            builder.AddMethod(method.Name, P, std::move(folderMethod));
-        } else if (self->Offers(operation)) {
-            builder.AddMethod(method.Name, P, [self, operation](const Arguments&, PromisePtr p) {
-                self->ProcessSerialPortCommand(operation, std::move(p), self->Runner(operation));
-            });
-        }
-    }
+    AddTableMethods(builder, "ReactConnector", *module);
     return module;
 }
 

@@ -115,6 +115,18 @@ public:
     // Created by the first store method, once.
     HostServices::IStoreContext& StoreContext();
 
+    // The download-folder methods, on the UI thread.
+    void PickDownloadDirectory(std::shared_ptr<ReactPromise> promise);
+    void DownloadData(const std::optional<std::string>& name, const std::optional<std::string>& data,
+                      std::shared_ptr<ReactPromise> promise);
+    void BrowseFiles(std::shared_ptr<ReactPromise> promise);
+
+    // Registers the device action of the method's operation when it has a
+    // runner, else leaves the method out.
+    static void AddDeviceAction(Host::ModuleBuilder& builder, ReactConnector& module, const MethodSpec& method);
+    // Registers extractData when the module has a data log.
+    static void AddExtractData(Host::ModuleBuilder& builder, ReactConnector& module, const MethodSpec& method);
+
     // The command the long actions started last.
     void SetActive(std::shared_ptr<ICancelableAction> action);
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
@@ -61,9 +62,11 @@ struct Change {
     bool Boolean = false;
 };
 
+}  // namespace
+
 // Work run on the pool one item at a time, in the order posted. The state is
 // shared with the pool's work, so it outlives a module destroyed first.
-class SerialQueue {
+class SettingsModule::SerialQueue {
 public:
     explicit SerialQueue(Varnok::Services::ThreadPool& pool) : pool_(pool) {}
 
@@ -104,7 +107,13 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-}  // namespace
+SettingsModule::SettingsModule() = default;
+
+SettingsModule::SettingsModule(Varnok::Services::ThreadPool& pool) : queue_(std::make_shared<SerialQueue>(pool)) {}
+
+std::function<void(std::function<void()>)> SettingsModule::Queue() const {
+    return [queue = queue_](std::function<void()> work) { queue->Post(std::move(work)); };
+}
 
 void SettingsModule::GetSettings(ReactPromise& promise) {
     Answer(promise, [] { return Settings::Json(); });
@@ -168,24 +177,8 @@ void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, 
 }
 
 std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
-    // The methods hold no state of the module: only the queue is shared.
-    auto module = std::make_shared<SettingsModule>();
-    auto queue = std::make_shared<SerialQueue>(services.Pool);
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    builder.AddMethod("getSettings", P, [queue](const Arguments&, PromisePtr p) {
-        queue->Post([p] { SettingsModule().GetSettings(*p); });
-    });
-    builder.AddMethod("updateSettings", P, [queue](const Arguments& a, PromisePtr p) {
-        queue->Post([json = a[0].Text, p] { SettingsModule().UpdateSettings(json, *p); });
-    });
-    builder.AddMethod("updateFeatureFlags", P, [queue](const Arguments& a, PromisePtr p) {
-        queue->Post([json = a[0].Text, p] { SettingsModule().UpdateFeatureFlags(json, *p); });
-    });
-    builder.AddMethod("refreshSettings", P, [queue](const Arguments&, PromisePtr p) {
-        queue->Post([p] { SettingsModule().RefreshSettings(*p); });
-    });
+    auto module = std::make_shared<SettingsModule>(services.Pool);
+    AddTableMethods(builder, "SettingsModule", *module);
     return module;
 }
 

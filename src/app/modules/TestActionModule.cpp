@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/MethodBinding.hpp"
 #include "app/ModuleTable.hpp"
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/Delay.hpp"
@@ -77,19 +78,8 @@ void TestActionModule::TestUserStorageUnique(const std::optional<std::string>&, 
 
 std::shared_ptr<void> TestActionModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
     auto module = std::make_shared<TestActionModule>(services);
-    TestActionModule* self = module.get();
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    builder.AddMethod("testUserStorageUnique", P, [self](const Arguments& args, PromisePtr p) {
-        self->TestUserStorageUnique(args.at(0).Text, std::move(p));
-    });
-    builder.AddMethod("testAction", P, [self](const Arguments&, PromisePtr p) { self->TestAction(std::move(p)); });
-    builder.AddMethod("testResponse", P, [self](const Arguments& args, PromisePtr p) {
-        self->UpdateParameters(args.at(0).Text, std::move(p));
-    });
-    Host::AddListenerHooks(builder);
-    builder.AddInitializer(Host::EventInitializer("testActionStatus", self->RaiseTestActionStatus));
+    AddTableMethods(builder, "TestActionModule", *module);
+    builder.AddInitializer(Host::EventInitializer("testActionStatus", module->RaiseTestActionStatus));
     return module;
 }
 

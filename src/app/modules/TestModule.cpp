@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/MethodBinding.hpp"
 #include "app/ModuleTable.hpp"
 #include "app/modules/Delay.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
@@ -52,16 +53,7 @@ void TestModule::GetVarsThrows(std::shared_ptr<ReactPromise> promise) {
 
 std::shared_ptr<void> TestModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
     auto module = std::make_shared<TestModule>(services);
-    TestModule* self = module.get();
-    using Host::Arguments;
-    using Host::PromisePtr;
-    constexpr auto P = MethodReturnType::Promise;
-    builder.AddMethod("getVars", P, [self](const Arguments&, PromisePtr p) { self->GetVars(std::move(p)); });
-    builder.AddMethod("getVarsWithDelay", P,
-                      [self](const Arguments&, PromisePtr p) { self->GetVarsWithDelay(std::move(p)); });
-    builder.AddMethod("getVarsThrows", P,
-                      [self](const Arguments&, PromisePtr p) { self->GetVarsThrows(std::move(p)); });
-    Host::AddListenerHooks(builder);
+    AddTableMethods(builder, "TestModule", *module);
     return module;
 }
 
