@@ -34,7 +34,7 @@ std::array<unsigned char, 16> Md5(const std::string& bytes) {
 MessageLogEntry::MessageLogEntry(std::optional<std::string> id, const DateTime& timestamp,
                                  std::optional<std::string> message, std::optional<std::string> messageType,
                                  std::optional<std::string> type)
-    : MessageLogEntry(std::move(id), Text::FormatDate(timestamp, "o"), std::move(message), std::move(messageType),
+    : MessageLogEntry(std::move(id), Text::FullRoundTripDateText(timestamp), std::move(message), std::move(messageType),
                       std::move(type)) {}
 
 MessageLogEntry::MessageLogEntry(std::optional<std::string> id, std::string timestamp,

@@ -154,7 +154,7 @@ const Json& List(const Json* value) {
 
 namespace JsonWrite {
 
-std::string Date(const DateTime& value) { return Varnok::Text::FormatDate(value, "o"); }
+std::string Date(const DateTime& value) { return Varnok::Text::FullRoundTripDateText(value); }
 
 std::string NumberText(double value) {
     if (std::isnan(value)) return "NaN";
