@@ -2,6 +2,7 @@
 // The elements of a list of shared objects that are of one kind, by a checked
 // cast (a model list holds the models of many keys side by side).
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Varnok::Collections {
