@@ -6,6 +6,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/collections/OfType.hpp"
 #include "platform/model/PelagonData.hpp"
 #include "platform/protocol/IPacketSession.hpp"
 
@@ -25,17 +26,12 @@ public:
     // The first model of kind T, or null.
     template <class T>
     std::shared_ptr<T> Get() const {
-        for (const auto& model : *this)
-            if (auto typed = std::dynamic_pointer_cast<T>(model)) return typed;
-        return nullptr;
+        return Varnok::Collections::FirstOfType<T>(*this);
     }
 
     template <class T>
     std::vector<std::shared_ptr<T>> GetMany() const {
-        std::vector<std::shared_ptr<T>> models;
-        for (const auto& model : *this)
-            if (auto typed = std::dynamic_pointer_cast<T>(model)) models.push_back(std::move(typed));
-        return models;
+        return Varnok::Collections::AllOfType<T>(*this);
     }
 
     // Reads every model from the device and returns the reply of the packet

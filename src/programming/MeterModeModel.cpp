@@ -1,6 +1,7 @@
 #include "programming/MeterModeModel.hpp"
 
 #include "core/Exceptions.hpp"
+#include "core/collections/OfType.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "domain/records/GroupAndOrder.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
@@ -73,9 +74,7 @@ bool MeterModeModel::AppendToRead(Varnok::Pelagon::PelagonPacketBuilder&, IProgr
 bool MeterModeModel::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder, const ExistingData& existingData,
                                      IProgrammableItem::Options) {
     if (!Mode) return false;
-    std::shared_ptr<MeterModeModel> current;
-    for (const auto& model : existingData)
-        if ((current = std::dynamic_pointer_cast<MeterModeModel>(model))) break;
+    const auto current = Varnok::Collections::FirstOfType<MeterModeModel>(existingData);
     if (!current || !current->Mode) return false;
     builder.Parameters.Add(Key, *Mode);
     return true;

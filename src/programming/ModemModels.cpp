@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/Exceptions.hpp"
+#include "core/collections/OfType.hpp"
 #include "core/text/Ascii.hpp"
 #include "domain/endpoint/AccessPoint.hpp"
 #include "domain/models/ModelParameters.hpp"
@@ -226,12 +227,7 @@ std::optional<std::string> HardwareText(const Varnok::Pelagon::Model::HardwareVe
     return std::nullopt;
 }
 
-template <class T>
-std::shared_ptr<T> First(const IProgrammableItem::ExistingData& models) {
-    for (const auto& model : models)
-        if (auto typed = std::dynamic_pointer_cast<T>(model)) return typed;
-    return nullptr;
-}
+using Collections::FirstOfType;
 
 }  // namespace
 
@@ -283,16 +279,16 @@ bool ModemAccessPointName::AppendToRead(Varnok::Pelagon::PelagonPacketBuilder&, 
 
 bool ModemAccessPointName::AppendToProgram(Varnok::Pelagon::PelagonPacketBuilder& builder,
                                            const ExistingData& existingData, IProgrammableItem::Options) {
-    const auto version = First<Varnok::Pelagon::Model::HardwareVersionModel>(existingData);
-    const auto text = First<Varnok::Pelagon::Model::HardwareVersionStringModel>(existingData);
-    const auto meterMode = First<MeterModeModel>(existingData);
+    const auto version = FirstOfType<Varnok::Pelagon::Model::HardwareVersionModel>(existingData);
+    const auto text = FirstOfType<Varnok::Pelagon::Model::HardwareVersionStringModel>(existingData);
+    const auto meterMode = FirstOfType<MeterModeModel>(existingData);
     const auto hardware = HardwareText(version.get(), text.get());
     std::optional<std::int32_t> mode;
     if (meterMode && meterMode->Mode) mode = *meterMode->Mode;
     if (!ApnHasValue) return false;
     // The screen shows the device's APN as its region; sent back as shown, the
     // region would be resolved again and could replace the APN the device has.
-    const auto device = First<ModemAccessPointName>(existingData);
+    const auto device = FirstOfType<ModemAccessPointName>(existingData);
     if (device && device->ApnHasValue && AccessPoint::GetApnRegion(device->ApnRaw) == ApnRaw) return false;
     builder.Parameters.Add(Key, AccessPoint::GetApnString(ApnRaw, hardware, mode));
     return true;

@@ -6,33 +6,31 @@
 
 #include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 
 namespace Varnok::Communication::BlockLog {
 
-namespace {
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void AppendPair(std::string& text, uint8_t value) {
-    text.push_back(kHex[value >> 4]);
-    text.push_back(kHex[value & 0x0F]);
-}
-}  // namespace
-
 std::string Written(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted) {
-    std::vector<bool> hidden(bytes.size(), false);
-    for (const auto& range : redacted) {
+    for (const auto& range : redacted)
         if (range.Offset > bytes.size() || range.Count > bytes.size() - range.Offset)
             throw ArgumentOutOfRangeException("redacted", "A redacted range lies outside the written block.");
-        for (std::size_t i = 0; i < range.Count; ++i) hidden[range.Offset + i] = true;
-    }
-    std::string text = "Writing ";
-    text.reserve(text.size() + bytes.size() * 3);
+    return "Writing " + MaskedHex(bytes, redacted, ' ');
+}
+
+std::string MaskedHex(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted, char separator) {
+    std::vector<bool> hidden(bytes.size(), false);
+    for (const auto& range : redacted)
+        for (std::size_t i = range.Offset; i < range.Offset + range.Count && i < hidden.size(); ++i) hidden[i] = true;
+    std::string text;
+    text.reserve(bytes.size() * 3);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i > 0) text.push_back(' ');
-        if (hidden[i])
+        if (i > 0) text.push_back(separator);
+        if (hidden[i]) {
             text.append("**");
-        else
-            AppendPair(text, bytes[i]);
+        } else {
+            text.push_back(Text::Ascii::HexDigit(bytes[i] >> 4));
+            text.push_back(Text::Ascii::HexDigit(bytes[i]));
+        }
     }
     return text;
 }

@@ -13,6 +13,9 @@ namespace Varnok::Communication::BlockLog {
 // an ArgumentOutOfRangeException, so a faulty caller cannot leak what it meant
 // to hide.
 std::string Written(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {});
+// The bytes as hexadecimal pairs between separators, each byte a range covers
+// as "**"; the part of a range beyond the bytes covers nothing.
+std::string MaskedHex(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted, char separator);
 // What a log must mask of a frame: its secrets and, when it has any, its
 // integrity bytes too, since a CRC or a sum over known bytes gives the hidden
 // ones back.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,26 @@ TEST(FromHexStringTest, RefusesEmptyOddAndNonHexText) {
             EXPECT_EQ(e.ParamName(), "str") << c.text;
         }
     }
+}
+
+TEST(FromHexPairsTest, ReadsBarePairsOnly) {
+    struct Case {
+        std::string text;
+        std::optional<Bytes> bytes;
+    };
+    const std::vector<Case> cases{
+        {"", Bytes{}},
+        {"0a0B", Bytes{0x0A, 0x0B}},
+        {"FF00ff", Bytes{0xFF, 0x00, 0xFF}},
+        {"ABC", std::nullopt},
+        {"A", std::nullopt},
+        {"12G4", std::nullopt},
+        {"0x12", std::nullopt},
+        {"12 34", std::nullopt},
+        {"-1", std::nullopt},
+        {"\xC3\xA9", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StringExtensions::FromHexPairs(c.text), c.bytes) << c.text;
 }
 
 TEST(ToByteTest, ReadsPrefixedHexOrDecimal) {

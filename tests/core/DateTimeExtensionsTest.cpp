@@ -161,6 +161,9 @@ TEST_F(DeviceTimeTest, NamedTextsAreTheirPatterns) {
     for (const DateTime& v : values) {
         EXPECT_EQ(Text::GeneralDateText(v), DTE::ToString(v, "MM/dd/yyyy HH:mm:ss")) << v.ToIsoString();
         EXPECT_EQ(Text::RoundTripDateText(v), DTE::ToString(v, "yyyy-MM-dd'T'HH:mm:ss.FFFFFFFK")) << v.ToIsoString();
+        EXPECT_EQ(Text::FullRoundTripDateText(v), DTE::ToString(v, "o")) << v.ToIsoString();
+        EXPECT_EQ(Text::DayText(v), DTE::ToString(v, "yyyy-MM-dd")) << v.ToIsoString();
+        EXPECT_EQ(Text::DayAndTimeText(v), DTE::ToString(v, "yyyy-MM-dd HH:mm:ss")) << v.ToIsoString();
     }
     EXPECT_EQ(Text::GeneralDateText(fraction), "03/05/2024 14:07:09");
     EXPECT_EQ(Text::GeneralDateText(values.back()), "01/01/0033 23:59:59");
@@ -169,4 +172,9 @@ TEST_F(DeviceTimeTest, NamedTextsAreTheirPatterns) {
     EXPECT_EQ(Text::RoundTripDateText(values[2]), "2024-03-05T00:07:09");
     EXPECT_EQ(Text::RoundTripDateText(values[3]), "2024-07-05T09:00:00+02:00");
     EXPECT_EQ(Text::RoundTripDateText(values[4]), "2024-01-05T09:00:00.01+01:00");
+    EXPECT_EQ(Text::FullRoundTripDateText(values[1]), "2024-03-05T14:07:09.5000000Z");
+    EXPECT_EQ(Text::FullRoundTripDateText(values[2]), "2024-03-05T00:07:09.0000000");
+    EXPECT_EQ(Text::FullRoundTripDateText(values[4]), "2024-01-05T09:00:00.0100000+01:00");
+    EXPECT_EQ(Text::DayText(values.back()), "0033-01-01");
+    EXPECT_EQ(Text::DayAndTimeText(values[2]), "2024-03-05 00:07:09");
 }

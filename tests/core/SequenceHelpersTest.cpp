@@ -23,6 +23,7 @@
 #include "core/IEnumerableExtensions.hpp"
 #include "core/ObjectExtensions.hpp"
 #include "core/TypeExtensions.hpp"
+#include "core/collections/OfType.hpp"
 
 using namespace Varnok;
 namespace IE = Varnok::IEnumerableExtensions;
@@ -140,6 +141,32 @@ TEST(FullOuterJoinTest, ProjectsLazilyAndHonoursTheComparer) {
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end()),
               (std::vector<std::string>{"Apple+APPLE", "pear+Plum"}));
     EXPECT_EQ(projections, 2);
+}
+
+namespace {
+struct Kind {
+    virtual ~Kind() = default;
+};
+struct Left : Kind {
+    int Id = 0;
+    explicit Left(int id) : Id(id) {}
+};
+struct Right : Kind {};
+}  // namespace
+
+TEST(OfTypeTest, PicksTheElementsOfOneKindInOrder) {
+    const std::vector<std::shared_ptr<Kind>> items{nullptr, std::make_shared<Right>(), std::make_shared<Left>(1),
+                                                   std::make_shared<Left>(2)};
+    EXPECT_EQ(Collections::FirstOfType<Left>(items)->Id, 1);
+    EXPECT_EQ(Collections::FirstOfType<const Left>(items)->Id, 1);
+    EXPECT_EQ(Collections::FirstOfType<Left>(std::vector<std::shared_ptr<Kind>>{}), nullptr);
+    EXPECT_EQ(Collections::FirstOfType<Left>(std::vector<std::shared_ptr<Kind>>{std::make_shared<Right>()}), nullptr);
+
+    const auto lefts = Collections::AllOfType<Left>(items);
+    ASSERT_EQ(lefts.size(), 2u);
+    EXPECT_EQ(lefts[0]->Id, 1);
+    EXPECT_EQ(lefts[1]->Id, 2);
+    EXPECT_EQ(Collections::AllOfType<Right>(items).size(), 1u);
 }
 
 namespace {

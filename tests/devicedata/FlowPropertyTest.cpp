@@ -55,7 +55,7 @@ void RunScenario(const Scenario& scenario, std::uint32_t seed) {
     std::int64_t low = value, high = value;
     if (between(0, 1) == 1) {
         entry.SetText("LastRead", std::to_string(value));
-        entry.SetText("LastReadDateTime", Text::FormatDate(date, "o"));
+        entry.SetText("LastReadDateTime", Text::FullRoundTripDateText(date));
     }
 
     auto message = std::make_shared<DeviceReads>();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/DateTime.hpp"
 #include "core/EnumNames.hpp"
 #include "core/Exceptions.hpp"
@@ -93,16 +94,7 @@ std::string Name(E value) {
     return Varnok::ToString(value);
 }
 
-std::string Hex(std::span<const uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (uint8_t b : bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-    }
-    return text;
-}
+std::string Hex(std::span<const uint8_t> bytes) { return Varnok::ByteArrayExtensions::ToHexString(bytes); }
 
 Bytes Range(uint8_t first, std::size_t count) {
     Bytes bytes(count);

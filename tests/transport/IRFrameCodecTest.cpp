@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "transport/frames/IRFrames.hpp"
 
@@ -28,16 +29,7 @@ Bytes WithSum(Bytes frame) {
     return frame;
 }
 
-std::string Hex(std::span<const uint8_t> bytes) {
-    std::string text;
-    for (uint8_t b : bytes) {
-        static const char* const digits = "0123456789ABCDEF";
-        if (!text.empty()) text += ' ';
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
+std::string Hex(std::span<const uint8_t> bytes) { return Varnok::ByteArrayExtensions::ToHexString(bytes); }
 
 // One answer of a decoder as a line of text, so tables compare whole answers.
 std::string Describe(const Decoded<ShortIRFrame>& decoded) {

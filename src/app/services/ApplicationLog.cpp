@@ -16,12 +16,10 @@ namespace fs = std::filesystem;
 ApplicationLog::ApplicationLog(fs::path localFolder, const Varnok::Services::ITimeProvider& time)
     : localFolder_(std::move(localFolder)), time_(time) {}
 
-std::string ApplicationLog::LogFileName(const DateTime& localNow) {
-    return "ost." + Text::FormatDate(localNow, "yyyy-MM-dd") + ".log";
-}
+std::string ApplicationLog::LogFileName(const DateTime& localNow) { return "ost." + Text::DayText(localNow) + ".log"; }
 
 std::string ApplicationLog::Line(const DateTime& localNow, std::string_view message) {
-    return fmt::format("{}: {}", Text::FormatDate(localNow, "yyyy-MM-dd HH:mm:ss"), message);
+    return fmt::format("{}: {}", Text::DayAndTimeText(localNow), message);
 }
 
 std::string ApplicationLog::LogFileName() const { return LogFileName(time_.UtcNow().ToLocalTime()); }

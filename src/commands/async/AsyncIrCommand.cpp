@@ -5,6 +5,7 @@
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/Exceptions.hpp"
 #include "core/ObjectExtensions.hpp"
+#include "core/collections/OfType.hpp"
 #include "core/io/StreamExtensions.hpp"
 #include "domain/mapping/PelagonReader.hpp"
 #include "errors/CodedErrors.hpp"
@@ -21,12 +22,7 @@ using Domain::Communication::ForwardErrorException;
 using Ostrel::Model::CodedErrors;
 using Pelagon::PelagonCoreKey;
 
-template <class M>
-std::shared_ptr<M> First(const Mapping::PelagonReader& models) {
-    for (const auto& model : models)
-        if (auto typed = std::dynamic_pointer_cast<M>(model)) return typed;
-    return nullptr;
-}
+using Collections::FirstOfType;
 
 // The whole value as text, every NUL taken out wherever it stands.
 std::string DebugLine(const Pelagon::PelagonParameter& parameter) {
@@ -84,7 +80,7 @@ void AsyncIrCommandBase::ExecutePelagon(PgComms& comms) {
     models.push_back(std::make_shared<Pelagon::Model::ProductCodeModel>());
     models.push_back(std::make_shared<Pelagon::Model::DeviceIdModel>());
     models.Read(comms.Session());
-    const auto deviceId = First<Pelagon::Model::DeviceIdModel>(models);
+    const auto deviceId = FirstOfType<Pelagon::Model::DeviceIdModel>(models);
     const std::string serialNumber = deviceId && deviceId->SerialNumber ? deviceId->ToString() : "Unknown";
     DoCommandPelagon(comms, serialNumber);
 }

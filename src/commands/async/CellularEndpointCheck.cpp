@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Exceptions.hpp"
+#include "core/collections/OfType.hpp"
 #include "domain/endpoint/EndpointFirmware.hpp"
 #include "domain/mapping/PelagonReader.hpp"
 #include "errors/CodedErrors.hpp"
@@ -18,12 +19,7 @@ using Domain::Communication::ForwardErrorException;
 using Ostrel::Model::CodedErrors;
 using namespace Pelagon::Model;
 
-template <class M>
-std::shared_ptr<M> First(const Mapping::PelagonReader& models) {
-    for (const auto& model : models)
-        if (auto typed = std::dynamic_pointer_cast<M>(model)) return typed;
-    return nullptr;
-}
+using Collections::FirstOfType;
 
 [[noreturn]] void Missing(std::string_view what, std::string_view action) {
     const InvalidOperationException missing("The endpoint did not report its " + std::string(what) + ".");
@@ -52,15 +48,15 @@ std::optional<EndpointOperatingModes> CheckCellularEndpoint(Pelagon::IPacketSess
     models.push_back(std::make_shared<FirmwareVersionStringModel>());
     models.Read(session);
 
-    const auto productCode = First<ProductCodeModel>(models);
+    const auto productCode = FirstOfType<ProductCodeModel>(models);
     if (!productCode || !productCode->IsTeskar()) throw ForwardErrorException(CodedErrors::ActionNotSupported());
-    const auto deviceId = First<DeviceIdModel>(models);
+    const auto deviceId = FirstOfType<DeviceIdModel>(models);
     if (deviceId && deviceId->IsRandel()) throw ForwardErrorException(CodedErrors::ActionNotSupported());
     if (!deviceId || !deviceId->SerialNumber) Missing("device id", action);
 
     const auto& minimum = Domain::Model::EndpointFirmware::MinimumFirmwareVersion();
-    const auto current =
-        CurrentFirmware(First<FirmwareVersionModel>(models).get(), First<FirmwareVersionStringModel>(models).get());
+    const auto current = CurrentFirmware(FirstOfType<FirmwareVersionModel>(models).get(),
+                                         FirstOfType<FirmwareVersionStringModel>(models).get());
     // A device that reports no version is not taken to be new enough.
     if (!current || current->CompareTo(minimum) < 0)
         throw ForwardErrorException(
@@ -68,7 +64,7 @@ std::optional<EndpointOperatingModes> CheckCellularEndpoint(Pelagon::IPacketSess
                                                 current ? current->Version().value_or("Unknown") : "Unknown"));
 
     if (!withOperatingMode) return std::nullopt;
-    const auto mode = First<OperatingModeModel>(models);
+    const auto mode = FirstOfType<OperatingModeModel>(models);
     if (!mode || !mode->OperatingMode) Missing("operating mode", action);
     return mode->EndpointOperatingMode();
 }

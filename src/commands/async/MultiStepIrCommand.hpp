@@ -85,13 +85,13 @@ protected:
 
     // "{prefix}.{serial number}.{local date yyyy-MM-dd}.log".
     void OpenLog(std::string_view prefix, const std::string& serialNumber) {
-        const auto date = Text::FormatDate(this->LocalNow(), "yyyy-MM-dd");
+        const auto date = Text::DayText(this->LocalNow());
         _logger = _loggerFactory(fmt::format("{}.{}.{}.log", prefix, serialNumber, date));
     }
 
     // One progress note: local time stamp, a blank, the message.
     void LogStamped(std::string_view message) {
-        _logger->WriteLine(fmt::format("{} {}", Text::FormatDate(this->LocalNow(), "yyyy-MM-dd HH:mm:ss"), message));
+        _logger->WriteLine(fmt::format("{} {}", Text::DayAndTimeText(this->LocalNow()), message));
     }
 
     void Report() { _onStatusUpdate(Process->Json()); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/collections/OfType.hpp"
 #include "endpoint/radio/ReceivedPackets.hpp"
 #include "endpoint/radio/TransceiverProtocol.hpp"
 #include "endpoint/zel/history/HistoryBlock.hpp"
@@ -47,9 +48,7 @@ public:
     // The first reply of that kind, or null.
     template <class T>
     std::shared_ptr<T> First() const {
-        for (const auto& item : items_)
-            if (auto found = std::dynamic_pointer_cast<T>(item)) return found;
-        return nullptr;
+        return Varnok::Collections::FirstOfType<T>(items_);
     }
 
 private:

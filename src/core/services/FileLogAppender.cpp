@@ -61,7 +61,7 @@ std::string FileLogAppender::FileNameFor(const DateTime& utcNow) {
 }
 
 std::string FileLogAppender::Line(const LogEntry& entry) {
-    return Text::FormatDate(entry.Time, "o") + " " + formatter_->Transform(entry);
+    return Text::FullRoundTripDateText(entry.Time) + " " + formatter_->Transform(entry);
 }
 
 void FileLogAppender::Log(const LogEntry& entry) {

@@ -18,7 +18,7 @@ ConsoleLogAppender::ConsoleLogAppender(std::shared_ptr<ILogFormatter> formatter,
 }
 
 void ConsoleLogAppender::Log(const Model::LogEntry& entry) {
-    out_ << Text::FormatDate(entry.Time, "o") + " " + formatter_->Transform(entry) + "\n" << std::flush;
+    out_ << Text::FullRoundTripDateText(entry.Time) + " " + formatter_->Transform(entry) + "\n" << std::flush;
 }
 
 ErrorCountAppender::ErrorCountAppender(std::shared_ptr<Model::CountMetric> metric) : metric_(std::move(metric)) {

@@ -397,6 +397,12 @@ std::string RoundTripDateText(const DateTime& value) {
     return text;
 }
 
+std::string FullRoundTripDateText(const DateTime& value) { return FormatDate(value, "o"); }
+
+std::string DayText(const DateTime& value) { return FormatDate(value, "yyyy-MM-dd"); }
+
+std::string DayAndTimeText(const DateTime& value) { return FormatDate(value, "yyyy-MM-dd HH:mm:ss"); }
+
 std::string FormatDate(const DateTime& value, std::string_view pattern) {
     if (pattern.empty()) pattern = "G";
     DateTime shown = value;

@@ -39,6 +39,14 @@ std::string GeneralDateText(const DateTime& value);
 // dropped (no dot when none is left), then "Z" for UTC or the local offset
 // "+hh:mm" for local time: the round-trip form with nothing superfluous.
 std::string RoundTripDateText(const DateTime& value);
+// "yyyy-MM-ddTHH:mm:ss.fffffff" (all seven digits), then "Z" for UTC, the local
+// offset "+hh:mm" for local time and nothing for an unspecified kind: the
+// standard round-trip pattern "o".
+std::string FullRoundTripDateText(const DateTime& value);
+// "yyyy-MM-dd".
+std::string DayText(const DateTime& value);
+// "yyyy-MM-dd HH:mm:ss".
+std::string DayAndTimeText(const DateTime& value);
 
 // `value` written with a run-time `pattern` (empty: "G"). Fails with
 // FormatException on a malformed pattern.

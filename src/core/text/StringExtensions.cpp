@@ -307,6 +307,18 @@ std::vector<std::uint8_t> FromHexString(std::string_view str) {
     return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> FromHexPairs(std::string_view digits) {
+    if (digits.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(digits.size() / 2);
+    for (std::size_t at = 0; at < digits.size(); at += 2) {
+        const auto value = ParseHexByte(digits.substr(at, 2));
+        if (!value) return std::nullopt;
+        bytes.push_back(*value);
+    }
+    return bytes;
+}
+
 std::optional<std::uint8_t> ToByte(OptionalText s) {
     if (!s || s->empty()) return std::nullopt;
     if (s->size() >= 2 && (*s)[0] == '0' && Text::Ascii::ToLower((*s)[1]) == 'x') {

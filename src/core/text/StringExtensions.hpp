@@ -62,6 +62,10 @@ inline constexpr std::string_view escapedQuote = "\"\"";
 // not hexadecimal.
 std::vector<std::uint8_t> FromHexString(std::string_view str);
 
+// Bytes written as pairs of hexadecimal digits of either case and nothing
+// else; none for an odd digit count or a pair that is not hexadecimal.
+std::optional<std::vector<std::uint8_t>> FromHexPairs(std::string_view digits);
+
 // One byte from "0x"-prefixed hexadecimal (at most two digits, else an
 // argument error "Invalid hex string provided" on "s") or decimal text;
 // none when the text is missing or does not parse.

@@ -101,7 +101,7 @@ std::optional<DeviceFlowCalculator::InternalRead> DeviceFlowCalculator::GetPrevi
 
 void DeviceFlowCalculator::UpdateLastRead(const InternalRead& previousRead, DeviceEntry& entry) const {
     entry.Set("LastReadDateTime", Model::ParameterType::String,
-              Model::TextValue(Text::FormatDate(previousRead.read.date.ToUniversalTime(), "o")));
+              Model::TextValue(Text::FullRoundTripDateText(previousRead.read.date.ToUniversalTime())));
     entry.Set("LastRead", Model::ParameterType::String, Model::TextValue(std::to_string(previousRead.value)));
 }
 

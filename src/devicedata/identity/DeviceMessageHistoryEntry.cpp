@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/DateText.hpp"
@@ -37,15 +38,7 @@ std::string Md5Text(std::span<const std::uint8_t> data) {
     unsigned int length = 0;
     if (EVP_Digest(data.data(), data.size(), digest.data(), &length, EVP_md5(), nullptr) != 1)
         throw InvalidOperationException("MD5 digest failed");
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(length * 3);
-    for (unsigned int i = 0; i < length; ++i) {
-        if (i != 0) text += '-';
-        text += Hex[digest[i] >> 4];
-        text += Hex[digest[i] & 0x0F];
-    }
-    return text;
+    return ByteArrayExtensions::ToHexString(std::span<const std::uint8_t>(digest.data(), length), '-');
 }
 
 DeviceMessageHistoryEntry::DeviceMessageHistoryEntry(std::span<const std::uint8_t> data)

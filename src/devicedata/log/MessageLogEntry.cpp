@@ -7,6 +7,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "core/ByteArrayExtensions.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/DateText.hpp"
 
@@ -33,7 +34,7 @@ std::array<unsigned char, 16> Md5(const std::string& bytes) {
 MessageLogEntry::MessageLogEntry(std::optional<std::string> id, const DateTime& timestamp,
                                  std::optional<std::string> message, std::optional<std::string> messageType,
                                  std::optional<std::string> type)
-    : MessageLogEntry(std::move(id), Text::FormatDate(timestamp, "o"), std::move(message), std::move(messageType),
+    : MessageLogEntry(std::move(id), Text::FullRoundTripDateText(timestamp), std::move(message), std::move(messageType),
                       std::move(type)) {}
 
 MessageLogEntry::MessageLogEntry(std::optional<std::string> id, std::string timestamp,
@@ -67,13 +68,8 @@ std::string MessageLogEntry::Signature() const {
             ascii.push_back('?');
     }
     const auto digest = Md5(ascii);
-    std::string text;
-    for (std::size_t i = 0; i < digest.size(); ++i) {
-        if (i) text.push_back('-');
-        text += fmt::format("{:02X}", digest[i]);
-    }
-    signature_ = text;
-    return text;
+    signature_ = ByteArrayExtensions::ToHexString(digest, '-');
+    return *signature_;
 }
 
 std::string MessageLogEntry::ToString() const {

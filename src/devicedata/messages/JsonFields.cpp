@@ -141,7 +141,7 @@ const Json& List(const Json* value) {
 
 namespace JsonWrite {
 
-std::string Date(const DateTime& value) { return Varnok::Text::FormatDate(value, "o"); }
+std::string Date(const DateTime& value) { return Varnok::Text::FullRoundTripDateText(value); }
 
 Json Double(double value) {
     if (std::isnan(value)) return "NaN";

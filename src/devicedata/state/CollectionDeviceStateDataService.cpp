@@ -184,7 +184,7 @@ void FileStoreCollectionDeviceStateDataService::SaveIncomming(const std::string&
     auto when = DateTime::SpecifyKind(time_->UtcNow(), DateTimeKind::Utc);
     if (const auto last = lastIncoming_.find(userId); last != lastIncoming_.end() && when.Ticks() <= last->second)
         when = DateTime(last->second + 1, DateTimeKind::Utc);
-    auto key = [&] { return fmt::format("user-databases/{}/{}.sdf", userId, Text::FormatDate(when, "o")); };
+    auto key = [&] { return fmt::format("user-databases/{}/{}.sdf", userId, Text::FullRoundTripDateText(when)); };
     while (fileStore_->ExistsAsync(bucket, key()).get()) when = when.AddTicks(1);
     fileStore_->WriteFileAsync(bucket, key(), buffer).get();
     lastIncoming_[userId] = when.Ticks();

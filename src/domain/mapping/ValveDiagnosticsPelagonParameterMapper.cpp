@@ -31,7 +31,7 @@ void ValveDiagnosticsPelagonParameterMapper::Map(const ParameterPtr& parameter, 
     const auto moved =
         DateTime::SpecifyKind(time_->UtcNow(), DateTimeKind::Utc).AddSeconds(-static_cast<double>(seconds));
     response.Parameters().Add(
-        ValveParameter(Parameters::ValveLastMovementTime, Text::FormatDate(moved, "o"), "date-time"));
+        ValveParameter(Parameters::ValveLastMovementTime, Text::FullRoundTripDateText(moved), "date-time"));
 }
 
 }  // namespace Varnok::Ostrel::Mapping

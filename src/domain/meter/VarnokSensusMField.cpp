@@ -8,6 +8,7 @@
 
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/StringExtensions.hpp"
 
 namespace Varnok::Devices {
 
@@ -57,16 +58,11 @@ constexpr std::array<std::string_view, 34> MagSizeTexts{
 constexpr std::array<std::string_view, 4> ProductNames{"MagFlow M1000", "MagFlow M2000", "MagFlow M5000",
                                                        "MagFlow M7000"};
 
+// `text` has an even digit count.
 std::vector<std::uint8_t> HexBytes(std::string_view text) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
-        const int high = Text::Ascii::HexValue(text[i]);
-        const int low = Text::Ascii::HexValue(text[i + 1]);
-        if (high < 0 || low < 0) throw FormatException("Could not find any recognizable digits.");
-        bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
-    }
-    return bytes;
+    auto bytes = StringExtensions::FromHexPairs(text);
+    if (!bytes) throw FormatException("Could not find any recognizable digits.");
+    return std::move(*bytes);
 }
 
 bool Bit(std::uint8_t value, int bit) { return (value >> bit & 1) != 0; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/text/Ascii.hpp"
+
 namespace Varnok::Ostrel::Vocabulary {
 
 template <std::size_t N>
@@ -14,10 +16,6 @@ struct FixedText {
     constexpr std::string_view View() const { return {Chars.data(), N}; }
 };
 
-namespace Detail {
-constexpr char UpperHex(unsigned value) { return "0123456789ABCDEF"[value & 0xF]; }
-}  // namespace Detail
-
 // "{0:X4}", then "-{1:X2}" when a sub-key is given, then "-{2:X2}" when an index is given.
 template <std::uint16_t Key, int SubKey = -1, int Index = -1>
 struct ParameterId {
@@ -25,11 +23,11 @@ struct ParameterId {
     static constexpr FixedText<Length> Build() {
         FixedText<Length> text;
         std::size_t at = 0;
-        for (int shift = 12; shift >= 0; shift -= 4) text.Chars[at++] = Detail::UpperHex(Key >> shift);
+        for (int shift = 12; shift >= 0; shift -= 4) text.Chars[at++] = Varnok::Text::Ascii::HexDigit(Key >> shift);
         auto pair = [&](unsigned value) {
             text.Chars[at++] = '-';
-            text.Chars[at++] = Detail::UpperHex(value >> 4);
-            text.Chars[at++] = Detail::UpperHex(value);
+            text.Chars[at++] = Varnok::Text::Ascii::HexDigit(value >> 4);
+            text.Chars[at++] = Varnok::Text::Ascii::HexDigit(value);
         };
         if constexpr (SubKey >= 0) pair(static_cast<unsigned>(SubKey));
         if constexpr (Index >= 0) pair(static_cast<unsigned>(Index));

@@ -27,7 +27,7 @@ std::optional<DateTime> CalendarTimeModel::DateTimeLocal() const {
 std::optional<std::string> CalendarTimeModel::DateTimeUtcText() const {
     const auto utc = DateTimeUtc();
     if (!utc) return std::nullopt;
-    return Text::FormatDate(*utc, "O");
+    return Text::FullRoundTripDateText(*utc);
 }
 
 void CalendarTimeModel::ProcessParameter(const ParameterPtr& parameter) {
@@ -43,7 +43,7 @@ void CalendarTimeModel::VisitProperties(const PropertyVisitor& visit) const {
     visit("DateTimeUtc", ToProperty(DateTimeUtcText()));
     const auto local = DateTimeLocal();
     visit("DateTimeLocal",
-          ToProperty(local ? std::optional<std::string>(Text::FormatDate(*local, "O")) : std::nullopt));
+          ToProperty(local ? std::optional<std::string>(Text::FullRoundTripDateText(*local)) : std::nullopt));
 }
 
 // ---- MeterReadIntervalModel ----

@@ -85,7 +85,7 @@ std::optional<std::string> ValveDiagnosticsModel::BatteryLife() const {
 
 std::optional<std::string> ValveDiagnosticsModel::LastMovementFormatted() const {
     if (!IsValid() || !LastMovementValue) return std::nullopt;
-    return Text::FormatDate(*LastMovementValue, "o");
+    return Text::FullRoundTripDateText(*LastMovementValue);
 }
 
 void ValveDiagnosticsModel::VisitProperties(const PropertyVisitor& visit) const {

@@ -10,6 +10,7 @@
 #include "core/services/NoLog.hpp"
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
+#include "transport/BlockLog.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"
 #include "transport/IRReplyReading.hpp"
@@ -58,22 +59,7 @@ private:
 }  // namespace
 
 std::string RawFrameText(const BuiltFrame& frame, char separator) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::vector<bool> hidden(frame.Bytes.size(), false);
-    for (const auto& range : frame.Redacted)
-        for (std::size_t i = range.Offset; i < range.Offset + range.Count && i < hidden.size(); ++i) hidden[i] = true;
-    std::string text;
-    text.reserve(frame.Bytes.size() * 3);
-    for (std::size_t i = 0; i < frame.Bytes.size(); ++i) {
-        if (i > 0) text.push_back(separator);
-        if (hidden[i]) {
-            text.append("**");
-        } else {
-            text.push_back(hex[frame.Bytes[i] >> 4]);
-            text.push_back(hex[frame.Bytes[i] & 0x0F]);
-        }
-    }
-    return text;
+    return Varnok::Communication::BlockLog::MaskedHex(frame.Bytes, frame.Redacted, separator);
 }
 
 namespace IRawCommunicationsExtensions {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/collections/OfType.hpp"
 #include "platform/model/PelagonData.hpp"
 #include "platform/protocol/IPacketSession.hpp"
 
@@ -17,9 +18,7 @@ public:
     // The first model of kind T, or null.
     template <class T>
     std::shared_ptr<T> Get() const {
-        for (const auto& model : *this)
-            if (auto typed = std::dynamic_pointer_cast<T>(model)) return typed;
-        return nullptr;
+        return Varnok::Collections::FirstOfType<T>(*this);
     }
 
     // ReplyException when the device does not answer a packet.

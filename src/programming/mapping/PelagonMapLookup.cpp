@@ -66,7 +66,7 @@ constexpr std::uint16_t KavloG2Codes[] = {0x0700, 0x0702, 0x0703};
 // ---- the texts of the simple registrations ----
 const TextOf Decimal = [](IO::StreamBase& s) { return std::to_string(s.ReadUInt32()); };
 const TextOf DeviceTime = [](IO::StreamBase& s) {
-    return Text::FormatDate(DateTimeExtensions::FromVarnokTime(s.ReadUInt32()), "O");
+    return Text::FullRoundTripDateText(DateTimeExtensions::FromVarnokTime(s.ReadUInt32()));
 };
 const TextOf Seconds = [](IO::StreamBase& s) { return std::to_string(s.ReadUInt32()) + " sec"; };
 const TextOf NulTerminated = [](IO::StreamBase& s) { return s.ReadString(); };

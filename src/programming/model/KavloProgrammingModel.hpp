@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/collections/LazyDictionary.hpp"
+#include "core/collections/OfType.hpp"
 #include "platform/model/IdentityModels.hpp"
 #include "platform/model/TemperaturePressureModels.hpp"
 #include "platform/model/ThresholdModels.hpp"
@@ -213,17 +214,12 @@ public:
     // The first stored T, in the order stored; null without one.
     template <class T>
     std::shared_ptr<T> GetValue() const {
-        for (const auto& value : PelagonValues.Values())
-            if (auto typed = std::dynamic_pointer_cast<T>(value)) return typed;
-        return nullptr;
+        return Varnok::Collections::FirstOfType<T>(PelagonValues.Values());
     }
     // Every stored T, in the order stored.
     template <class T>
     std::vector<std::shared_ptr<T>> GetValues() const {
-        std::vector<std::shared_ptr<T>> values;
-        for (const auto& value : PelagonValues.Values())
-            if (auto typed = std::dynamic_pointer_cast<T>(value)) values.push_back(std::move(typed));
-        return values;
+        return Varnok::Collections::AllOfType<T>(PelagonValues.Values());
     }
 
     // ---- Programming JSON intake ----

@@ -1,6 +1,7 @@
 #include "programming/model/PulseInputConfigurationModel.hpp"
 
 #include "core/Exceptions.hpp"
+#include "core/collections/OfType.hpp"
 #include "programming/view/ProgrammableParameters.hpp"
 
 namespace Varnok::Ostrel::Domain::Model::Pelagon::Data {
@@ -60,13 +61,8 @@ IProgrammableItem::Items PulseInputConfigurationModel::Parameters() const {
 
 bool PulseInputConfigurationModel::AppendToProgram(PelagonPacketBuilder& builder, const ExistingData& existingData,
                                                    IProgrammableItem::Options) {
-    meterMode_ = nullptr;
-    std::vector<std::shared_ptr<PulseInputConfigurationModel>> inputs;
-    for (const auto& model : existingData) {
-        if (!meterMode_) meterMode_ = std::dynamic_pointer_cast<MeterModeModel>(model);
-        if (auto input = std::dynamic_pointer_cast<PulseInputConfigurationModel>(model))
-            inputs.push_back(std::move(input));
-    }
+    meterMode_ = Varnok::Collections::FirstOfType<MeterModeModel>(existingData);
+    const auto inputs = Varnok::Collections::AllOfType<PulseInputConfigurationModel>(existingData);
     if (!meterMode_ || !meterMode_->IsQxn()) return false;
     if (inputs.size() > 1) throw InvalidOperationException("doesn't support multiple channels");
     if (inputs.empty()) return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/collections/OfType.hpp"
 #include "domain/models/ModelParameters.hpp"
 #include "domain/records/GroupAndOrder.hpp"
 #include "domain/vocabulary/Parameters.hpp"
@@ -22,12 +23,7 @@ using Names = Ostrel::Parameters;
 namespace PM = Varnok::Pelagon::Model;
 namespace PD = Model::Pelagon::Data;
 
-template <class M>
-std::shared_ptr<M> First(const Data& data) {
-    for (const auto& model : data)
-        if (auto found = std::dynamic_pointer_cast<M>(model)) return found;
-    return nullptr;
-}
+using Collections::FirstOfType;
 
 using Models::IsBlank;
 
@@ -38,9 +34,9 @@ EndpointRead::ParameterPtr Single(GroupAndOrder group, std::string_view name, st
 
 // The meter-id table speaks for the meter unless the endpoint counts register pulses.
 std::shared_ptr<PM::MeterIdTableModel> MeterIdTable(const Data& data) {
-    const auto mode = First<PD::MeterModeModel>(data);
+    const auto mode = FirstOfType<PD::MeterModeModel>(data);
     if (!mode || mode->IsQxn()) return nullptr;
-    return First<PM::MeterIdTableModel>(data);
+    return FirstOfType<PM::MeterIdTableModel>(data);
 }
 
 }  // namespace
@@ -53,9 +49,9 @@ std::vector<EndpointRead::ParameterPtr> EndpointRead::ToDeviceParameters(const s
 }
 
 EndpointRead::ParameterPtr EndpointRead::QxnDials(const std::vector<DataPtr>& data) {
-    const auto mode = First<PD::MeterModeModel>(data);
+    const auto mode = FirstOfType<PD::MeterModeModel>(data);
     if (!mode || !mode->IsQxn()) return nullptr;
-    const auto input = First<PD::PulseInputConfigurationModel>(data);
+    const auto input = FirstOfType<PD::PulseInputConfigurationModel>(data);
     if (!input || !input->DialCount) return nullptr;
     return Single(GroupAndOrder::Endpoint, Names::EndpointNumberOfDials, std::to_string(*input->DialCount));
 }
@@ -77,7 +73,7 @@ EndpointRead::ParameterPtr EndpointRead::SerialNumber(const std::vector<DataPtr>
 }
 
 EndpointRead::ParameterPtr EndpointRead::CurrentMeterReading(const std::vector<DataPtr>& data) {
-    const auto reading = First<PM::CurrentMeterReadingModel>(data);
+    const auto reading = FirstOfType<PM::CurrentMeterReadingModel>(data);
     if (!reading || !reading->Value) return nullptr;
     return Single(GroupAndOrder::Endpoint, Names::EndpointCurrentMeterReading, std::to_string(*reading->Value),
                   "number");

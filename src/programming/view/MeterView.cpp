@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "core/Exceptions.hpp"
+#include "core/collections/OfType.hpp"
 #include "core/text/NumberText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
 #include "domain/models/ModelParameters.hpp"
@@ -50,12 +51,7 @@ constexpr float NoPulseWidthMax = 100.0f;
 
 [[noreturn]] void MissingValue() { throw InvalidOperationException("Nullable object must have a value."); }
 
-template <class T>
-std::shared_ptr<const T> First(const Data& data) {
-    for (const auto& model : data)
-        if (auto typed = std::dynamic_pointer_cast<const T>(model)) return typed;
-    return nullptr;
-}
+using Collections::FirstOfType;
 
 const Attributes::DisplayValuesAttribute& UnitTexts(VolumeUnit unit) {
     const auto* texts = Extensions::GetDisplayValue(unit);
@@ -103,12 +99,13 @@ struct Meter {
     std::shared_ptr<const AnalogOutput> Analog;
 
     explicit Meter(const Data& data)
-        : FunctionalType(First<QuorinFunctionalTypeModel>(data)),
-          Pulses(First<PulseOutput>(data)),
-          Analog(First<AnalogOutput>(data)) {
-        if (const auto attributes = First<MeterAttributesModel>(data); attributes && attributes->NominalSize)
+        : FunctionalType(FirstOfType<const QuorinFunctionalTypeModel>(data)),
+          Pulses(FirstOfType<const PulseOutput>(data)),
+          Analog(FirstOfType<const AnalogOutput>(data)) {
+        if (const auto attributes = FirstOfType<const MeterAttributesModel>(data);
+            attributes && attributes->NominalSize)
             Size = attributes->NominalSizeEnum();
-        if (const auto totalizer = First<FlowTotalizerModel>(data)) Unit = totalizer->Unit;
+        if (const auto totalizer = FirstOfType<const FlowTotalizerModel>(data)) Unit = totalizer->Unit;
     }
 
     bool HasAnalogOutput() const { return FunctionalType && FunctionalType->HasAnalogOutput(); }

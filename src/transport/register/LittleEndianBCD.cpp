@@ -1,6 +1,7 @@
 #include "transport/register/LittleEndianBCD.hpp"
 
 #include "core/Exceptions.hpp"
+#include "core/text/Ascii.hpp"
 
 namespace Varnok::Communication::LCDRegister {
 
@@ -45,17 +46,17 @@ std::uint64_t DecodeBCD(std::span<const std::uint8_t> bytes, std::int32_t digitC
 }
 
 std::string DecodeSerialNumber(std::span<const std::uint8_t> bytes, std::int32_t digitCount) {
-    static constexpr char hex[] = "0123456789ABCDEF";
+    using Text::Ascii::HexDigit;
     std::string text;
     std::size_t at = 0;
     for (std::int32_t i = 0; i < digitCount;) {
         const std::uint8_t b = bytes[at++];
         if (i == 0 && digitCount % 2 != 0) {
-            text.insert(text.begin(), hex[b >> 4]);
+            text.insert(text.begin(), HexDigit(b >> 4));
             i += 1;
         } else {
-            text.insert(text.begin(), hex[b & 0x0F]);
-            text.insert(text.begin(), hex[b >> 4]);
+            text.insert(text.begin(), HexDigit(b));
+            text.insert(text.begin(), HexDigit(b >> 4));
             i += 2;
         }
     }
