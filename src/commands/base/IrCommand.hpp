@@ -73,8 +73,6 @@ protected:
     virtual void ProcessZelDevice(ZelComms& /*zel*/, const ZelFirmwareVersion& /*firmwareVersion*/, T& /*response*/) {
         ThrowActionNotSupported();
     }
-    // No command serves the extended Zel edition: it ends in "DI-135" before any body.
-    virtual void ProcessExtendedZelDevice(ExZelComms& /*comms*/) { ThrowActionNotSupported(); }
     virtual void ProcessVorDevice(VorEndpointModel& /*model*/, T& /*response*/) { ThrowActionNotSupported(); }
     virtual void ProcessDrissellcdDevice(LCDRegisterCommunications& /*reg*/, T& /*response*/) {
         ThrowActionNotSupported();
@@ -120,6 +118,7 @@ void IrCommand<T>::RunBody(IComms& comms, T& response) {
             auto& zel = As<ZelComms>(comms);
             return ProcessZelDevice(zel, zel.FirmwareVersion, response);
         }
+        // No command serves the extended Zel edition: "DI-135" before any body.
         case DeviceFamily::ExtendedZel: ThrowActionNotSupported();
         case DeviceFamily::Vor: return ProcessVorDevice(As<VorComms>(comms).Model(), response);
         case DeviceFamily::DrisselLcd: return ProcessDrissellcdDevice(As<DrisselLcdComms>(comms).Register(), response);
