@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "commands/CommandEnvironment.hpp"
+#include "commands/base/Retry.hpp"
 #include "commands/wakeup/FamilyTable.hpp"
 #include "commands/wakeup/IComms.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
@@ -40,7 +41,7 @@ public:
 template <class T>
 class IrCommand : public ICancelable {
 public:
-    static constexpr int32_t Retries = 5;
+    static constexpr int32_t Retries = Commands::Retries;
 
     explicit IrCommand(ComsFactory comsFactory, CommandEnvironment environment = {})
         : comsFactory_(std::move(comsFactory)), environment_(std::move(environment)) {}
