@@ -41,7 +41,7 @@ public:
 template <class T>
 class IrCommand : public ICancelable {
 public:
-    static constexpr int32_t Retries = Commands::Retries;
+    static constexpr int32_t Retries = Varnok::Ostrel::Commands::Retries;
 
     explicit IrCommand(ComsFactory comsFactory, CommandEnvironment environment = {})
         : comsFactory_(std::move(comsFactory)), environment_(std::move(environment)) {}
