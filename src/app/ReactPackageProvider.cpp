@@ -3,7 +3,6 @@
 #include "app/modules/ListenerHooks.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "commands/DeviceCommandTable.hpp"
-#include "commands/datalog/IrDataLogCommand.hpp"
 
 namespace Varnok::Ostrel {
 
@@ -33,11 +32,10 @@ Modules::ReactConnector::DataLogRunner ReactPackageProvider::BuiltDataLog(
     Varnok::Services::IClock& clock, std::shared_ptr<Varnok::Services::ISettingsProvider> settings) {
     return [&clock, settings](const Modules::ReactConnector::ChannelFactory& factory, std::int32_t days,
                               Modules::ReactPromise& promise, const Modules::ReactConnector::CommandStarted& started) {
-        auto command = std::make_shared<Commands::IrDataLogCommand>(
-            factory, days, Commands::CommandEnvironment{&clock, settings, nullptr});
-        if (started) started(command);
-        auto response = command->Execute();
-        Modules::ReactConnectorExtensions::HandleResponse(promise, response);
+        const auto response =
+            Commands::DeviceCommand("ExtractData")
+                .Run(factory, Commands::CommandEnvironment{&clock, settings, nullptr}, {.Days = days}, started);
+        Modules::ReactConnectorExtensions::HandleResponse(promise, *response);
     };
 }
 

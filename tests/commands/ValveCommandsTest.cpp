@@ -9,6 +9,7 @@
 
 #include "commands/CommandFixture.hpp"
 #include "commands/DeviceCommandTable.hpp"
+#include "commands/datalog/IrDataLogCommand.hpp"
 #include "commands/valve/IrValveHomingCommand.hpp"
 #include "commands/valve/IrValveMovementCommand.hpp"
 #include "commands/valve/IrValveStorageModeCommand.hpp"
@@ -542,6 +543,16 @@ TEST_F(ValveCommands, TheValveRowsHandTheirCommandOverAndTheOthersDoNot) {
             EXPECT_EQ(move->NewPosition, *c.Position);
         }
     }
+}
+
+// The data log runs long too: its row hands it over before it reads, so a cancel reaches it.
+TEST_F(ValveCommands, TheDataLogRowHandsItsCommandOver) {
+    ServeZelValve();
+    std::shared_ptr<ICancelable> kept;
+    DeviceCommand("ExtractData")
+        .Run([this] { return LoggedChannel(); }, ValveEnvironment(), {.Days = 3},
+             [&](std::shared_ptr<ICancelable> command) { kept = std::move(command); });
+    EXPECT_NE(dynamic_cast<IrDataLogCommand*>(kept.get()), nullptr);
 }
 
 // ---------------------------------------------------------------- over a pseudo-terminal

@@ -2,8 +2,7 @@
 
 #include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
-#include "commands/alarms/IrClearAlarmsCommand.hpp"
-#include "commands/alarms/IrGetActiveAlarmsCommand.hpp"
+#include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -15,17 +14,17 @@ AlarmsModule::AlarmsModule(ModuleServices& services, Commands::CommandEnvironmen
 
 void AlarmsModule::ClearAlarms(const std::optional<std::string>& data, std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "ClearAlarms", std::move(promise), [this, data](ReactPromise& p) {
-        Commands::IrClearAlarmsCommand command(InfraredChannels::Opened(channels_), data.value_or(""), environment_);
-        auto response = command.Execute();
-        ReactConnectorExtensions::Settle(p, response, response.Json());
+        const auto response = Commands::DeviceCommand("ClearAlarms")
+                                  .Run(InfraredChannels::Opened(channels_), environment_, {.Text = data.value_or("")});
+        ReactConnectorExtensions::Settle(p, *response, response->Json());
     });
 }
 
 void AlarmsModule::GetActiveAlarms(std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "GetActiveAlarms", std::move(promise), [this](ReactPromise& p) {
-        Commands::IrGetActiveAlarmsCommand command(InfraredChannels::Opened(channels_), environment_);
-        auto response = command.Execute();
-        ReactConnectorExtensions::Settle(p, response, response.Json());
+        const auto response =
+            Commands::DeviceCommand("GetActiveAlarms").Run(InfraredChannels::Opened(channels_), environment_, nullptr);
+        ReactConnectorExtensions::Settle(p, *response, response->Json());
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
-#include "commands/settings/IrZeroTotalizerCommand.hpp"
+#include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -14,9 +14,9 @@ MiscMeterModule::MiscMeterModule(ModuleServices& services, Commands::CommandEnvi
 
 void MiscMeterModule::ZeroTotalizer(std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "ZeroTotalizer", std::move(promise), [this](ReactPromise& p) {
-        Commands::IrZeroTotalizerCommand command(InfraredChannels::Opened(channels_), environment_);
-        auto response = command.Execute();
-        ReactConnectorExtensions::Settle(p, response, response.Json());
+        const auto response =
+            Commands::DeviceCommand("ZeroTotalizer").Run(InfraredChannels::Opened(channels_), environment_, nullptr);
+        ReactConnectorExtensions::Settle(p, *response, response->Json());
     });
 }
 

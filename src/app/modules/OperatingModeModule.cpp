@@ -2,6 +2,7 @@
 
 #include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
+#include "commands/DeviceCommandTable.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -11,32 +12,31 @@ OperatingModeModule::OperatingModeModule(ModuleServices& services, Commands::Com
       environment_(std::move(environment)),
       channels_(InfraredChannels::OrSerial(std::move(channels), services.Clock)) {}
 
-void OperatingModeModule::ChangeOperatingMode(Actions action, const std::string& methodName,
-                                              std::shared_ptr<ReactPromise> promise) {
-    ProcessCommand(services_, methodName, std::move(promise), [this, action](ReactPromise& p) {
-        Commands::IrOperatingModeCommand command(InfraredChannels::Opened(channels_), action, environment_);
-        auto response = command.Execute();
-        ReactConnectorExtensions::Settle(p, response, response.Json());
+void OperatingModeModule::ChangeOperatingMode(const std::string& methodName, std::shared_ptr<ReactPromise> promise) {
+    ProcessCommand(services_, methodName, std::move(promise), [this, methodName](ReactPromise& p) {
+        const auto response =
+            Commands::DeviceCommand(methodName).Run(InfraredChannels::Opened(channels_), environment_, nullptr);
+        ReactConnectorExtensions::Settle(p, *response, response->Json());
     });
 }
 
 void OperatingModeModule::OperatingModeStart(std::shared_ptr<ReactPromise> promise) {
-    ChangeOperatingMode(Actions::Start, "OperatingModeStart", std::move(promise));
+    ChangeOperatingMode("OperatingModeStart", std::move(promise));
 }
 void OperatingModeModule::OperatingModeStop(std::shared_ptr<ReactPromise> promise) {
-    ChangeOperatingMode(Actions::Stop, "OperatingModeStop", std::move(promise));
+    ChangeOperatingMode("OperatingModeStop", std::move(promise));
 }
 void OperatingModeModule::OperatingModePause(std::shared_ptr<ReactPromise> promise) {
-    ChangeOperatingMode(Actions::Pause, "OperatingModePause", std::move(promise));
+    ChangeOperatingMode("OperatingModePause", std::move(promise));
 }
 void OperatingModeModule::OperatingModeActivate(std::shared_ptr<ReactPromise> promise) {
-    ChangeOperatingMode(Actions::Activate, "OperatingModeActivate", std::move(promise));
+    ChangeOperatingMode("OperatingModeActivate", std::move(promise));
 }
 void OperatingModeModule::OperatingModeHibernate(std::shared_ptr<ReactPromise> promise) {
-    ChangeOperatingMode(Actions::Hibernate, "OperatingModeHibernate", std::move(promise));
+    ChangeOperatingMode("OperatingModeHibernate", std::move(promise));
 }
 void OperatingModeModule::OperatingModeTestMode(std::shared_ptr<ReactPromise> promise) {
-    ChangeOperatingMode(Actions::TestMode, "OperatingModeTestMode", std::move(promise));
+    ChangeOperatingMode("OperatingModeTestMode", std::move(promise));
 }
 
 std::shared_ptr<void> OperatingModeModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,

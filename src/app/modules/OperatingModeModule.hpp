@@ -27,8 +27,9 @@ public:
     void OperatingModeHibernate(std::shared_ptr<ReactPromise> promise);
     void OperatingModeTestMode(std::shared_ptr<ReactPromise> promise);
 
-    // The one operation of every method: `methodName` is its fake-data name.
-    void ChangeOperatingMode(Actions action, const std::string& methodName, std::shared_ptr<ReactPromise> promise);
+    // The one operation of every method: `methodName` is its fake-data name
+    // and the operation of its command's row.
+    void ChangeOperatingMode(const std::string& methodName, std::shared_ptr<ReactPromise> promise);
 
     static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services,
                                         Commands::CommandEnvironment environment,

@@ -3,8 +3,7 @@
 #include "app/MethodBinding.hpp"
 #include "app/modules/ProgrammingProperties.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
-#include "commands/programming/IrGetProgrammableItemsCommand.hpp"
-#include "commands/programming/IrSetProgrammableItemsCommand.hpp"
+#include "commands/DeviceCommandTable.hpp"
 #include "viewmodel/response/JsonForm.hpp"
 
 namespace Varnok::Ostrel::Modules {
@@ -17,18 +16,17 @@ ProgrammingModule::ProgrammingModule(ModuleServices& services, Commands::Command
 
 void ProgrammingModule::GetProgramData(PromisePtr promise) {
     ProcessCommand(services_, "GetProgramData", std::move(promise), [this](ReactPromise& p) {
-        Commands::IrGetProgrammableItemsCommand command(InfraredChannels::Opening(channels_), environment_);
-        auto response = command.Execute();
-        ReactConnectorExtensions::Settle(p, response, response.Json());
+        const auto response =
+            Commands::DeviceCommand("GetProgramData").Run(InfraredChannels::Opening(channels_), environment_, nullptr);
+        ReactConnectorExtensions::Settle(p, *response, response->Json());
     });
 }
 
 void ProgrammingModule::SetProgramData(const Text& data, PromisePtr promise) {
     ProcessCommand(services_, "SetProgramData", std::move(promise), [this, data](ReactPromise& p) {
-        Commands::IrSetProgrammableItemsCommand command(InfraredChannels::Opening(channels_), data.value_or(""),
-                                                        environment_);
-        auto response = command.Execute();
-        ReactConnectorExtensions::Settle(p, response, response.ToJsonText(ViewModel::JsonForm::Save()));
+        const auto response = Commands::DeviceCommand("SetProgramData")
+                                  .Run(InfraredChannels::Opening(channels_), environment_, {.Text = data.value_or("")});
+        ReactConnectorExtensions::Settle(p, *response, response->ToJsonText(ViewModel::JsonForm::Save()));
     });
 }
 

@@ -68,7 +68,8 @@ void AsyncIrCommandBase::Execute(const ChannelPtr& channel) {
     switch (comms->Family()) {
         case DeviceFamily::Pelagon: return ExecutePelagon(As<PgComms>(*comms));
         case DeviceFamily::Zel: return ExecuteZel(As<ZelComms>(*comms));
-        case DeviceFamily::ExtendedZel: return ExecuteExZel(As<ExZelComms>(*comms));
+        // No command serves the extended Zel edition.
+        case DeviceFamily::ExtendedZel: throw ForwardErrorException(CodedErrors::ActionNotSupported());
         case DeviceFamily::Vor: return ExecuteVor(As<VorComms>(*comms));
         case DeviceFamily::DrisselLcd: break;
     }
@@ -86,8 +87,6 @@ void AsyncIrCommandBase::ExecutePelagon(PgComms& comms) {
 }
 
 void AsyncIrCommandBase::ExecuteZel(ZelComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
-
-void AsyncIrCommandBase::ExecuteExZel(ExZelComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
 
 void AsyncIrCommandBase::ExecuteVor(VorComms&) { throw ForwardErrorException(CodedErrors::ActionNotSupported()); }
 

@@ -58,7 +58,6 @@ protected:
     virtual void ExecutePelagon(PgComms& comms);
     // "DI-135", nothing sent.
     virtual void ExecuteZel(ZelComms& comms);
-    virtual void ExecuteExZel(ExZelComms& comms);
     virtual void ExecuteVor(VorComms& comms);
     // The operation's body: every command has its own.
     virtual void DoCommandPelagon(PgComms& comms, const std::string& serialNumber) = 0;

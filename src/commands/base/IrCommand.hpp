@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "commands/CommandEnvironment.hpp"
+#include "commands/base/Retry.hpp"
 #include "commands/wakeup/FamilyTable.hpp"
 #include "commands/wakeup/IComms.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
@@ -40,7 +41,7 @@ public:
 template <class T>
 class IrCommand : public ICancelable {
 public:
-    static constexpr int32_t Retries = 5;
+    static constexpr int32_t Retries = Varnok::Ostrel::Commands::Retries;
 
     explicit IrCommand(ComsFactory comsFactory, CommandEnvironment environment = {})
         : comsFactory_(std::move(comsFactory)), environment_(std::move(environment)) {}
@@ -73,8 +74,6 @@ protected:
     virtual void ProcessZelDevice(ZelComms& /*zel*/, const ZelFirmwareVersion& /*firmwareVersion*/, T& /*response*/) {
         ThrowActionNotSupported();
     }
-    // No command serves the extended Zel edition: it ends in "DI-135" before any body.
-    virtual void ProcessExtendedZelDevice(ExZelComms& /*comms*/) { ThrowActionNotSupported(); }
     virtual void ProcessVorDevice(VorEndpointModel& /*model*/, T& /*response*/) { ThrowActionNotSupported(); }
     virtual void ProcessDrissellcdDevice(LCDRegisterCommunications& /*reg*/, T& /*response*/) {
         ThrowActionNotSupported();
@@ -120,6 +119,7 @@ void IrCommand<T>::RunBody(IComms& comms, T& response) {
             auto& zel = As<ZelComms>(comms);
             return ProcessZelDevice(zel, zel.FirmwareVersion, response);
         }
+        // No command serves the extended Zel edition: "DI-135" before any body.
         case DeviceFamily::ExtendedZel: ThrowActionNotSupported();
         case DeviceFamily::Vor: return ProcessVorDevice(As<VorComms>(comms).Model(), response);
         case DeviceFamily::DrisselLcd: return ProcessDrissellcdDevice(As<DrisselLcdComms>(comms).Register(), response);

@@ -1,5 +1,6 @@
 #include "commands/base/IrCommandTemplate.hpp"
 
+#include "commands/base/Retry.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
 
 namespace Varnok::Ostrel::Commands {
@@ -32,15 +33,12 @@ void IrCommandTemplate::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion
 
 void IrCommandTemplate::ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t, ViewModel::SetClockResponse&) {
     const Pelagon::PelagonPacketBuilder packet(std::make_shared<Pelagon::CRC32IntegrityStrategy>());
-    for (int32_t attempt = 0; attempt < Retries; ++attempt) {
-        try {
-            session.Send(packet);
-            const auto reply = session.Receive();
-            if (reply && reply->ResponseCode == Pelagon::PelagonResponseCode::OK) return;
-        } catch (...) {
-            // Each try may fail; only the count of tries bounds the body.
-        }
-    }
+    // Each try may fail; only the count of tries bounds the body.
+    Retry(Failures::All, [&] {
+        session.Send(packet);
+        const auto reply = session.Receive();
+        return reply && reply->ResponseCode == Pelagon::PelagonResponseCode::OK;
+    });
 }
 
 }  // namespace Varnok::Ostrel::Commands

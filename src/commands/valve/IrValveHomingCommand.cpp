@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "commands/base/ActionConfirmationCode.hpp"
+#include "commands/base/Retry.hpp"
 #include "commands/valve/PelagonValve.hpp"
-#include "commands/valve/RetryableFailure.hpp"
 #include "commands/valve/ZelValve.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -58,15 +58,15 @@ void IrValveHomingCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVers
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     do {
         clock.Sleep(ZelValve::PollPause);
-        try {
+        auto failure = TryRetryable([&] {
             const uint8_t polledPosition = ZelValve::GetPosition(zel, clock);
             status = ZelValve::GetStatusWord(zel, clock);
             position = polledPosition;
+        });
+        if (failure)
+            silence = std::move(failure);
+        else
             answered = true;
-        } catch (...) {
-            RethrowUnlessRetryable(std::current_exception());
-            silence = std::current_exception();
-        }
     } while (position != FullOpen && stopwatch.Elapsed() < ZelValve::PollLimit);
     if (!answered) std::rethrow_exception(silence);
     if ((status & MovementErrorBit) != 0)

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "commands/base/Retry.hpp"
 #include "commands/valve/PelagonValve.hpp"
-#include "commands/valve/RetryableFailure.hpp"
 #include "commands/valve/ZelValve.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -64,11 +64,7 @@ void IrValveMovementCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVe
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     while (position != target && stopwatch.Elapsed() < ZelValve::PollLimit && !cancel()) {
         clock.Sleep(ZelValve::PollPause);
-        try {
-            position = ZelValve::GetPosition(zel, clock);
-        } catch (...) {
-            RethrowUnlessRetryable(std::current_exception());
-        }
+        TryRetryable([&] { position = ZelValve::GetPosition(zel, clock); });
     }
     if (position != target) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
 }

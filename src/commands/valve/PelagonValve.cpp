@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "commands/base/CommandDeadline.hpp"
 #include "commands/base/IrCommand.hpp"
+#include "commands/base/Retry.hpp"
 #include "commands/read/IrForceReadCommand.hpp"
-#include "commands/valve/RetryableFailure.hpp"
 #include "core/Exceptions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -73,16 +74,11 @@ Models::ValveStatus GetCurrentPelagonValveStatus(Varnok::Pelagon::IPacketSession
     request.Parameters.Add(PelagonExtendedKey::ValveReportedParameters);
     request.Parameters.Add(PelagonExtendedKey::ValveHostStatus);
 
-    std::shared_ptr<Varnok::Pelagon::PelagonPacket> reply;
-    for (int32_t attempt = 0; attempt < Retries; ++attempt) {
-        try {
-            session.Send(request);
-            reply = session.Receive();
-            break;
-        } catch (...) {
-            RethrowUnlessRetryable(std::current_exception());
-        }
-    }
+    // A try that completes ends the retry, a reply or none.
+    const auto reply = Retry(Failures::Retryable, [&] {
+                           session.Send(request);
+                           return std::optional(session.Receive());
+                       }).value_or(nullptr);
     if (!reply)
         throw ForwardErrorException(
             ValveError("DI-126", "Please make sure that the IR Programming Cable is properly aligned."));
@@ -116,20 +112,20 @@ Models::ValveStatus GetCurrentPelagonValveStatus(Varnok::Pelagon::IPacketSession
 void RunDeferredCommand(Varnok::Pelagon::IPacketSession& session, const Varnok::Pelagon::PelagonPacketBuilder& packet,
                         uint8_t expected, const ExchangeErrors& errors, const ExchangeLimits& limits,
                         Services::IClock& clock) {
-    std::optional<Varnok::Pelagon::DeferredKeyAcknowledge> deferred;
-    for (int32_t attempt = 0; attempt < Retries && !deferred; ++attempt) {
+    const auto deferred = Retry(Failures::Leave, [&]() -> std::optional<Varnok::Pelagon::DeferredKeyAcknowledge> {
         session.Send(packet);
         const auto reply = session.Receive();
         if (!reply) {
             clock.Sleep(RetryPause);
-            continue;
+            return std::nullopt;
         }
-        deferred = reply->Parameters.GetDeferredKeyAcknowledge(PelagonExtendedKey::ValveHostCommand.Value());
-        if (!deferred) {
+        auto acknowledge = reply->Parameters.GetDeferredKeyAcknowledge(PelagonExtendedKey::ValveHostCommand.Value());
+        if (!acknowledge) {
             clock.Sleep(RetryPause);
             throw ForwardErrorException(errors.InvalidResponse);
         }
-    }
+        return acknowledge;
+    });
     if (!deferred) throw ForwardErrorException(errors.NoResponse);
 
     // The valve has its order by now; a wait past the limit would only hold the port.

@@ -16,7 +16,6 @@
 
 namespace Varnok::Ostrel::Commands::PelagonValve {
 
-inline constexpr int32_t Retries = 5;
 inline constexpr Services::Milliseconds RetryPause{1000};
 inline constexpr Services::Milliseconds PollPause{1000};
 inline constexpr Services::Milliseconds PollLimit{10000};

@@ -1,30 +1,25 @@
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 
+#include <algorithm>
+
+#include "commands/base/Retry.hpp"
 #include "endpoint/zel/ir/TeskarZelIRRequest.hpp"
 
 namespace Varnok::Ostrel::Commands::ISuspendedCommunicationsExtensions {
 
 void SendWithRetry(Pelagon::IPacketSession& session, const Pelagon::PelagonPacketBuilder& builder, int32_t retries) {
-    for (int32_t attempt = 1; attempt < retries; ++attempt) {
-        try {
+    Retry(
+        Failures::AllButLast,
+        [&] {
             session.Send(builder);
-            return;
-        } catch (const std::exception&) {
-            // the next attempt follows
-        }
-    }
-    session.Send(builder);
+            return true;
+        },
+        std::max(retries, 1));
 }
 
 std::shared_ptr<Pelagon::PelagonPacket> ReceiveWithRetry(Pelagon::IPacketSession& session, int32_t retries) {
-    for (int32_t attempt = 1; attempt < retries; ++attempt) {
-        try {
-            if (auto packet = session.Receive()) return packet;
-        } catch (const std::exception&) {
-            // the next attempt follows
-        }
-    }
-    return session.Receive();
+    return Retry(
+        Failures::AllButLast, [&] { return session.Receive(); }, std::max(retries, 1));
 }
 
 std::shared_ptr<IO::Stream> GetZelResponse(Varnok::Communication::IRawCommunications& channel, uint8_t messageType,

@@ -1,4 +1,4 @@
-#include "commands/valve/RetryableFailure.hpp"
+#include "commands/base/Retry.hpp"
 
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
