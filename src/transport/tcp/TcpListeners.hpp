@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
@@ -44,6 +45,8 @@ private:
     // What one accept thread uses; it holds it, so that a callback may destroy
     // the listener it runs for.
     struct Run {
+        Run(Services::ILog& log, Accepted accepted, Broken broken)
+            : log(log), accepted(std::move(accepted)), broken(std::move(broken)) {}
         Services::ILog& log;
         Accepted accepted;
         Broken broken;
