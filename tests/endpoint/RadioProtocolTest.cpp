@@ -412,10 +412,37 @@ TEST(RadioLinkDisposal, AHandlerTheChannelStillRunsCannotReachAGoneLink) {
     handler(sender, keepAlive);
 }
 
+namespace {
+// A manual clock without timers: the link's keep-alive, fired on the thread
+// that advances the clock, would wait on the link's lock that the gated
+// write holds, and the advancing thread is the one that opens the gate.
+class ClockWithoutTimers final : public Varnok::Services::IClock {
+public:
+    Varnok::Services::Milliseconds Now() const override { return manual_.Now(); }
+    void Sleep(Varnok::Services::Milliseconds duration) override { manual_.Sleep(duration); }
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                 Varnok::Services::Milliseconds timeout, const std::function<bool()>& pred) override {
+        return manual_.WaitFor(lock, cv, timeout, pred);
+    }
+    std::unique_ptr<Varnok::Services::ITimer> StartTimer(Varnok::Services::Milliseconds, Varnok::Services::Milliseconds,
+                                                         std::function<void()>) override {
+        struct Idle final : Varnok::Services::ITimer {
+            void Stop() override {}
+        };
+        return std::make_unique<Idle>();
+    }
+
+private:
+    ManualClock manual_;
+};
+}  // namespace
+
 // A set-up worker left behind after its wait goes on once its write returns:
 // it must find its link whole though the owner let go of it meanwhile.
 TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
-    ManualClock clock;
+    // The worker may still be ending the link after this test returns, as it
+    // may after a command in the host, whose clock lives as long as the process.
+    static ClockWithoutTimers clock;
     auto shared = std::make_shared<GatedChannel::Shared>();
     auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
     EXPECT_FALSE(RetryingChannelSetupCommand(*protocol).SetupChannelsInternal());
