@@ -375,6 +375,29 @@ TEST_F(DownloadFolderTest, SettingsSavedWhileAPickerIsOpenKeepTheFolderOnFile) {
     EXPECT_EQ(tokenOnFile(), downloads.string());
 }
 
+// A pick is answered once the next start would find it: one that cannot be
+// stored is refused, and the folder there was stays, in memory and on file.
+TEST_F(DownloadFolderTest, APickThatCannotBeStoredIsRefusedAndKeepsTheOldFolder) {
+    const fs::path old = folder / "old";
+    fs::create_directories(old);
+    ChooseFolder(old);
+    Models::SettingsStore::Flush();
+    const fs::path file = folder / "settings.json";
+    const std::string before = ReadFile("settings.json");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Pick(OpenPicker(), downloads.string());
+    const Json answer = Answer();
+    EXPECT_EQ(answer["type"], "reject");
+    EXPECT_EQ(answer["message"], "Unable to replace '" + file.string() + "': the file is read-only.");
+    EXPECT_EQ(ReadFile("settings.json"), before);
+    EXPECT_EQ(Token(), old.string());
+    EXPECT_EQ(HostServices::Settings::Values()->downloadFolderPath, old.string());
+    Call("ReactConnector", "downloadData", {"a.csv", "x"});
+    EXPECT_EQ(Answer()["type"], "resolve");
+    EXPECT_EQ(Names(old), std::vector<std::string>{"a.csv"});
+    EXPECT_TRUE(Names(downloads).empty());
+}
+
 // A picker that cannot even be asked for (too many requests wait for the
 // front end) keeps the folder there was.
 TEST_F(DownloadFolderTest, APickerRefusedBeforeItOpensKeepsTheOldFolder) {

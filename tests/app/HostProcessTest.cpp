@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -161,6 +162,87 @@ TEST_F(HostProcessTest, TheEndOfInputOrSigtermCutsFakeDataWaitsShort) {
             ++rejected;
         }
         EXPECT_EQ(rejected, 1);
+    }
+}
+
+// A change is answered once it is on disk: a host killed the moment the
+// answer arrives leaves the change to the next host.
+TEST_F(HostProcessTest, AChangeAnsweredSurvivesAKillAtTheAnswer) {
+    // Far beyond what an answer takes: a host that never answers fails the row.
+    constexpr std::chrono::milliseconds Bound(10000);
+    const auto answerTo = [&](Host::HostProcess& host, int id) -> Json {
+        for (;;) {
+            bool timedOut = false;
+            const auto line = host.ReadLineWithin(Bound, timedOut);
+            if (!line) {
+                host.Signal(SIGKILL);
+                ADD_FAILURE() << (timedOut ? "no answer" : "the host ended");
+                return Json();
+            }
+            const Json json = Json::parse(*line);
+            if (json.value("id", Json()) == id || json.value("type", "") == "hostRequest") return json;
+        }
+    };
+    const auto call = [](Host::HostProcess& host, int id, const char* module, const char* method, Json args) {
+        host.Send(Json{{"type", "call"}, {"id", id}, {"module", module}, {"method", method}, {"args", args}}.dump());
+    };
+    struct Case {
+        const char* name;
+        // Makes the change of `round` and returns its answer.
+        std::function<Json(Host::HostProcess&, int round)> change;
+        std::function<void(const Json& settings, int round)> check;
+    };
+    const auto pickedFolder = [this](int round) { return folder / ("picked" + std::to_string(round)); };
+    const Case cases[] = {
+        {"pickDownloadDirectory",
+         [&](Host::HostProcess& host, int round) {
+             std::filesystem::create_directories(pickedFolder(round));
+             call(host, 1, "ReactConnector", "pickDownloadDirectory", Json::array());
+             const Json request = answerTo(host, 1);
+             EXPECT_EQ(request["kind"], "pickFolder");
+             host.Send(Json{{"type", "hostResponse"}, {"id", request["id"]}, {"path", pickedFolder(round)}}.dump());
+             return answerTo(host, 1);
+         },
+         [&](const Json& settings, int round) {
+             EXPECT_EQ(settings["downloadFolderToken"], pickedFolder(round).string());
+             EXPECT_EQ(settings["downloadFolderPath"], pickedFolder(round).string());
+         }},
+        {"updateSettings",
+         [&](Host::HostProcess& host, int round) {
+             call(host, 1, "SettingsModule", "updateSettings",
+                  {Json{{"comportDescr", "round " + std::to_string(round)}}.dump()});
+             return answerTo(host, 1);
+         },
+         [](const Json& settings, int round) {
+             EXPECT_EQ(settings["comportDescr"], "round " + std::to_string(round));
+         }},
+        {"updateFeatureFlags",
+         [&](Host::HostProcess& host, int round) {
+             call(host, 1, "SettingsModule", "updateFeatureFlags",
+                  {Json{{"devMode", round % 2 == 1}, {"expertMode", round % 2 == 0}}.dump()});
+             return answerTo(host, 1);
+         },
+         [](const Json& settings, int round) {
+             EXPECT_EQ(settings["featureFlags"]["devMode"], round % 2 == 1);
+             EXPECT_EQ(settings["featureFlags"]["expertMode"], round % 2 == 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            {
+                Host::HostProcess host(HostProgram(), Arguments());
+                const Json answer = c.change(host, round);
+                ASSERT_EQ(answer["type"], "resolve") << answer.dump();
+                host.Signal(SIGKILL);
+                EXPECT_EQ(host.Finish(), 128 + SIGKILL);
+            }
+            Host::HostProcess fresh(HostProgram(), Arguments());
+            call(fresh, 2, "SettingsModule", "getSettings", Json::array());
+            const Json answer = answerTo(fresh, 2);
+            ASSERT_EQ(answer["type"], "resolve") << answer.dump();
+            c.check(Json::parse(answer["value"].get<std::string>()), round);
+        }
     }
 }
 

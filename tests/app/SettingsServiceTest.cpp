@@ -202,6 +202,10 @@ TEST_F(SettingsServiceTest, AnUpdateAnswersOnceTheFileIsWrittenAndRejectsWhenItC
     }
     EXPECT_EQ(ReadFile("settings.json"), before);
     EXPECT_EQ(std::filesystem::status(path).permissions(), perms::owner_read | perms::group_read | perms::others_read);
+    // What was refused is not in use either: the next answer is what the file holds.
+    EXPECT_EQ(Settings::Values()->comport, "/dev/private");
+    EXPECT_FALSE(Settings::Values()->featureFlags->expertMode);
+    EXPECT_EQ(Call(&Modules::SettingsModule::GetSettings)["comport"], "/dev/private");
     EXPECT_TRUE(Settings::Values()->Env.has_value());
     EXPECT_EQ(Files(), std::vector<std::string>{"settings.json"});
 }

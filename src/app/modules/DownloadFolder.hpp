@@ -28,7 +28,8 @@ public:
     // The stored token, else the token of a folder the user picks, else none;
     // `yield` runs on the UI thread.
     static void GetDownloadsFolderToken(ModuleServices& services, Yield<std::string> yield);
-    // The folder of that token, stored in the settings; none when cancelled.
+    // The folder of that token, stored in the settings file before `yield`
+    // runs (a folder that cannot be stored is a failure); none when cancelled.
     static void GetDownloadsFolder(ModuleServices& services, Yield<std::filesystem::path> yield);
 
     // {"downloadFolderToken", "downloadFolderPath", "downloadFolderName"}.

@@ -42,18 +42,6 @@ nlohmann::ordered_json ParseStrict(const std::optional<std::string>& json) {
     }
 }
 
-// The answer is the stored settings: a save that fails rejects the call
-// rather than answering with what the next start will not find.
-void SaveAndWait(SettingsModel& values) {
-    try {
-        values.SaveAndWait(Settings::settingsFileName);
-    } catch (...) {
-        values.Env = SettingsModel::ProcessEnvironment();
-        throw;
-    }
-    values.Env = SettingsModel::ProcessEnvironment();
-}
-
 // One checked change of a member.
 struct Change {
     SettingsProperty Property;
@@ -153,14 +141,15 @@ void SettingsModule::UpdateSettings(const std::optional<std::string>& json, Reac
             }
             // Numbers, objects and arrays change nothing.
         }
-        for (auto& change : changes) {
-            switch (change.Kind) {
-                case Change::Clear: change.Property.Clear(*values); break;
-                case Change::SetText: change.Property.SetText(*values, std::move(change.Text)); break;
-                case Change::SetBoolean: change.Property.SetBoolean(*values, change.Boolean); break;
+        Settings::Change([&](SettingsModel& record) {
+            for (auto& change : changes) {
+                switch (change.Kind) {
+                    case Change::Clear: change.Property.Clear(record); break;
+                    case Change::SetText: change.Property.SetText(record, std::move(change.Text)); break;
+                    case Change::SetBoolean: change.Property.SetBoolean(record, change.Boolean); break;
+                }
             }
-        }
-        SaveAndWait(*values);
+        });
         return values->Json();
     });
 }
@@ -170,8 +159,7 @@ void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, 
         const auto flags = SettingsModel::SettingsFeatureFlags::FromJson(json.value_or(""));
         const auto values = Settings::Values();
         std::lock_guard lock(Settings::Lock());
-        values->featureFlags = flags;
-        SaveAndWait(*values);
+        Settings::Change([&](SettingsModel& record) { record.featureFlags = flags; });
         return values->Json();
     });
 }

@@ -55,6 +55,21 @@ std::string Settings::Json() {
     return values->Json();
 }
 
+void Settings::Change(const std::function<void(SettingsModel&)>& change) {
+    const auto values = Values();
+    std::lock_guard lock(Lock());
+    SettingsModel before = *values;
+    try {
+        change(*values);
+        values->SaveAndWait(settingsFileName);
+    } catch (...) {
+        *values = std::move(before);
+        values->Env = SettingsModel::ProcessEnvironment();
+        throw;
+    }
+    values->Env = SettingsModel::ProcessEnvironment();
+}
+
 void Settings::Save() {
     const auto values = Values();
     std::lock_guard lock(Lock());
@@ -115,15 +130,14 @@ std::map<std::string, std::optional<std::string>> Settings::DownloadFolderSettin
 }
 
 void Settings::SaveDownloadFolder(std::string token, const std::filesystem::path& folder) {
-    const auto values = Values();
-    std::lock_guard lock(Lock());
-    values->downloadFolderToken = std::move(token);
-    values->downloadFolderPath = folder.string();
-    auto trimmed = folder;
-    if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
-    values->downloadFolderName = folder == folder.root_path() ? std::string() : trimmed.filename().string();
-    values->downloadFolderTokenOnFile.reset();
-    values->Save(settingsFileName);
+    Change([&](SettingsModel& values) {
+        values.downloadFolderToken = std::move(token);
+        values.downloadFolderPath = folder.string();
+        auto trimmed = folder;
+        if (!trimmed.has_filename()) trimmed = trimmed.parent_path();
+        values.downloadFolderName = folder == folder.root_path() ? std::string() : trimmed.filename().string();
+        values.downloadFolderTokenOnFile.reset();
+    });
 }
 
 std::optional<std::string> Settings::WithholdDownloadFolderToken() {

@@ -1,8 +1,9 @@
 #pragma once
 // The application's one source of settings: loads "settings.json" on first
-// use (under a one-time lock), saves in the background, and builds the serial
-// configurations from the record.
+// use (under a one-time lock), writes each change before it is answered, and
+// builds the serial configurations from the record.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,13 @@ public:
     static std::recursive_mutex& Lock();
 
     static std::string Json();
-    // Starts the background write of the record.
+    // Applies `change` to the record and returns once the file holds the
+    // result: a change is answered only when the next start finds it. When
+    // the file cannot be written the record is as it was and the failure
+    // (IOException) is raised.
+    static void Change(const std::function<void(Models::SettingsModel&)>& change);
+    // Starts the background write of the record and returns; a change that
+    // is answered goes through Change.
     static void Save();
     // The next use of Values loads the file again.
     static void Refresh();
@@ -43,6 +50,7 @@ public:
 
     // "downloadFolderToken", "downloadFolderPath", "downloadFolderName".
     static std::map<std::string, std::optional<std::string>> DownloadFolderSettings();
+    // Stores the folder as Change does.
     static void SaveDownloadFolder(std::string token, const std::filesystem::path& folder);
     // For a folder picker: clears the token in memory, while the file keeps
     // it until a folder is saved; returns the token cleared.
