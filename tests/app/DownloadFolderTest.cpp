@@ -147,6 +147,53 @@ TEST_F(DownloadFolderTest, TheSameNameTwiceGivesTwoFilesAndEmptyDataIsTheMarkAlo
     EXPECT_EQ(Bytes(downloads / "log (2).txt"), std::string(Bom) + "second");
 }
 
+// A variant of a name at the length limit still fits: its stem gives way,
+// never inside a character, and the extension stays. Downloads and the
+// operation logs (opened rather than created) take the same names.
+TEST_F(DownloadFolderTest, VariantsOfANameAtTheLengthLimitFitIt) {
+    ChooseFolder(downloads);
+    std::string euros;  // 83 characters of three bytes
+    for (int i = 0; i < 83; ++i) euros += "\u20ac";
+    const std::string a247(247, 'a');
+    struct Case {
+        const char* name;
+        std::string wished;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"ASCII",
+         std::string(251, 'a') + ".csv",
+         {std::string(251, 'a') + ".csv", a247 + " (2).csv", a247 + " (3).csv", a247 + " (4).csv"}},
+        // 247 bytes are left for the stem: the 83rd character would end at 249.
+        {"three-byte characters",
+         euros + "ab.txt",
+         {euros + "ab.txt", euros.substr(0, 246) + " (2).txt", euros.substr(0, 246) + " (3).txt",
+          euros.substr(0, 246) + " (4).txt"}},
+        // No room for the counter beside this extension: the name is its stem.
+        {"an extension of the whole length",
+         "a." + std::string(253, 'e'),
+         {"a." + std::string(253, 'e'), "a." + std::string(249, 'e') + " (2)", "a." + std::string(249, 'e') + " (3)",
+          "a." + std::string(249, 'e') + " (4)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.wished.size(), 255u);
+        std::vector<std::string> names;
+        for (int i = 0; i < 3; ++i) {
+            Call("ReactConnector", "downloadData", {c.wished, "n" + std::to_string(i)});
+            const Json answer = Answer();
+            ASSERT_EQ(answer["type"], "resolve") << answer.dump();
+            names.push_back(Json::parse(answer["value"].get<std::string>())["downloadFileName"]);
+        }
+        HostServices::UserStorage log;
+        log.Open(c.wished).WriteLine("line");
+        names.push_back(log.Name());
+        EXPECT_EQ(names, c.names);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Bytes(downloads / c.names[i]), Bom + ("n" + std::to_string(i)));
+        EXPECT_EQ(Bytes(downloads / c.names[3]), std::string(Bom) + "line\n");
+    }
+}
+
 // A download killed at any moment leaves its file whole or no file at all:
 // never an empty or cut one that takes the name from the next download.
 TEST_F(DownloadFolderTest, ADownloadKilledAtAnyMomentLeavesNoPartOfAFile) {

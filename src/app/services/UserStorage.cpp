@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/services/NameVariant.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/AtomicFile.hpp"
@@ -25,18 +26,12 @@ constexpr char ByteOrderMark[] = {'\xEF', '\xBB', '\xBF'};
 // Enough variants for any folder a person keeps; past it the name is given up.
 constexpr int MaxVariants = 10000;
 
-std::string Variant(const std::string& name, int n) {
-    if (n == 1) return name;
-    const fs::path plain(name);
-    return fmt::format("{} ({}){}", plain.stem().string(), n, plain.extension().string());
-}
-
 // The first variant of `name`, "name", "name (2)" and on, that `take` gets
 // hold of (it says whether it did).
 template <class Take>
 void TakeFirstFreeVariant(const std::string& name, Take&& take) {
     for (int n = 1; n <= MaxVariants; ++n) {
-        if (take(Variant(name, n))) return;
+        if (take(NameVariant(name, n))) return;
     }
     throw IOException(fmt::format("Unable to create '{}': every variant of the name is taken.", IO::Shown(name)));
 }
