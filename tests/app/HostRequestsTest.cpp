@@ -76,25 +76,39 @@ TEST_F(HostRequestsTest, UnansweredRequestsHaveALimitAndAnAnswerMakesRoom) {
     EXPECT_EQ(lines[0]["id"], "h" + std::to_string(Host::Bridge::MaxWaitingRequests + 1));
 }
 
-// What a picker's answer becomes: the folder stored is the folder checked.
+// What a picker's answer becomes: the folder stored is the folder checked,
+// and a refusal names the path as far as a person reads it, not megabytes of it.
 TEST_F(HostRequestsTest, APickedPathIsCheckedAsItIsStored) {
     namespace fs = std::filesystem;
     fs::create_directories(folder / "deep" / "inner");
     fs::create_directories(folder / "deep" / "sibling");
     fs::create_symlink(folder / "deep" / "inner", folder / "link");
+    const std::string huge(1 << 20, 'x');
+    const std::string hugeStart = huge.substr(0, 200) + "... (1048576 bytes)";
+    // "/" and then 199 bytes of three-byte characters: the cut falls inside one.
+    std::string wide = "/";
+    while (wide.size() < (1 << 20)) wide += "\u20ac";
+    const std::string wideStart = wide.substr(0, 199) + "... (" + std::to_string(wide.size()) + " bytes)";
+    const std::string linkPath = (folder / "link" / ".." / "sibling").string();
     struct Case {
         const char* name;
         std::string path;
         std::optional<fs::path> picked;
-        const char* failure;  // none: no failure
+        std::optional<std::string> failure;
     };
     const Case cases[] = {
-        {"a folder", (folder / "deep" / "inner").string() + "/", folder / "deep" / "inner", nullptr},
-        {"NUL at the end", (folder / "deep").string() + '\0', std::nullopt, nullptr},
-        {"NUL before ..", (folder / "deep").string() + std::string("\0/../x", 6), std::nullopt, nullptr},
+        {"a folder", (folder / "deep" / "inner").string() + "/", folder / "deep" / "inner", std::nullopt},
+        {"NUL at the end", (folder / "deep").string() + '\0', std::nullopt, std::nullopt},
+        {"NUL before ..", (folder / "deep").string() + std::string("\0/../x", 6), std::nullopt, std::nullopt},
         // The system takes "link/.." to the link target's parent; the stored path is the folder above "link".
-        {"'..' after a link", (folder / "link" / ".." / "sibling").string(), std::nullopt, "is not a folder."},
-        {"'..' inside", (folder / "deep" / "inner" / ".." / "sibling").string(), folder / "deep" / "sibling", nullptr},
+        {"'..' after a link", linkPath, std::nullopt, "The chosen folder '" + linkPath + "' is not a folder."},
+        {"'..' inside", (folder / "deep" / "inner" / ".." / "sibling").string(), folder / "deep" / "sibling",
+         std::nullopt},
+        {"a long relative path", huge, std::nullopt, "The chosen folder '" + hugeStart + "' is not an absolute path."},
+        {"a long absolute path", "/" + huge, std::nullopt,
+         "The chosen folder '/" + huge.substr(0, 199) + "... (1048577 bytes)' is not a folder."},
+        {"a long path of wide characters", wide, std::nullopt,
+         "The chosen folder '" + wideStart + "' is not a folder."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,12 +124,7 @@ TEST_F(HostRequestsTest, APickedPathIsCheckedAsItIsStored) {
         Send(Json{{"type", "hostResponse"}, {"id", request["id"]}, {"path", c.path}}.dump());
         ASSERT_TRUE(called);
         EXPECT_EQ(picked, c.picked);
-        if (c.failure == nullptr) {
-            EXPECT_FALSE(failure) << *failure;
-        } else {
-            ASSERT_TRUE(failure);
-            EXPECT_TRUE(failure->ends_with(c.failure)) << *failure;
-        }
+        EXPECT_EQ(failure, c.failure);
     }
 }
 

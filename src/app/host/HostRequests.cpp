@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 namespace Varnok::Ostrel::Host {
 
@@ -37,8 +38,8 @@ void PickFolder(IHostRequests* requests, PickerStart start,
         }
         const fs::path folder(text);
         if (!folder.is_absolute()) {
-            picked(std::nullopt, std::make_exception_ptr(IOException(
-                                     fmt::format("The chosen folder '{}' is not an absolute path.", folder.string()))));
+            picked(std::nullopt, std::make_exception_ptr(IOException(fmt::format(
+                                     "The chosen folder '{}' is not an absolute path.", IO::Shown(folder)))));
             return;
         }
         // The token is the path itself: one folder, one spelling. The folder
@@ -48,7 +49,7 @@ void PickFolder(IHostRequests* requests, PickerStart start,
         std::error_code ec;
         if (!fs::is_directory(normal, ec)) {
             picked(std::nullopt, std::make_exception_ptr(IOException(
-                                     fmt::format("The chosen folder '{}' is not a folder.", folder.string()))));
+                                     fmt::format("The chosen folder '{}' is not a folder.", IO::Shown(folder)))));
             return;
         }
         picked(normal, nullptr);
