@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -188,6 +192,33 @@ TEST(SettingsFileCreatorTest, SavesAtOnceEachLeaveAWholeFile) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"Settings.xml"});
+}
+
+// A save puts a new file in the old one's place, never writes the old one
+// over: whoever holds the old file open (a reader part way through it) still
+// reads the old save whole, and the name then holds the new save alone.
+TEST(SettingsFileCreatorTest, ASaveReplacesTheFileAndLeavesAnOpenOneAsItWas) {
+    TempFolder folder;
+    const auto path = folder.Path() / "Settings.xml";
+    const SettingsFileCreator longer({{"a", std::string(5000, 'o'), "File"}, {"b", "old", "File"}});
+    const SettingsFileCreator shorter({{"a", "new", "File"}});
+    longer.SaveSettingsFile(folder.Path());
+    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat before {};
+    ASSERT_EQ(::fstat(held, &before), 0);
+
+    shorter.SaveSettingsFile(folder.Path());
+    std::string read(longer.Text().size() + 1, '\0');
+    const ssize_t n = ::pread(held, read.data(), read.size(), 0);
+    ::close(held);
+    ASSERT_GE(n, 0);
+    read.resize(static_cast<std::size_t>(n));
+    EXPECT_TRUE(read == longer.Text()) << read.size() << " bytes: " << read.substr(0, 80);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(TempFolder::Read(path), shorter.Text());
 }
 
 // Whatever has the name a temporary might have is never written through.
