@@ -62,7 +62,7 @@ const Method Methods[] = {
 
 struct Fault {
     const char* name;
-    // The argument list; the member's name stands where "M" is.
+    // The argument list, given a member of the method's object.
     std::function<nlohmann::ordered_json(const std::string& member)> args;
     // What follows the text's name.
     std::string said;
