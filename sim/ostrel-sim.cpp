@@ -182,6 +182,7 @@ std::shared_ptr<void> Start(const std::string& family, const Options& o, Pty& pt
 
 int main(int argc, char** argv) {
     CLI::App app{"ostrel-sim: a simulated device on a pseudo-terminal."};
+    app.set_version_flag("-V,--version", "ostrel-sim " OSTREL_VERSION);
     std::string family;
     Options options;
     app.add_option("family", family,

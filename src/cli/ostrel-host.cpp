@@ -24,6 +24,9 @@
 #define OSTREL_VERSION_MINOR 0
 #define OSTREL_VERSION_PATCH 0
 #endif
+#ifndef OSTREL_VERSION
+#define OSTREL_VERSION "0.0.0"
+#endif
 
 namespace {
 
@@ -63,6 +66,7 @@ private:
 int main(int argc, char** argv) {
     using namespace Varnok::Ostrel;
     CLI::App app{"The native modules of ostrel on a JSON-lines bridge (stdin/stdout)."};
+    app.set_version_flag("-V,--version", "ostrel-host " OSTREL_VERSION);
     std::string localDir;
     std::string port;
     Host::HostOptions options;

@@ -1,10 +1,15 @@
 // ostrel: the command-line client. Starts ostrel-host, sends its requests and
 // prints the answers: resolved texts on stdout (exit 0), rejections on stderr
-// (exit 1).
+// (exit 1); a host that ends without an answer it owes exits 2.
 #include <CLI/CLI.hpp>
+
+#ifndef OSTREL_VERSION
+#define OSTREL_VERSION "0.0.0"
+#endif
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app/cli/CallSequence.hpp"
 #include "app/host/HostProcess.hpp"
@@ -22,10 +27,19 @@ std::vector<std::string> HostArguments(const std::string& localDir, const std::s
     return args;
 }
 
+// A host that has already ended cannot take a line: what it owes is then
+// told by the reads that follow, which find its end.
+void SendUnlessEnded(HostProcess& host, const std::string& line) {
+    try {
+        host.Send(line);
+    } catch (const Varnok::IOException&) {
+    }
+}
+
 class ProcessHost final : public Varnok::Ostrel::Cli::ICallHost {
 public:
     explicit ProcessHost(HostProcess& host) : host_(host) {}
-    void Send(const std::string& line) override { host_.Send(line); }
+    void Send(const std::string& line) override { SendUnlessEnded(host_, line); }
     std::optional<std::string> ReadLine(std::optional<std::chrono::milliseconds> within, bool& timedOut) override {
         timedOut = false;
         return within ? host_.ReadLineWithin(*within, timedOut) : host_.ReadLine();
@@ -46,52 +60,16 @@ int CallAll(const std::string& hostPath, const std::vector<std::string>& hostArg
     return code == 0 && hostCode != 0 ? 2 : code;
 }
 
-// The answer line of call 1; events before it are skipped.
-int AwaitAnswer(HostProcess& host) {
-    while (auto line = host.ReadLine()) {
-        Json answer;
-        try {
-            answer = Json::parse(*line);
-        } catch (const std::exception&) {
-            continue;
-        }
-        const auto type = answer.value("type", std::string());
-        if (type == "resolve") {
-            std::cout << answer.value("value", std::string()) << '\n';
-            return 0;
-        }
-        if (type == "reject") {
-            Json error = Json::object();
-            for (const char* key : {"code", "message", "userInfo"}) error[key] = answer[key];
-            std::cerr << error.dump(2) << '\n';
-            return 1;
-        }
-    }
-    // A void method gets no answer line.
-    return 3;
-}
-
-int Call(const std::string& hostPath, const std::vector<std::string>& hostArgs, const std::string& module,
-         const std::string& method, const std::vector<std::string>& args) {
-    HostProcess host(hostPath, hostArgs);
-    Json request{{"type", "call"}, {"id", 1}, {"module", module}, {"method", method}, {"args", args}};
-    host.Send(request.dump());
-    host.CloseInput();
-    const int code = AwaitAnswer(host);
-    const int hostCode = host.Finish();
-    if (code == 3) {
-        if (hostCode == 0) return 0;
-        std::cerr << "ostrel: the host ended without an answer\n";
-        return 2;
-    }
-    return code == 0 && hostCode != 0 ? 2 : code;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"ostrel: read and configure metering devices through ostrel-host."};
-    app.require_subcommand(1);
+    app.set_version_flag("-V,--version", "ostrel " OSTREL_VERSION);
+    // At most one; none, or a word that is no subcommand, is told after the parse, so that
+    // --version needs none and a mistyped one is named.
+    app.require_subcommand(0, 1);
+    // --host and --local-dir also after the subcommand: `ostrel read --host PATH`.
+    app.fallthrough();
     std::string localDir;
     std::string hostPath = HostProcess::BesideSelf("ostrel-host");
     app.add_option("--local-dir", localDir, "Folder of settings, fake data and logs");
@@ -104,7 +82,8 @@ int main(int argc, char** argv) {
         "cancel them)\n  --events    print the host's event lines\n  --wait MS   keep the host MS milliseconds "
         "after the last answer, for its events\n  An ARG of an integer parameter that is a decimal number is sent "
         "as a number, every other as text.");
-    call->prefix_command();
+    // Its words are its own, after the first one too.
+    call->prefix_command()->fallthrough(false);
 
     auto* describe = app.add_subcommand("describe", "List the modules, methods and events");
 
@@ -112,7 +91,23 @@ int main(int argc, char** argv) {
     std::string port;
     read->add_option("--port", port, "Port for this read only (default: the stored infrared port)");
 
+    // After the subcommands, which would inherit it.
+    app.allow_extras();
     CLI11_PARSE(app, argc, argv);
+    if (const auto extras = app.remaining(); !extras.empty()) {
+        const std::string& word = extras.front();
+        if (word.starts_with('-'))
+            std::cerr << "ostrel: unknown option '" << word << "'\n";
+        else
+            std::cerr << "ostrel: unknown subcommand '" << word << "' (call, describe or read)\n";
+        std::cerr << "Run with --help for more information.\n";
+        return static_cast<int>(CLI::ExitCodes::ExtrasError);
+    }
+    if (app.get_subcommands().empty()) {
+        std::cerr << "ostrel: a subcommand is required (call, describe or read)\n"
+                  << "Run with --help for more information.\n";
+        return static_cast<int>(CLI::ExitCodes::RequiredError);
+    }
     try {
         if (*call) {
             try {
@@ -122,19 +117,27 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        if (*read) return Call(hostPath, HostArguments(localDir, port), "ReactConnector", "readDevice", {});
+        // A read is one call: a host that ends without its answer fails as any call's does.
+        if (*read) return CallAll(hostPath, HostArguments(localDir, port), {"ReactConnector.readDevice"});
         if (*describe) {
             HostProcess host(hostPath, HostArguments(localDir, ""));
-            host.Send(R"({"type":"describe"})");
+            SendUnlessEnded(host, R"({"type":"describe"})");
             host.CloseInput();
-            const auto line = host.ReadLine();
-            host.Finish();
-            if (!line) {
+            // The answer is the modules line; events or log text before it are not.
+            std::optional<Json> answer;
+            while (!answer) {
+                const auto line = host.ReadLine();
+                if (!line) break;
+                Json parsed = Json::parse(*line, nullptr, false);
+                if (parsed.is_object() && parsed.value("type", std::string()) == "modules") answer = std::move(parsed);
+            }
+            const int hostCode = host.Finish();
+            if (!answer) {
                 std::cerr << "ostrel: the host ended without an answer\n";
                 return 2;
             }
-            std::cout << Json::parse(*line).dump(2) << '\n';
-            return 0;
+            std::cout << answer->dump(2) << '\n';
+            return hostCode == 0 ? 0 : 2;
         }
     } catch (const std::exception& e) {
         std::cerr << "ostrel: " << e.what() << '\n';

@@ -205,6 +205,13 @@ CodedError CodedErrors::InvalidSerialPort() {
     return WithSettingsLink(Make("DI-140", "Serial port invalid or already in use.", std::nullopt));
 }
 
+CodedError CodedErrors::InvalidSerialPortNamed(std::string port, std::string reason) {
+    CodedError error = InvalidSerialPort();
+    error.Data->emplace("port", std::move(port));
+    error.Data->emplace("reason", std::move(reason));
+    return error;
+}
+
 CodedError CodedErrors::NoZelRfComPort() {
     return WithSettingsLink(Make("DI-141", "The Zel RF COM Port has not been configured", std::nullopt));
 }

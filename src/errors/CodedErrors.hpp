@@ -79,6 +79,8 @@ public:
     static CodedError ActionCanceled(OptionalText action = "Read");
     // DI-140
     static CodedError InvalidSerialPort();
+    // The same, with the port that would not open and the system's reason beside the settings link.
+    static CodedError InvalidSerialPortNamed(std::string port, std::string reason);
     // DI-141
     static CodedError NoZelRfComPort();
     // DI-144

@@ -28,12 +28,8 @@ using Endpoints = std::vector<SettingsModel::SettingsEndpoint>;
 // not make the whole answer unwritable.
 std::string Dump(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
-Json Parse(std::string_view text) {
-    try {
-        return Varnok::Text::ParseJsonText<Json>(text);
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
-    }
+Json Parse(std::string_view text, std::string_view subject) {
+    return Varnok::Text::ParseJsonArgument<Json>(text, subject);
 }
 
 [[noreturn]] void WrongType(std::string_view name, std::string_view expected) {
@@ -235,7 +231,7 @@ std::string SettingsModel::SettingsFeatureFlags::Json() const { return Dump(Flag
 
 std::optional<SettingsModel::SettingsFeatureFlags> SettingsModel::SettingsFeatureFlags::FromJson(
     std::string_view json) {
-    const auto value = Parse(json);
+    const auto value = Parse(json, JsonSubject);
     if (value.is_null()) return std::nullopt;
     if (!value.is_object()) throw FormatException("The feature switches must be a JSON object.");
     return ReadFlags(value);
@@ -259,7 +255,7 @@ std::string SettingsModel::SettingsEndpointConfig::Json() const {
 
 std::optional<SettingsModel::SettingsEndpointConfig> SettingsModel::SettingsEndpointConfig::FromJson(
     std::string_view json) {
-    const auto value = Parse(json);
+    const auto value = Parse(json, JsonSubject);
     if (value.is_null()) return std::nullopt;
     if (!value.is_object()) throw FormatException("The endpoint configuration must be a JSON object.");
     SettingsEndpointConfig config;
@@ -295,7 +291,7 @@ std::string SettingsModel::Json() const {
 }
 
 SettingsModel SettingsModel::FromJson(std::string_view json) {
-    const auto value = Parse(json);
+    const auto value = Parse(json, "The settings text");
     if (!value.is_object()) throw FormatException("The settings must be a JSON object.");
     SettingsModel model;
     ReadEndpoints(value, "auth_urls", model.auth_urls);

@@ -27,6 +27,9 @@ public:
         bool expertMode = false;
         bool testNotifications = false;
 
+        // What a refusal of the front end's text calls it.
+        static constexpr std::string_view JsonSubject = "The feature switches text";
+
         std::string Json() const;
         // Switches missing from the text are false; the literal null gives none.
         static std::optional<SettingsFeatureFlags> FromJson(std::string_view json);
@@ -55,6 +58,8 @@ public:
 
         SettingsEndpointConfig() = default;
         SettingsEndpointConfig(Text regionCode, Text region, Text rat, Text catMBand, Text nbIotBand);
+
+        static constexpr std::string_view JsonSubject = "The configuration text";
 
         std::string Json() const;
         // The literal null gives none.

@@ -136,8 +136,7 @@ void RemoveStaleTemporaries(const fs::path& folder) {
 }  // namespace
 
 void SettingsStore::Configure(fs::path localFolder, Diagnostics diagnostics) {
-    std::error_code ec;
-    fs::create_directories(localFolder, ec);
+    // The folder is made by the first write (WriteAtomically): a run that writes nothing leaves nothing behind.
     if (!localFolder.empty()) RemoveStaleTemporaries(localFolder);
     std::lock_guard lock(Config().mutex);
     Config().folder = std::move(localFolder);
@@ -175,7 +174,14 @@ void SettingsStore::WriteAndWait(const std::string& fileName, std::string text) 
 
 void SettingsStore::Flush() { TheWriter().Flush(); }
 
-void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text) { IO::WriteAtomically(path, text); }
+void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text) {
+    if (path.has_parent_path()) {
+        std::error_code ec;
+        // A folder that cannot be made fails the write below, which says why.
+        fs::create_directories(path.parent_path(), ec);
+    }
+    IO::WriteAtomically(path, text);
+}
 
 fs::path SettingsStore::KeepAside(const fs::path& path) {
     for (int i = 1;; ++i) {

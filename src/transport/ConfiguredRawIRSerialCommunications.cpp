@@ -29,8 +29,10 @@ std::shared_ptr<Services::ILog> OrNoLog(std::shared_ptr<Services::ILog> log) {
     return log ? std::move(log) : std::make_shared<Services::NoLog>();
 }
 
-[[noreturn]] void ThrowInvalidSerialPort() {
-    throw Domain::Communication::ForwardErrorException(Model::CodedErrors::InvalidSerialPort());
+[[noreturn]] void ThrowInvalidSerialPort(const ISerialPort& port, const IOException& reason, Services::ILog& log) {
+    log.Warn("The port {0} could not be opened: {1}", port.PortName(), std::string(reason.what()));
+    throw Domain::Communication::ForwardErrorException(
+        Model::CodedErrors::InvalidSerialPortNamed(port.PortName(), reason.what()));
 }
 
 }  // namespace
@@ -93,9 +95,9 @@ void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> 
     std::shared_ptr<RawSerialPortCommunications> inner;
     try {
         inner = std::make_shared<RawSerialPortCommunications>(serialPort, clearOnWrite, OpenAttempts, *clock_);
-    } catch (const IOException&) {
+    } catch (const IOException& e) {
         ObjectExtensions::SafeDispose(serialPort);
-        ThrowInvalidSerialPort();
+        ThrowInvalidSerialPort(*serialPort, e, *log_);
     } catch (...) {
         ObjectExtensions::SafeDispose(serialPort);
         throw;
@@ -108,9 +110,9 @@ void ConfiguredRawIRSerialCommunications::OpenPort(std::shared_ptr<ISerialPort> 
             serialPort->SetDtrEnable(dtr);
             clock_->Sleep(ControlLinePause);
         }
-    } catch (const IOException&) {
+    } catch (const IOException& e) {
         ObjectExtensions::SafeDispose(inner);
-        ThrowInvalidSerialPort();
+        ThrowInvalidSerialPort(*serialPort, e, *log_);
     } catch (...) {
         ObjectExtensions::SafeDispose(inner);
         throw;

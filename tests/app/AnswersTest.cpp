@@ -192,11 +192,11 @@ TEST(JsonOptionsTest, CamelCaseNamesAndKeys) {
 }
 
 TEST(JsonDocumentOptionsTest, CommentsAndTrailingCommas) {
-    const auto parsed =
-        HostServices::JsonDocumentOptions::Parse("// canned\n{ \"a\": [1, 2,], /* note, */ \"b\": \"x//y,}\", }\n");
+    const auto parsed = HostServices::JsonDocumentOptions::Parse(
+        "// canned\n{ \"a\": [1, 2,], /* note, */ \"b\": \"x//y,}\", }\n", "A text");
     EXPECT_EQ(parsed.dump(), R"({"a":[1,2],"b":"x//y,}"})");
-    EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1"), Varnok::FormatException);
-    EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1 /* open"), Varnok::FormatException);
+    EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1", "A text"), Varnok::FormatException);
+    EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1 /* open", "A text"), Varnok::FormatException);
 }
 
 TEST(HandleResponseTest, TheResponseEnvelopeAnswersInTheHostsForm) {

@@ -242,8 +242,8 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
     auto& bridge = strings.bridge;
     EXPECT_EQ(bridge.RejectLine(1, {}).dump(),
               R"({"type":"reject","id":1,"code":"EUNSPECIFIED","message":"Error not specified.","userInfo":null})");
-    const auto line =
-        bridge.RejectLine(2, {"DI-1", std::string("sign-on S3cr3t refused"), nullptr, Json{{"response", "S3cr3t"}}});
+    const auto line = bridge.RejectLine(
+        2, {"DI-1", std::string("sign-on S3cr3t refused"), nullptr, Json{{"response", "S3cr3t"}}, {}});
     EXPECT_EQ(line["message"], "sign-on *** refused");
     EXPECT_EQ(line["userInfo"].dump(), R"({"response":"***"})");
 }
@@ -254,7 +254,7 @@ TEST_F(BridgeTest, RejectionsGetTheHostsDefaultsAndNoSecret) {
 TEST_F(BridgeTest, ARejectionsUserDataIsMaskedInItsValuesWhateverTheSecret) {
     BridgeOnStrings strings(Host::SecretFilter({"\\", "e"}));
     const auto line = strings.bridge.RejectLine(
-        3, {"DI-1", std::string("refused"), nullptr, Json{{"response", "a\\b"}, {"detail", "here"}}});
+        3, {"DI-1", std::string("refused"), nullptr, Json{{"response", "a\\b"}, {"detail", "here"}}, {}});
     EXPECT_EQ(line["userInfo"].dump(), R"({"response":"a***b","detail":"here"})");
 }
 
@@ -444,6 +444,27 @@ TEST_F(BridgeTest, LogLinesFromThePoolNeverFlushTheAnswersOutsideTheirLock) {
     EXPECT_EQ(Host::RunHost(options, in, out, err, clock), 0);
     EXPECT_FALSE(buffer.Overlapped());
     EXPECT_EQ(Lines(buffer.str()).size(), 400u);
+}
+
+// A port that will not open: the answer and the log say which and why, whichever way the error reaches the answer.
+TEST_F(BridgeTest, APortThatWillNotOpenIsNamedWithItsReasonInTheAnswerAndTheLog) {
+    Host::HostOptions options;
+    options.LogLevel = "Debug";
+    options.Port = "/dev/ostrel-no-such-port";
+    const auto lines = Run(R"({"type":"call","id":1,"module":"ReactConnector","method":"readDevice"})"
+                           "\n",
+                           options);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["code"], "DI-140");
+    EXPECT_EQ(lines[0]["message"], "Serial port invalid or already in use.");
+    const auto response = Json::parse(lines[0]["userInfo"]["response"].get<std::string>());
+    const Json data{{"link", "Settings"},
+                    {"port", "/dev/ostrel-no-such-port"},
+                    {"reason", "The port '/dev/ostrel-no-such-port' does not exist."}};
+    EXPECT_EQ(response["Error"]["Data"], data);
+    EXPECT_NE(err.str().find("Call 1 rejected: DI-140 Serial port invalid or already in use. " + data.dump()),
+              std::string::npos)
+        << err.str();
 }
 
 TEST_F(BridgeTest, ReadWithoutAPortRejectsWithDI113AndAPortOverrideIsNotStored) {

@@ -89,6 +89,16 @@ TEST_F(ConnectorLogsTest, LinesGoToTheLocalFolderUntilAFolderIsChosenThenToIt) {
     EXPECT_EQ(Read(folder / "ost.2024-03-05.log"), "2024-03-05 23:59:58: first\n2024-03-05 23:59:58: \n");
 }
 
+// The host's start makes no local folder: the first line written there makes it.
+TEST_F(ConnectorLogsTest, TheFirstLineMakesTheLocalFolder) {
+    services.LocalFolder = folder / "data" / "ostrel";
+    auto connector = Connector();
+    auto* line = Log(*connector, std::string("first"));
+    connector.reset();
+    EXPECT_EQ(line->resolved, R"({"Status":2,"Error":null})");
+    EXPECT_EQ(Read(services.LocalFolder / "ost.2024-03-05.log"), "2024-03-05 23:59:58: first\n");
+}
+
 TEST_F(ConnectorLogsTest, CallsAreAppendedInCallOrderOffTheCallingThread) {
     ChooseDownloads();
     std::string expected;

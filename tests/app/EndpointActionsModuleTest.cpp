@@ -211,12 +211,15 @@ TEST_F(EndpointActionsTest, ChecksBeforeAnyPortIsOpened) {
         std::optional<std::string> folder;
         std::optional<std::string> port;
         const char* code;
+        Json userInfo = Json{{"link", "Settings"}};
     };
     const Case cases[] = {
         {"no download folder", true, std::nullopt, "/dev/ir-head", "DI-115"},
         {"no download folder, network session", false, "", "/dev/ir-head", "DI-115"},
         {"no port", true, "/tmp", std::nullopt, "DI-113"},
-        {"no port, network session", false, "/tmp", "  ", "DI-140"},
+        // Which port, and why it is none.
+        {"no port, network session", false, "/tmp", "  ", "DI-140",
+         Json{{"link", "Settings"}, {"port", "  "}, {"reason", "No port is set."}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,7 +228,7 @@ TEST_F(EndpointActionsTest, ChecksBeforeAnyPortIsOpened) {
         const auto outcome = Run(c.activation);
         ASSERT_TRUE(outcome->rejected);
         EXPECT_EQ(outcome->rejected->Code, c.code);
-        EXPECT_EQ(outcome->rejected->UserInfo, (Json{{"link", "Settings"}}));
+        EXPECT_EQ(outcome->rejected->UserInfo, c.userInfo);
         EXPECT_TRUE(events.empty());
     }
     // A chosen folder that is gone since: refused before the device is woken.

@@ -87,7 +87,8 @@ TEST(FileSettingsProviderTest, MissingOrBadFileIsEmptyAndABadOneIsReportedOnce) 
         if (c.content != nullptr) folder.Write("Varnok/Settings.xml", c.content);
         std::ostringstream errors;
         FileSettingsProvider file(sub, &errors);
-        EXPECT_TRUE(std::filesystem::is_directory(sub));
+        // A load writes nothing, so it makes no folder.
+        EXPECT_EQ(std::filesystem::is_directory(sub), c.content != nullptr);
         EXPECT_EQ(file.Get("a"), std::nullopt);
         EXPECT_EQ(file.Get("a", "d"), "d");
         EXPECT_TRUE(file.Settings().empty());
@@ -99,6 +100,19 @@ TEST(FileSettingsProviderTest, MissingOrBadFileIsEmptyAndABadOneIsReportedOnce) 
             EXPECT_EQ(report, "");
         }
     }
+}
+
+// Neither a load nor anything before a save makes the folder; the save makes it, at any depth.
+TEST(SettingsFileCreatorTest, TheFirstSaveMakesTheFolder) {
+    TempFolder folder;
+    const auto sub = folder.Path() / "config" / "Varnok";
+    std::ostringstream errors;
+    FileSettingsProvider before(sub, &errors);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "config"));
+    SettingsFileCreator({{"a", "1", "File"}}).SaveSettingsFile(sub);
+    FileSettingsProvider after(sub, &errors);
+    EXPECT_EQ(after.Get("a"), "1");
+    EXPECT_EQ(errors.str(), "");
 }
 
 TEST(FileSettingsProviderTest, NeverReadsTheWorkingDirectory) {

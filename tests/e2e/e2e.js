@@ -45,6 +45,53 @@ const cases = {
     assert.match(unknown.stderr, /"code": "EUNSPECIFIED"/);
   },
 
+  // What a user meets at the command line: every way the host can end without
+  // the answer, the version, a mistyped subcommand, and folders made only when written.
+  async cli() {
+    const version = fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.txt'), 'utf8')
+      .match(/project\(ostrel VERSION (\d+\.\d+\.\d+)/)[1];
+    const home = tempFolder();
+    const env = { ...process.env, HOME: home };
+    delete env.XDG_CONFIG_HOME;
+    delete env.XDG_DATA_HOME;
+    const run = (name, args) => spawnSync(exe(name), args, { encoding: 'utf8', env });
+    // A host that writes an event and ends, as a host that crashed after it would.
+    const oneEvent = path.join(tempFolder(), 'one-event');
+    fs.writeFileSync(oneEvent, '#!/bin/sh\necho \'{"type":"event","name":"x","args":[],"emitter":"x"}\'\n',
+      { mode: 0o755 });
+    for (const host of ['/bin/true', oneEvent]) {
+      for (const args of [['read', '--host', host], ['--host', host, 'read'], ['--host', host, 'describe'],
+        ['--host', host, 'call', 'SettingsModule.getSettings']]) {
+        const ended = run('ostrel', args);
+        assert.strictEqual(ended.status, 2, `${args.join(' ')}: ${ended.stdout}${ended.stderr}`);
+        assert.match(ended.stderr, /the host ended without (an answer|answering)/, args.join(' '));
+      }
+    }
+    for (const [name, flag] of [['ostrel', '--version'], ['ostrel', '-V'], ['ostrel-host', '--version'],
+      ['ostrel-host', '-V'], ['ostrel-sim', '--version'], ['ostrel-sim', '-V']]) {
+      const shown = run(name, [flag]);
+      assert.strictEqual(shown.status, 0, `${name} ${flag}: ${shown.stderr}`);
+      assert.strictEqual(shown.stdout, `${name} ${version}\n`, `${name} ${flag}`);
+    }
+    const mistyped = run('ostrel', ['reed']);
+    assert.notStrictEqual(mistyped.status, 0);
+    assert.match(mistyped.stderr, /unknown subcommand 'reed'/);
+    const none = run('ostrel', []);
+    assert.notStrictEqual(none.status, 0);
+    assert.match(none.stderr, /subcommand is required/);
+
+    // Starting the host writes nothing, so it makes no folder; the first save makes the local folder.
+    const config = path.join(home, '.config', 'Varnok');
+    const local = path.join(home, '.local', 'share', 'ostrel');
+    const described = run('ostrel', ['describe']);
+    assert.strictEqual(described.status, 0, described.stderr);
+    assert.deepStrictEqual(fs.readdirSync(home), [], 'describe left folders behind');
+    const updated = run('ostrel', ['call', 'SettingsModule.updateSettings', '{"comportDescr":"IR head"}']);
+    assert.strictEqual(updated.status, 0, updated.stderr);
+    assert.ok(fs.readdirSync(local).length > 0, 'the saved settings are not in the local folder');
+    assert.ok(!fs.existsSync(config), 'a folder of nothing was made');
+  },
+
   async noPort() {
     await withHost(process.env, async (host) => {
       if (!(await offersRead(host))) {

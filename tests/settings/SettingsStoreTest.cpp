@@ -69,6 +69,23 @@ protected:
     fs::path folder;
 };
 
+// The host's start makes no folder; its first save makes it, queued or waited for.
+TEST_F(SettingsStoreTest, OnlyAWriteMakesTheLocalFolder) {
+    for (const bool wait : {false, true}) {
+        SCOPED_TRACE(wait ? "waited for" : "queued");
+        const fs::path local = folder / (wait ? "waited" : "queued") / "ostrel";
+        SettingsStore::Configure(local, [](std::string_view line) { ADD_FAILURE() << line; });
+        EXPECT_FALSE(fs::exists(local.parent_path()));
+        if (wait) {
+            SettingsStore::WriteAndWait("Settings.json", Text(1));
+        } else {
+            SettingsStore::Write("Settings.json", Text(1));
+            SettingsStore::Flush();
+        }
+        EXPECT_EQ(ReadAll(local / "Settings.json"), Text(1));
+    }
+}
+
 TEST_F(SettingsStoreTest, AReaderDuringAThousandSavesSeesOnlyWholeTexts) {
     SettingsStore::WriteAtomically(folder / "settings.json", Text(0));
     std::atomic<bool> done{false};

@@ -209,6 +209,10 @@ TEST_F(PtyChannel, ASecondOpenerInThisProcessIsRefusedUntilTheFirstCloses) {
             ADD_FAILURE() << "opened twice";
         } catch (const ForwardErrorException& e) {
             EXPECT_EQ(e.Error.Code, "DI-140");
+            // Which port, and why, by the name it was asked by.
+            ASSERT_TRUE(e.Error.Data.has_value());
+            EXPECT_EQ(e.Error.Data->at("port"), name);
+            EXPECT_EQ(e.Error.Data->at("reason"), "The port '" + name + "' is in use.");
         }
     }
     channel->Dispose();
@@ -237,6 +241,8 @@ TEST_F(PtyChannel, HoldsThePortExclusively) {
         ADD_FAILURE() << "opened twice";
     } catch (const ForwardErrorException& e) {
         EXPECT_EQ(e.Error.Code, "DI-140");
+        ASSERT_TRUE(e.Error.Data.has_value());
+        EXPECT_EQ(e.Error.Data->at("reason"), "The port '" + pty.SlaveName() + "' is in use.");
     }
     EXPECT_EQ(otherClock.Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
 }

@@ -6,13 +6,14 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <thread>
 
 #include "FakeSerialPort.hpp"
-#include "settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
+#include "settings/SettingsModel.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
@@ -458,24 +459,32 @@ TEST(ConfiguredChannelOpening, PulsesRtsThenDtrWithAPauseAfterEachStep) {
     EXPECT_EQ(clock.NowMilliseconds(), 300);
 }
 
-void ExpectInvalidSerialPort(const ForwardErrorException& e) {
+// The settings link, and which port would not open and why, in the error and in the log.
+void ExpectInvalidSerialPort(const ForwardErrorException& e, const std::string& port, const std::string& reason,
+                             const RecordingLog& log) {
     EXPECT_EQ(e.Error.Code, "DI-140");
     EXPECT_EQ(e.Error.Message, "Serial port invalid or already in use.");
     EXPECT_EQ(e.Error.Severity, "Error");
     ASSERT_TRUE(e.Error.Data.has_value());
-    EXPECT_EQ(e.Error.Data->at("link"), "Settings");
+    EXPECT_EQ(*e.Error.Data,
+              (std::map<std::string, std::string>{{"link", "Settings"}, {"port", port}, {"reason", reason}}));
+    const auto entries = log.Entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().Text, "The port " + port + " could not be opened: " + reason);
 }
 
 TEST(ConfiguredChannelOpening, OnlyAnInputOutputErrorOfTheLastAttemptBecomesInvalidSerialPort) {
     ManualClock clock;
     {
         auto port = std::make_shared<FakeSerialPort>("COM9", clock);
-        for (int i = 0; i < 5; ++i) port->OpenFailures.push_back(std::make_exception_ptr(IOException()));
+        for (int i = 0; i < 4; ++i) port->OpenFailures.push_back(std::make_exception_ptr(IOException()));
+        port->OpenFailures.push_back(std::make_exception_ptr(IOException("The port 'COM9' is in use.")));
+        auto log = std::make_shared<RecordingLog>();
         try {
-            ConfiguredRawIRSerialCommunications channel(port, false, nullptr, clock);
+            ConfiguredRawIRSerialCommunications channel(port, false, log, clock);
             ADD_FAILURE() << "opened";
         } catch (const ForwardErrorException& e) {
-            ExpectInvalidSerialPort(e);
+            ExpectInvalidSerialPort(e, "COM9", "The port 'COM9' is in use.", *log);
         }
         EXPECT_EQ(port->CallNames().back(), "Close");
     }
@@ -496,15 +505,23 @@ TEST(ConfiguredChannelOpening, OnlyAnInputOutputErrorOfTheLastAttemptBecomesInva
 }
 
 TEST(ConfiguredChannelOpening, APortThatCannotBeOpenedGivesInvalidSerialPortAfterFiveAttempts) {
-    for (const char* name : {"/dev/ostrel-no-such-port", "/dev/null"}) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"/dev/ostrel-no-such-port", "The port '/dev/ostrel-no-such-port' does not exist."},
+        {"/dev/null", "'/dev/null' is not a serial port."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         ManualClock clock;
+        auto log = std::make_shared<RecordingLog>();
         try {
-            ConfiguredRawIRSerialCommunications channel(name, 9600, Parity::None, 8, StopBits::One, false, nullptr,
+            ConfiguredRawIRSerialCommunications channel(c.name, 9600, Parity::None, 8, StopBits::One, false, log,
                                                         clock);
             ADD_FAILURE() << "opened";
         } catch (const ForwardErrorException& e) {
-            ExpectInvalidSerialPort(e);
+            ExpectInvalidSerialPort(e, c.name, c.reason, *log);
         }
         EXPECT_EQ(clock.Sleeps(), (std::vector<int64_t>{500, 500, 500, 500}));
     }

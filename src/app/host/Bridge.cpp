@@ -115,6 +115,13 @@ NativeModuleHost::EventSink Bridge::EventSink() {
     };
 }
 
+std::string Bridge::LoggedDetails(const Modules::ReactError& error) const {
+    if (error.Details.empty()) return {};
+    JsValue details = JsValue::object();
+    for (const auto& [key, value] : error.Details) details[key] = value;
+    return " " + Dump(secrets_.RedactJson(details));
+}
+
 JsValue Bridge::RejectLine(const JsValue& id, const Modules::ReactError& error) const {
     JsValue line = JsValue::object();
     line["type"] = "reject";
@@ -163,8 +170,8 @@ PromisePtr Bridge::MakePromise(const JsValue& id) {
         },
         [this, id, call](const Modules::ReactError& error) {
             if (!Take(call)) return;
-            log_.Debug("Call {0} rejected: {1} {2}", Dump(id), error.Code.value_or(DefaultCode),
-                       secrets_.Redact(error.Message.value_or(DefaultMessage)));
+            log_.Debug("Call {0} rejected: {1} {2}{3}", Dump(id), error.Code.value_or(DefaultCode),
+                       secrets_.Redact(error.Message.value_or(DefaultMessage)), LoggedDetails(error));
             Write(RejectLine(id, error));
             Written();
         });
@@ -172,7 +179,7 @@ PromisePtr Bridge::MakePromise(const JsValue& id) {
     return PromisePtr(promise, [this](Modules::ReactPromise* p) {
         if (!p->Settled()) {
             log_.Error("A call ended without settling its promise.");
-            p->Reject({std::nullopt, std::string("The operation ended without an answer."), nullptr, std::nullopt});
+            p->Reject({std::nullopt, std::string("The operation ended without an answer."), nullptr, std::nullopt, {}});
         }
         delete p;
     });
@@ -185,7 +192,7 @@ void Bridge::Refuse(const JsValue& id, const std::string& message, std::string_v
     log_.Warn(
         line.size() > Shown ? "Input line refused: {0} Line: {1}... ({2} bytes)" : "Input line refused: {0} Line: {1}",
         message, start, line.size());
-    if (!id.is_null()) Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt}));
+    if (!id.is_null()) Write(RejectLine(id, {std::nullopt, message, nullptr, std::nullopt, {}}));
 }
 
 void Bridge::HandleLine(NativeModuleHost& host, const std::string& line) {
@@ -358,7 +365,7 @@ void Bridge::Stop(std::string_view reason) {
     EndRequests();
     for (const auto& id : waiting) {
         Write(RejectLine(JsValue::parse(id),
-                         {std::nullopt, std::string("The host is shutting down."), nullptr, std::nullopt}));
+                         {std::nullopt, std::string("The host is shutting down."), nullptr, std::nullopt, {}}));
     }
     {
         std::lock_guard lock(stopMutex_);

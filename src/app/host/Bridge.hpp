@@ -73,6 +73,8 @@ public:
 
     // The reject line of an error, the host's defaults filled in.
     Modules::JsValue RejectLine(const Modules::JsValue& id, const Modules::ReactError& error) const;
+    // What the log line of a rejection adds to its code and message.
+    std::string LoggedDetails(const Modules::ReactError& error) const;
 
 private:
     // Parses and dispatches a line no deeper than the bound; `promised` is set

@@ -32,7 +32,7 @@ private:
 
 void Reject(const PromisePtr& promise, std::string message) {
     if (!promise) return;
-    promise->Reject(Modules::ReactError{std::nullopt, std::move(message), nullptr, std::nullopt});
+    promise->Reject(Modules::ReactError{std::nullopt, std::move(message), nullptr, std::nullopt, {}});
 }
 
 }  // namespace

@@ -92,7 +92,8 @@ std::string EndpointActionsModule::Run(bool checkPort, const Host::EventRaiser& 
     if (checkPort) config.CheckForCommPort();
     // Nothing named opens nothing: the failed opening of no port.
     if (IsBlank(config.PortName))
-        throw Domain::Communication::ForwardErrorException(Model::CodedErrors::InvalidSerialPort());
+        throw Domain::Communication::ForwardErrorException(
+            Model::CodedErrors::InvalidSerialPortNamed(config.PortName.value_or(""), "No port is set."));
     auto channel = options_.Channels(config);
 
     Services::IClock& clock = services_.Clock;

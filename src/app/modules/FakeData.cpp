@@ -160,7 +160,7 @@ std::int32_t FakeData::GetIntValue(const JsonValue& parent, std::string_view pro
 
 std::string FakeData::AnswerText(std::string_view text) {
     const std::string normalised = HostServices::JsonDocumentOptions::Normalise(text);
-    const auto document = HostServices::JsonDocumentOptions::Parse(text);
+    const auto document = HostServices::JsonDocumentOptions::Parse(text, "The fake-data text");
     const auto data = document.find("data");
     if (data == document.end()) {
         throw KeyNotFoundException("The given key 'data' was not present in the dictionary.");
@@ -179,7 +179,7 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
     const std::string text = ReadInside(*file, folder);
     JsonValue document;
     try {
-        document = HostServices::JsonDocumentOptions::Parse(text);
+        document = HostServices::JsonDocumentOptions::Parse(text, "The fake-data file");
     } catch (const FormatException&) {
         // The parser's message quotes the file's text.
         throw FormatException(fmt::format("'{}' is not valid JSON.", file->filename().string()));

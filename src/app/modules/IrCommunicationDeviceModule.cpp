@@ -18,6 +18,7 @@
 #include "core/devices/DeviceNames.hpp"
 #include "core/io/AtomicFile.hpp"
 #include "core/io/FileDescriptor.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 
@@ -191,7 +192,7 @@ void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::st
                                                      std::shared_ptr<ReactPromise> promise) {
     std::string text;
     try {
-        const auto config = EndpointConfig::FromJson(json.value_or(""));
+        const auto config = EndpointConfig::FromJson(Varnok::Text::GivenJsonText(json, EndpointConfig::JsonSubject));
         // A null record would write a file of empty values over a good one.
         if (!config) throw ArgumentException("The configuration must be a JSON object.", "json");
         for (const auto& [name, value] :

@@ -31,7 +31,8 @@ using Varnok::Pelagon::Model::VolumeUnit;
 using View = Domain::View::MeterView;
 
 Dictionary Decode(const std::optional<std::string>& args) {
-    auto dictionary = Json::GetDictionary<std::any>(Varnok::Text::ParseJsonText<Json::JsonElement>(args.value_or("")));
+    auto dictionary = Json::GetDictionary<std::any>(
+        Varnok::Text::ParseJsonArgument<Json::JsonElement>(args, "The property request text"));
     if (!dictionary) throw ArgumentNullException("dict");
     return std::move(*dictionary);
 }

@@ -17,6 +17,7 @@
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/json/JsonNaming.hpp"
 #include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
@@ -40,17 +41,12 @@ FormatException WrongType(std::string_view member, std::string_view type) {
 
 // A document read as the platform's default reader does: plain JSON, names
 // matched exactly.
-JsonValue ParseDocument(const std::optional<std::string>& json) {
-    if (!json) throw ArgumentNullException("json");
-    try {
-        return Domain::JsonReading::Parse(*json);
-    } catch (const JsonValue::parse_error& e) {
-        throw FormatException(std::string("The JSON text is not valid: ") + e.what());
-    }
+JsonValue ParseDocument(const std::optional<std::string>& json, std::string_view subject) {
+    return Varnok::Text::ParseJsonArgument<JsonValue>(json, subject);
 }
 
-JsonValue ParseObject(const std::optional<std::string>& json) {
-    auto document = ParseDocument(json);
+JsonValue ParseObject(const std::optional<std::string>& json, std::string_view subject) {
+    auto document = ParseDocument(json, subject);
     if (!document.is_object()) throw FormatException("The JSON value could not be converted to an object.");
     return document;
 }
@@ -203,7 +199,7 @@ void QuickReadBatch::Emit() {
 
 QuickReadModule::QuickReadDetailsParameters QuickReadModule::QuickReadDetailsParameters::Read(
     const std::optional<std::string>& json) {
-    const auto object = ParseObject(json);
+    const auto object = ParseObject(json, "The details request text");
     QuickReadDetailsParameters parameters;
     parameters.SerialNumber = Integer<uint32_t>(object, "SerialNumber", 0, "an unsigned 32-bit number");
     parameters.GetExtendedStatus = Boolean(object, "GetExtendedStatus", false);
@@ -214,7 +210,7 @@ QuickReadModule::QuickReadDetailsParameters QuickReadModule::QuickReadDetailsPar
 
 QuickReadModule::DataExtractionParameters QuickReadModule::DataExtractionParameters::Read(
     const std::optional<std::string>& json) {
-    const auto object = ParseObject(json);
+    const auto object = ParseObject(json, "The data extraction request text");
     DataExtractionParameters parameters;
     parameters.SerialNumber = Integer<uint32_t>(object, "SerialNumber", 0, "an unsigned 32-bit number");
     parameters.Days = Integer<uint8_t>(object, "Days", 0, "an unsigned 8-bit number");
@@ -387,7 +383,7 @@ void QuickReadModule::QuickRead(std::shared_ptr<ReactPromise> promise) {
 }
 
 void QuickReadModule::FakeReplay(const std::string& text) {
-    const auto document = ParseDocument(text);
+    const auto document = ParseDocument(text, "The fake-data text");
     if (!document.is_array()) throw FormatException("The JSON value could not be converted to a list of items.");
     std::vector<QuickReadItem> items;
     for (const auto& element : document) items.push_back(ReadItem(element));

@@ -95,7 +95,7 @@ void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_pt
 std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& parameters, const DateTime& now) {
     constexpr std::int32_t AllDays = 90;
     if (IsBlank(parameters)) return AllDays;
-    const auto document = HostServices::JsonDocumentOptions::Parse(*parameters);
+    const auto document = HostServices::JsonDocumentOptions::Parse(*parameters, "The data-log parameters text");
     const auto* interval = Domain::JsonReading::Member(document, "interval");
     if (interval == nullptr) return AllDays;
     if (!interval->is_string()) throw FormatException("The data-log \"interval\" must be a JSON string.");

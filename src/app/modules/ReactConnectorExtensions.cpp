@@ -61,6 +61,7 @@ ReactError ReactConnectorExtensions::ToReactError(const std::exception_ptr& exce
     try {
         std::rethrow_exception(exception);
     } catch (const ForwardErrorException& forward) {
+        if (forward.Error.Data) error.Details = *forward.Error.Data;
         error.Code = code ? std::move(code) : forward.Error.Code;
         error.Message = message ? std::move(message) : forward.Error.Message;
         if (userInfo) {
@@ -94,6 +95,7 @@ ReactError ReactConnectorExtensions::FromCodedError(const std::optional<Model::C
     error.Message =
         message ? std::move(message) : (coded && coded->Message ? coded->Message : std::string("Unknown Error"));
     error.UserInfo = std::move(userInfo);
+    if (coded && coded->Data) error.Details = *coded->Data;
     return error;
 }
 

@@ -35,11 +35,7 @@ void Answer(ReactPromise& promise, const std::function<std::string()>& body) {
 }
 
 nlohmann::ordered_json ParseStrict(const std::optional<std::string>& json) {
-    try {
-        return Varnok::Text::ParseJsonText<nlohmann::ordered_json>(json.value_or(""));
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatException(std::string("The settings text is not valid JSON: ") + e.what());
-    }
+    return Varnok::Text::ParseJsonArgument<nlohmann::ordered_json>(json, "The settings text");
 }
 
 // One checked change of a member.
@@ -156,7 +152,8 @@ void SettingsModule::UpdateSettings(const std::optional<std::string>& json, Reac
 
 void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, ReactPromise& promise) {
     Answer(promise, [&] {
-        const auto flags = SettingsModel::SettingsFeatureFlags::FromJson(json.value_or(""));
+        const auto flags = SettingsModel::SettingsFeatureFlags::FromJson(
+            Varnok::Text::GivenJsonText(json, SettingsModel::SettingsFeatureFlags::JsonSubject));
         const auto values = Settings::Values();
         std::lock_guard lock(Settings::Lock());
         Settings::Change([&](SettingsModel& record) { record.featureFlags = flags; });

@@ -28,7 +28,13 @@ fs::path ApplicationLog::Folder() const { return UserStorage::GetFolder().value_
 
 void ApplicationLog::Append(std::string_view message) const {
     const DateTime now = time_.UtcNow().ToLocalTime();
-    const fs::path path = Folder() / LogFileName(now);
+    const fs::path folder = Folder();
+    if (folder == localFolder_) {
+        // The local folder is made by its first write, not by the host's start.
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+    }
+    const fs::path path = folder / LogFileName(now);
     const std::string line = Line(now, message) + "\n";
     // Never through a link of that name, never waiting on a FIFO: the log
     // runs on the UI queue, and a wait there would stop every call behind it.

@@ -32,7 +32,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-std::string JsonDocumentOptions::Normalise(std::string_view text) {
+std::string JsonDocumentOptions::Normalise(std::string_view text, bool keepPositions) {
     std::string out;
     out.reserve(text.size());
     // Index in `out` of a comma that may turn out to be trailing.
@@ -62,8 +62,13 @@ std::string JsonDocumentOptions::Normalise(std::string_view text) {
         if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
             const auto end = text.find("*/", i + 2);
             if (end == std::string_view::npos) throw FormatException("The JSON text has an unterminated comment.");
+            if (keepPositions) {
+                // A fault after the comment is then shown where it is in the text given.
+                for (std::size_t k = i; k < end + 2; ++k) out.push_back(text[k] == '\n' ? '\n' : ' ');
+            } else {
+                out.push_back(' ');
+            }
             i = end + 2;
-            out.push_back(' ');
             continue;
         }
         if ((c == '}' || c == ']') && pendingComma != std::string::npos) {
@@ -80,12 +85,9 @@ std::string JsonDocumentOptions::Normalise(std::string_view text) {
     return out;
 }
 
-nlohmann::ordered_json JsonDocumentOptions::Parse(std::string_view text) {
-    try {
-        return Varnok::Text::ParseJsonText<nlohmann::ordered_json>(Normalise(text));
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatException(std::string("The JSON text is not valid: ") + e.what());
-    }
+nlohmann::ordered_json JsonDocumentOptions::Parse(std::string_view text, std::string_view subject) {
+    const std::string normalised = Normalise(text, true);
+    return Varnok::Text::ParseJsonArgument<nlohmann::ordered_json>(std::string_view(normalised), subject);
 }
 
 }  // namespace Varnok::Ostrel::HostServices

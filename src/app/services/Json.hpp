@@ -27,9 +27,11 @@ public:
 class JsonDocumentOptions {
 public:
     JsonDocumentOptions() = delete;
-    static nlohmann::ordered_json Parse(std::string_view text);
-    // The text with comments and trailing commas removed, strings untouched.
-    static std::string Normalise(std::string_view text);
+    // `subject` names the text in a refusal (Text::ParseJsonArgument).
+    static nlohmann::ordered_json Parse(std::string_view text, std::string_view subject);
+    // The text with comments and trailing commas removed, strings untouched;
+    // with `keepPositions`, every character outside a comment keeps its line and column.
+    static std::string Normalise(std::string_view text, bool keepPositions = false);
 };
 
 }  // namespace Varnok::Ostrel::HostServices

@@ -35,14 +35,19 @@ std::optional<std::string> At(const Entries& list, std::int32_t index) {
     return list[static_cast<std::size_t>(index)].second;
 }
 
-fs::path EnsureFolder(const std::optional<fs::path>& folder) {
+fs::path ChosenFolder(const std::optional<fs::path>& folder) {
     std::optional<fs::path> chosen = folder ? folder : SettingsFileLocation::UserFolder();
     if (!chosen) throw IOException("No configuration folder is known: neither XDG_CONFIG_HOME nor HOME is set.");
+    return *chosen;
+}
+
+// The folder is made by the first save only: a run that writes nothing leaves nothing behind.
+fs::path EnsureFolder(const std::optional<fs::path>& folder) {
+    const fs::path chosen = ChosenFolder(folder);
     std::error_code error;
-    fs::create_directories(*chosen, error);
-    if (error)
-        throw IOException(fmt::format("Could not create the folder '{}': {}", chosen->string(), error.message()));
-    return *chosen / SettingsFileLocation::FileName;
+    fs::create_directories(chosen, error);
+    if (error) throw IOException(fmt::format("Could not create the folder '{}': {}", chosen.string(), error.message()));
+    return chosen / SettingsFileLocation::FileName;
 }
 
 // XML 1.0 holds tab, line feed, carriage return and U+0020 to U+10FFFF except
@@ -104,7 +109,7 @@ void FileSettingsProvider::EnsureFileIsLoaded(const std::optional<fs::path>& fol
     loaded_ = true;
     fs::path file;
     try {
-        file = EnsureFolder(folder);
+        file = ChosenFolder(folder) / SettingsFileLocation::FileName;
         std::error_code error;
         if (!fs::exists(file, error)) return;
         std::ifstream in(file, std::ios::binary);

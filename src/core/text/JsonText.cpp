@@ -1,6 +1,10 @@
 #include "core/text/JsonText.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
+
+#include "core/Exceptions.hpp"
 
 namespace Varnok::Text {
 
@@ -26,6 +30,39 @@ std::optional<std::string> JsonTextBeyondLimits(std::string_view text) {
         }
     }
     return std::nullopt;
+}
+
+std::string_view GivenJsonText(const std::optional<std::string>& text, std::string_view subject) {
+    if (!text) throw FormatException(fmt::format("{} is missing.", subject));
+    return *text;
+}
+
+void ThrowJsonTextFault(std::string_view subject, std::string_view text, std::size_t byte) {
+    const auto blank = text.find_first_not_of(" \t\r\n");
+    if (blank == std::string_view::npos) throw FormatException(fmt::format("{} is empty.", subject));
+    // The parser counts the byte it failed on; past the end it failed for want of more.
+    const bool ended = byte > text.size();
+    const std::size_t at = std::min(byte == 0 ? 0 : byte - 1, text.size());
+    std::size_t line = 1;
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            // A column is a character: the continuation bytes of UTF-8 add none.
+            ++column;
+        }
+    }
+    if (ended)
+        throw FormatException(fmt::format("{} is not valid JSON: it ends at line {}, column {}, before its value does.",
+                                          subject, line, column));
+    throw FormatException(fmt::format("{} is not valid JSON at line {}, column {}.", subject, line, column));
+}
+
+void ThrowJsonTextFault(std::string_view subject, std::string_view reason) {
+    throw FormatException(fmt::format("{} is not valid JSON: {}.", subject, reason));
 }
 
 }  // namespace Varnok::Text

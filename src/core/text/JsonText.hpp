@@ -39,6 +39,36 @@ Json ParseJsonText(std::string_view text) {
     }
 }
 
+// The front end's text named by `subject` ("The settings text"), which the
+// call must give: none fails with FormatException saying that it is missing.
+std::string_view GivenJsonText(const std::optional<std::string>& text, std::string_view subject);
+
+// Why a text refused by the parser is not JSON, in this system's words: what
+// it is (`subject`) and where it fails, never the parser's own text, which
+// quotes what it read. `byte` is the parser's count of bytes read when it failed.
+[[noreturn]] void ThrowJsonTextFault(std::string_view subject, std::string_view text, std::size_t byte);
+// The same for a text refused for `reason` as a whole ("it nests deeper ...").
+[[noreturn]] void ThrowJsonTextFault(std::string_view subject, std::string_view reason);
+
+// `text`, the front end's argument named by `subject`, parsed as ParseJsonText
+// does; every refusal is a FormatException from ThrowJsonTextFault.
+template <class Json>
+Json ParseJsonArgument(std::string_view text, std::string_view subject) {
+    if (auto problem = JsonTextBeyondLimits(text)) ThrowJsonTextFault(subject, *problem);
+    try {
+        return Json::parse(text);
+    } catch (const typename Json::parse_error& e) {
+        ThrowJsonTextFault(subject, text, e.byte);
+    } catch (const typename Json::out_of_range&) {
+        ThrowJsonTextFault(subject, "a number is beyond the range of a double");
+    }
+}
+
+template <class Json>
+Json ParseJsonArgument(const std::optional<std::string>& text, std::string_view subject) {
+    return ParseJsonArgument<Json>(GivenJsonText(text, subject), subject);
+}
+
 // The member `name` of `object`; null when `object` is no object or has no such member.
 template <class Json>
 const Json* JsonMember(const Json& object, std::string_view name) {
