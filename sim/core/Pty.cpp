@@ -69,6 +69,13 @@ void Pty::Wake() {
     [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
 }
 
+void Pty::Stop() {
+    stopping_ = true;
+    Wake();
+}
+
+void Pty::Resume() { stopping_ = false; }
+
 bool Pty::Wait(short events, const timespec* timeout) {
     if (master_ < 0) return false;
     // Opens before this wait are past: only a later one ends a hang-up.
@@ -122,9 +129,11 @@ std::vector<uint8_t> Pty::ReadAvailable(std::size_t count, std::optional<std::ch
 }
 
 void Pty::Write(std::span<const uint8_t> bytes) {
+    // A wake-up meant for the reader that arrives while writing is handed on after.
+    bool handOn = false;
     std::size_t written = 0;
     const auto deadline = std::chrono::steady_clock::now() + WriteWait;
-    while (written < bytes.size()) {
+    while (written < bytes.size() && !stopping_) {
         const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
@@ -134,13 +143,18 @@ void Pty::Write(std::span<const uint8_t> bytes) {
         if (n < 0 && errno != EAGAIN) Fail("pty write");
         // Full: the peer has not read what it was sent, or there is no peer.
         const auto left = deadline - std::chrono::steady_clock::now();
-        if (left <= std::chrono::nanoseconds(0)) return;
-        pollfd out{master_, POLLOUT, 0};
+        if (left <= std::chrono::nanoseconds(0)) break;
+        pollfd fds[2]{{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
         const auto timeout = Timespec(left);
-        ::ppoll(&out, 1, &timeout, nullptr);
+        ::ppoll(fds, 2, &timeout, nullptr);
         ++wakeups_;
-        if ((out.revents & POLLOUT) == 0 && (out.revents & POLLHUP) != 0) return;
+        if ((fds[1].revents & POLLIN) != 0) {
+            Drain(wake_);
+            handOn = true;
+        }
+        if ((fds[0].revents & POLLOUT) == 0 && (fds[0].revents & POLLHUP) != 0) break;
     }
+    if (handOn) Wake();
 }
 
 void Pty::Write(std::initializer_list<uint8_t> bytes) { Write(std::span<const uint8_t>(bytes.begin(), bytes.size())); }

@@ -34,12 +34,16 @@ public:
     std::vector<uint8_t> ReadAvailable(std::size_t count, std::optional<std::chrono::microseconds> wait);
     // Ends the wait of a ReadAvailable on another thread, or the next one.
     void Wake();
+    // Wakes a read as Wake does and ends a write's wait too, until Resume: a
+    // device thread that is told to stop stops at once.
+    void Stop();
+    void Resume();
     // How often a read or a write has come back from waiting: a loop that
     // spins shows here.
     std::size_t Wakeups() const { return wakeups_.load(); }
     // With no peer on the slave the bytes are lost, as on a line with nobody on
-    // it; a peer that does not read holds them at most `WriteWait`, then what
-    // does not fit is lost, as a serial line's overrun.
+    // it; a peer that does not read holds them at most `WriteWait` (or until
+    // Stop), then what does not fit is lost, as a serial line's overrun.
     void Write(std::span<const uint8_t> bytes);
     void Write(std::initializer_list<uint8_t> bytes);
     // The slave side then sees the device hang up.
@@ -50,7 +54,7 @@ public:
     void HoldExclusively();
     void HoldWithLock();
 
-    static constexpr std::chrono::milliseconds WriteWait{1000};
+    static constexpr std::chrono::milliseconds WriteWait{5000};
 
 private:
     int OpenHolder();
@@ -62,6 +66,7 @@ private:
     int wake_ = -1;
     int opened_ = -1;
     std::atomic<std::size_t> wakeups_{0};
+    std::atomic<bool> stopping_{false};
     int holder_ = -1;
     std::string slaveName_;
 };

@@ -79,8 +79,9 @@ void SimulatedCarrier::Pace(Pty& pty, const std::stop_token& stop) {
 void SimulatedCarrier::Detach() {
     if (device_.joinable()) {
         device_.request_stop();
-        if (pty_ != nullptr) pty_->Wake();
+        if (pty_ != nullptr) pty_->Stop();
         device_.join();
+        if (pty_ != nullptr) pty_->Resume();
     }
     if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
     deviceEnd_ = nullptr;
