@@ -3,13 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <stdexcept>
 #include <system_error>
 
@@ -17,6 +20,18 @@ namespace Varnok::Testing {
 
 namespace {
 [[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+void Drain(int fd) {
+    if (fd < 0) return;
+    std::uint8_t sink[512];
+    while (::read(fd, sink, sizeof sink) > 0) {
+    }
+}
+
+timespec Timespec(std::chrono::nanoseconds wait) {
+    const auto nanos = std::max<std::int64_t>(wait.count(), 0);
+    return timespec{static_cast<time_t>(nanos / 1000000000), static_cast<long>(nanos % 1000000000)};
+}
 }  // namespace
 
 Pty::Pty() {
@@ -29,64 +44,117 @@ Pty::Pty() {
     }
     slaveName_ = name;
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake_ < 0) {
+        ::close(master_);
+        Fail("eventfd");
+    }
+    // The master cannot tell when a peer opens the slave; the slave's own open events can.
+    opened_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (opened_ >= 0 && ::inotify_add_watch(opened_, slaveName_.c_str(), IN_OPEN) < 0) {
+        ::close(opened_);
+        opened_ = -1;
+    }
 }
 
 Pty::~Pty() {
     if (holder_ >= 0) ::close(holder_);
     CloseMaster();
+    if (opened_ >= 0) ::close(opened_);
+    ::close(wake_);
+}
+
+void Pty::Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+}
+
+void Pty::Stop() {
+    stopping_ = true;
+    Wake();
+}
+
+void Pty::Resume() { stopping_ = false; }
+
+bool Pty::Wait(short events, const timespec* timeout) {
+    if (master_ < 0) return false;
+    // Opens before this wait are past: only a later one ends a hang-up.
+    Drain(opened_);
+    pollfd fds[2]{{master_, events, 0}, {wake_, POLLIN, 0}};
+    const int ready = ::ppoll(fds, 2, timeout, nullptr);
+    ++wakeups_;
+    if (ready <= 0) return false;
+    if ((fds[1].revents & POLLIN) != 0) {
+        Drain(wake_);
+        return false;
+    }
+    if ((fds[0].revents & events) != 0) return true;
+    if ((fds[0].revents & POLLHUP) == 0) return false;
+    // No peer on the slave: the master would report the hang-up at once, over
+    // and over. Sleep until a peer opens the slave, a wake-up or the time-out.
+    pollfd idle[2]{{opened_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    // Without open events (no inotify) a peer is looked for now and then.
+    const timespec now_and_then{0, 20000000};
+    ::ppoll(opened_ >= 0 ? idle : idle + 1, opened_ >= 0 ? 2 : 1,
+            opened_ >= 0 || (timeout != nullptr && timeout->tv_sec == 0 && timeout->tv_nsec < now_and_then.tv_nsec)
+                ? timeout
+                : &now_and_then,
+            nullptr);
+    ++wakeups_;
+    if ((idle[1].revents & POLLIN) != 0) Drain(wake_);
+    return false;
 }
 
 std::vector<uint8_t> Pty::Read(std::size_t count, int timeoutMilliseconds) {
     std::vector<uint8_t> bytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     while (bytes.size() < count && master_ >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        pollfd in{master_, POLLIN, 0};
-        if (::poll(&in, 1, static_cast<int>(left)) <= 0) continue;
-        uint8_t chunk[512];
-        const ssize_t n = ::read(master_, chunk, std::min(sizeof chunk, count - bytes.size()));
-        if (n > 0) {
-            bytes.insert(bytes.end(), chunk, chunk + n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            // EIO while no slave is open: wait for it.
-            ::poll(nullptr, 0, 1);
-        }
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::nanoseconds(0)) break;
+        const auto more = ReadAvailable(count - bytes.size(), std::chrono::ceil<std::chrono::microseconds>(left));
+        bytes.insert(bytes.end(), more.begin(), more.end());
     }
     return bytes;
 }
 
-std::vector<uint8_t> Pty::ReadAvailable(std::size_t count, std::chrono::microseconds wait) {
+std::vector<uint8_t> Pty::ReadAvailable(std::size_t count, std::optional<std::chrono::microseconds> wait) {
     std::vector<uint8_t> bytes;
     if (master_ < 0 || count == 0) return bytes;
-    const auto micros = std::max<std::int64_t>(wait.count(), 0);
-    const timespec timeout{static_cast<time_t>(micros / 1000000), static_cast<long>(micros % 1000000) * 1000};
-    pollfd in{master_, POLLIN, 0};
-    if (::ppoll(&in, 1, &timeout, nullptr) <= 0) return bytes;
+    const auto timeout = wait ? std::optional(Timespec(*wait)) : std::nullopt;
+    if (!Wait(POLLIN, timeout ? &*timeout : nullptr)) return bytes;
     bytes.resize(count);
     const ssize_t n = ::read(master_, bytes.data(), count);
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        // EIO while no slave is open: nothing can come before the wait is over.
-        ::ppoll(nullptr, 0, &timeout, nullptr);
-    }
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
 }
 
 void Pty::Write(std::span<const uint8_t> bytes) {
+    // A wake-up meant for the reader that arrives while writing is handed on after.
+    bool handOn = false;
     std::size_t written = 0;
-    while (written < bytes.size()) {
+    const auto deadline = std::chrono::steady_clock::now() + WriteWait;
+    while (written < bytes.size() && !stopping_) {
         const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            Fail("pty write");
-        } else {
-            pollfd out{master_, POLLOUT, 0};
-            ::poll(&out, 1, 100);
+            continue;
         }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) Fail("pty write");
+        // Full: the peer has not read what it was sent, or there is no peer.
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= std::chrono::nanoseconds(0)) break;
+        pollfd fds[2]{{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+        const auto timeout = Timespec(left);
+        ::ppoll(fds, 2, &timeout, nullptr);
+        ++wakeups_;
+        if ((fds[1].revents & POLLIN) != 0) {
+            Drain(wake_);
+            handOn = true;
+        }
+        if ((fds[0].revents & POLLOUT) == 0 && (fds[0].revents & POLLHUP) != 0) break;
     }
+    if (handOn) Wake();
 }
 
 void Pty::Write(std::initializer_list<uint8_t> bytes) { Write(std::span<const uint8_t>(bytes.begin(), bytes.size())); }

@@ -1,9 +1,12 @@
 #pragma once
 // A pseudo-terminal for serial tests: the code under test opens the slave by
 // name as it would a serial port; the test plays the device on the master.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,8 +28,22 @@ public:
     // for them (a bound for a broken test, not a time the test relies on).
     std::vector<uint8_t> Read(std::size_t count, int timeoutMilliseconds = 2000);
     // What is there, up to `count` bytes, waiting at most `wait` for the first
-    // of them: a paced line reads as the bytes come.
-    std::vector<uint8_t> ReadAvailable(std::size_t count, std::chrono::microseconds wait);
+    // of them (none: until they come): a paced line reads as the bytes come.
+    // It returns early, empty, when woken or when a peer opens the slave. While
+    // no peer has the slave open it sleeps until one does: it never spins.
+    std::vector<uint8_t> ReadAvailable(std::size_t count, std::optional<std::chrono::microseconds> wait);
+    // Ends the wait of a ReadAvailable on another thread, or the next one.
+    void Wake();
+    // Wakes a read as Wake does and ends a write's wait too, until Resume: a
+    // device thread that is told to stop stops at once.
+    void Stop();
+    void Resume();
+    // How often a read or a write has come back from waiting: a loop that
+    // spins shows here.
+    std::size_t Wakeups() const { return wakeups_.load(); }
+    // With no peer on the slave the bytes are lost, as on a line with nobody on
+    // it; a peer that does not read holds them at most `WriteWait` (or until
+    // Stop), then what does not fit is lost, as a serial line's overrun.
     void Write(std::span<const uint8_t> bytes);
     void Write(std::initializer_list<uint8_t> bytes);
     // The slave side then sees the device hang up.
@@ -37,10 +54,19 @@ public:
     void HoldExclusively();
     void HoldWithLock();
 
+    static constexpr std::chrono::milliseconds WriteWait{5000};
+
 private:
     int OpenHolder();
+    // Waits for the master to be readable (or writable), a wake-up or a peer's
+    // open, at most `timeout` (none: without limit); true when the master is ready.
+    bool Wait(short events, const timespec* timeout);
 
     int master_ = -1;
+    int wake_ = -1;
+    int opened_ = -1;
+    std::atomic<std::size_t> wakeups_{0};
+    std::atomic<bool> stopping_{false};
     int holder_ = -1;
     std::string slaveName_;
 };

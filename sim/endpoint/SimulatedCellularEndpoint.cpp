@@ -157,7 +157,8 @@ std::optional<std::vector<uint8_t>> SimulatedCellularEndpoint::Handle(uint8_t ty
                 firmwareVersion_ = versionAfterUpdate_.empty() ? announcedVersion_ : versionAfterUpdate_;
             }
             out = {0x00, 0x01};
-            PutU32(out, static_cast<uint32_t>(image_.size()));
+            PutU32(out, wholeBlocks_ ? index + static_cast<uint32_t>(body.size() - 4)
+                                     : static_cast<uint32_t>(image_.size()));
             return out;
         }
         case 0x94: inBootloader_ = false; return std::vector<uint8_t>{0x00};
@@ -196,6 +197,10 @@ void SimulatedCellularEndpoint::RefuseBlockAt(uint32_t index, uint32_t askFor, b
 void SimulatedCellularEndpoint::AnswerBlocksAt(uint32_t index) {
     std::lock_guard<std::mutex> guard(mutex_);
     answerAt_ = index;
+}
+void SimulatedCellularEndpoint::AnswerWholeBlocks(bool whole) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wholeBlocks_ = whole;
 }
 void SimulatedCellularEndpoint::ResumeWith(std::vector<uint8_t> held) {
     std::lock_guard<std::mutex> guard(mutex_);

@@ -55,6 +55,9 @@ public:
     void RefuseBlockAt(uint32_t index, uint32_t askFor, bool always = false);
     // Every program block is answered Ok with this index and its bytes dropped.
     void AnswerBlocksAt(uint32_t index);
+    // A block taken is answered with its offset plus the whole block's length,
+    // filler included, so the last one answers an index past the image's end.
+    void AnswerWholeBlocks(bool whole);
     // The endpoint already holds these first bytes of the image from an
     // interrupted update: entering answers their length as the index.
     void ResumeWith(std::vector<uint8_t> held);
@@ -96,6 +99,7 @@ private:
     };
     std::optional<Rewind> rewind_;
     std::optional<uint32_t> answerAt_;
+    bool wholeBlocks_ = false;
     std::vector<uint8_t> held_;
     bool wakeupAnswer_ = true;
     int wakeups_ = 0;

@@ -485,10 +485,14 @@ void PlayKavloG2Meter(SimulatedPelagonDevice& device, const PelagonKeyTable& key
     AddDataLogHandler(device, KavloG2MeterDataLog());
     // The program packet writes one channel or alarm per entry, and only some of its sub-keys.
     for (const uint16_t key :
-         {Extended::AlarmDriverConfiguration.Value(), Core::FlowTotalizer.Value(), Core::FlowRate.Value(),
-          Core::ThreeWireConfiguration.Value(), Extended::PulseOutputConfiguration.Value(), Core::Temperature.Value(),
-          Core::Pressure.Value()})
+         {Extended::AlarmDriverConfiguration.Value(), Core::FlowRate.Value(), Core::ThreeWireConfiguration.Value(),
+          Extended::PulseOutputConfiguration.Value(), Core::Temperature.Value(), Core::Pressure.Value()})
         device.MergeSubKeyWrites(key);
+    // The meter counts every channel in one unit at one resolution and shows one
+    // billing unit: the forward channel's settings, written, are every channel's.
+    device.MergeSubKeyWrites(Core::FlowTotalizer.Value(),
+                             {FlowTotalizerSubKey::Unit.Value(), FlowTotalizerSubKey::IntegerResolution.Value(),
+                              FlowTotalizerSubKey::DisplayBillingBars.Value()});
 }
 
 void PlayTeskarEndpoint(SimulatedPelagonDevice& device, const PelagonKeyTable& keys) {

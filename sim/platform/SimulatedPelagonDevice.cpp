@@ -9,6 +9,7 @@
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
+#include "platform/protocol/PelagonSubKeys.hpp"
 #include "platform/protocol/PelagonTable.hpp"
 #include "transport/frames/IRFrames.hpp"
 
@@ -42,6 +43,9 @@ SimulatedPelagonDevice::SimulatedPelagonDevice() {
     };
     handlers_[PelagonExtendedKey::TableWriteResponse.Value()] = [this](const PelagonParameter& r, Reply& reply) {
         WriteTable(r, reply);
+    };
+    handlers_[PelagonExtendedKey::QuorinActionCommand.Value()] = [this](const PelagonParameter& r, Reply& reply) {
+        Act(r, reply);
     };
 }
 
@@ -168,6 +172,29 @@ std::optional<SimulatedPelagonDevice::Bytes> EntryOf(
 }
 
 constexpr uint8_t IdentifyingSubKey = 1;
+// An alarm status's flag that it is active (state 2 or 3).
+constexpr uint8_t ActiveFlag = 7;
+
+// `value` (a sub-key list) with the entries of `written` set, in place or added at the end.
+SimulatedPelagonDevice::Bytes Merged(const SimulatedPelagonDevice::Bytes& value,
+                                     const std::vector<std::pair<uint8_t, SimulatedPelagonDevice::Bytes>>& written) {
+    auto merged = Entries(value);
+    for (const auto& [subKey, bytes] : written) {
+        const auto wanted = subKey;  // clang 14 cannot capture a structured binding
+        auto found = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == wanted; });
+        if (found == merged.end())
+            merged.emplace_back(subKey, bytes);
+        else
+            found->second = bytes;
+    }
+    SimulatedPelagonDevice::Bytes out;
+    for (const auto& [subKey, bytes] : merged) {
+        out.push_back(subKey);
+        out.push_back(static_cast<uint8_t>(bytes.size()));
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -182,25 +209,50 @@ void SimulatedPelagonDevice::MergeWrite(const PelagonParameter& request, Reply& 
             break;
         }
     }
-    auto merged = target == values.end() ? decltype(written){} : Entries(*target);
-    for (const auto& [subKey, value] : written) {
-        const auto wanted = subKey;  // clang 14 cannot capture a structured binding
-        auto found = std::find_if(merged.begin(), merged.end(), [&](const auto& e) { return e.first == wanted; });
-        if (found == merged.end())
-            merged.emplace_back(subKey, value);
-        else
-            found->second = value;
+    if (target == values.end()) target = values.insert(values.end(), Bytes{});
+    const auto& shared = mergedWrites_[request.KeyValue];
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        auto taken = written;
+        if (it != target) std::erase_if(taken, [&](const auto& entry) { return !shared.contains(entry.first); });
+        if (!taken.empty()) *it = Merged(*it, taken);
     }
-    Bytes bytes;
-    for (const auto& [subKey, value] : merged) {
-        bytes.push_back(subKey);
-        bytes.push_back(static_cast<uint8_t>(value.size()));
-        bytes.insert(bytes.end(), value.begin(), value.end());
+    reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
+}
+
+void SimulatedPelagonDevice::Act(const PelagonParameter& request, Reply& reply) {
+    const auto actions = Entries(ValueOf(request));
+    for (const auto& [action, value] : actions) {
+        if (action == QuorinActionCommandSubKey::ClearAlarmStatus.Value() && value.size() >= 8) {
+            // The confirmation code, then the mask of the alarm indexes to clear.
+            const uint32_t mask = static_cast<uint32_t>(value[4]) | static_cast<uint32_t>(value[5]) << 8 |
+                                  static_cast<uint32_t>(value[6]) << 16 | static_cast<uint32_t>(value[7]) << 24;
+            for (auto& alarm : store_[PelagonExtendedKey::AlarmDriverStatus.Value()]) {
+                const auto entries = Entries(alarm);
+                const auto index = EntryOf(entries, AlarmDriverStatusSubKey::AlarmIndex.Value());
+                if (!index || index->size() != 1 || ((mask >> ((*index)[0] % 32)) & 1) == 0) continue;
+                // Inactive, and its active flag down.
+                decltype(Entries(alarm)) cleared{{AlarmDriverStatusSubKey::State.Value(), Bytes{0}}};
+                if (EntryOf(entries, ActiveFlag)) cleared.emplace_back(ActiveFlag, Bytes{0});
+                alarm = Merged(alarm, cleared);
+            }
+        } else if (action == QuorinActionCommandSubKey::ClearTotalizer.Value()) {
+            for (auto& channel : store_[PelagonCoreKey::FlowTotalizer.Value()]) {
+                auto zero = Entries(channel);
+                std::erase_if(zero, [](const auto& entry) {
+                    return entry.first != FlowTotalizerSubKey::ValueFloat64.Value() &&
+                           entry.first != FlowTotalizerSubKey::ValueInteger32.Value() &&
+                           entry.first != FlowTotalizerSubKey::ValueString.Value();
+                });
+                // The shown text keeps its layout, its digits turned to zeros.
+                for (auto& [subKey, bytes] : zero)
+                    for (auto& b : bytes)
+                        b = subKey != FlowTotalizerSubKey::ValueString.Value() ? 0 : b >= '0' && b <= '9' ? '0' : b;
+                channel = Merged(channel, zero);
+            }
+        }
     }
-    if (target == values.end())
-        values.push_back(std::move(bytes));
-    else
-        *target = std::move(bytes);
+    // The last action stays readable, as the device's command register.
+    store_[request.KeyValue] = {ValueOf(request)};
     reply.KeyAcknowledges.emplace_back(request.KeyValue, 0);
 }
 
@@ -313,9 +365,9 @@ std::vector<SimulatedPelagonDevice::Bytes> SimulatedPelagonDevice::Values(uint16
     return it == store_.end() ? std::vector<Bytes>{} : it->second;
 }
 
-void SimulatedPelagonDevice::MergeSubKeyWrites(uint16_t key) {
+void SimulatedPelagonDevice::MergeSubKeyWrites(uint16_t key, std::set<uint8_t> shared) {
     std::lock_guard<std::mutex> guard(mutex_);
-    mergedWrites_.insert(key);
+    mergedWrites_[key] = std::move(shared);
 }
 
 void SimulatedPelagonDevice::AnswerAskedSubKeys(uint16_t key) {

@@ -79,8 +79,10 @@ public:
     void AnswerAskedSubKeys(uint16_t key);
     // A write of the key (a sub-key list) changes, of the stored value whose
     // sub-key 1 (the channel or alarm index) it names, the sub-keys it
-    // carries, and keeps the others; a value it names none of is added.
-    void MergeSubKeyWrites(uint16_t key);
+    // carries, and keeps the others; a value it names none of is added. The
+    // `shared` sub-keys are settings of the whole device (a totalizer's unit):
+    // written on one channel, every stored value takes them.
+    void MergeSubKeyWrites(uint16_t key, std::set<uint8_t> shared = {});
     void SetProductCode(uint32_t productCode);
     // Cells of a table, row by row from (0,0); the cell type is fixed per table.
     void SetTable(uint8_t tableId, uint8_t dataType, uint8_t rows, uint8_t columns, Bytes cells);
@@ -121,6 +123,7 @@ private:
     void MergeWrite(const Pelagon::PelagonParameter& request, Reply& reply);
     void ReadTable(const Pelagon::PelagonParameter& request, Reply& reply);
     void WriteTable(const Pelagon::PelagonParameter& request, Reply& reply);
+    void Act(const Pelagon::PelagonParameter& request, Reply& reply);
     void AppendAfterWrite(const Pelagon::PelagonPacket& request, Bytes& out) const;
 
     mutable std::mutex mutex_;
@@ -129,7 +132,7 @@ private:
     std::map<uint16_t, Handler> handlers_;
     std::map<uint16_t, std::vector<Bytes>> store_;
     std::set<uint16_t> subKeyReads_;
-    std::set<uint16_t> mergedWrites_;
+    std::map<uint16_t, std::set<uint8_t>> mergedWrites_;
     std::map<uint8_t, Table> tables_;
     std::map<uint16_t, std::vector<KeyTable>> afterWrite_;
     bool asleep_ = false;

@@ -35,7 +35,8 @@ void SimulatedCarrier::Serve(Pty& pty, std::uint32_t baud) {
     }
     device_ = std::jthread([this, &pty](std::stop_token stop) {
         while (!stop.stop_requested()) {
-            const auto bytes = pty.Read(readSize_, 20);
+            // Until bytes come, a peer opens the slave or Detach wakes it.
+            const auto bytes = pty.ReadAvailable(readSize_, std::nullopt);
             if (bytes.empty()) continue;
             const auto reply = feed_(bytes);
             if (!reply.empty()) pty.Write(reply);
@@ -45,18 +46,17 @@ void SimulatedCarrier::Serve(Pty& pty, std::uint32_t baud) {
 
 void SimulatedCarrier::Pace(Pty& pty, const std::stop_token& stop) {
     using Clock = std::chrono::steady_clock;
-    // Long enough not to spin, short enough to see the stop request.
-    constexpr auto Idle = std::chrono::milliseconds(20);
     while (!stop.stop_requested()) {
         std::optional<PacedLine::Time> next;
         {
             std::lock_guard lock(lineMutex_);
             next = line_->NextArrival();
         }
-        auto wait = std::chrono::duration_cast<std::chrono::microseconds>(Idle);
+        // An idle line waits for the host, a Send or Detach, each of which wakes it.
+        std::optional<std::chrono::microseconds> wait;
         if (next)
-            wait = std::clamp(std::chrono::ceil<std::chrono::microseconds>(*next - Clock::now()),
-                              std::chrono::microseconds(0), wait);
+            wait = std::max(std::chrono::ceil<std::chrono::microseconds>(*next - Clock::now()),
+                            std::chrono::microseconds(0));
         const auto written = pty.ReadAvailable(readSize_, wait);
         std::vector<uint8_t> arrived;
         {
@@ -79,7 +79,9 @@ void SimulatedCarrier::Pace(Pty& pty, const std::stop_token& stop) {
 void SimulatedCarrier::Detach() {
     if (device_.joinable()) {
         device_.request_stop();
+        if (pty_ != nullptr) pty_->Stop();
         device_.join();
+        if (pty_ != nullptr) pty_->Resume();
     }
     if (deviceEnd_ != nullptr) deviceEnd_->RemoveDataReceived(deviceToken_);
     deviceEnd_ = nullptr;
@@ -95,6 +97,7 @@ void SimulatedCarrier::Send(std::span<const uint8_t> bytes) {
     std::lock_guard lock(lineMutex_);
     if (line_) {
         line_->FromDevice(bytes, std::chrono::steady_clock::now());
+        if (pty_ != nullptr) pty_->Wake();
     } else if (pty_ != nullptr) {
         pty_->Write(bytes);
     }

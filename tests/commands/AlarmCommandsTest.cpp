@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "commands/CommandFixture.hpp"
 #include "commands/alarms/AlarmBodies.hpp"
 #include "commands/alarms/IrClearAlarmsCommand.hpp"
@@ -152,6 +154,43 @@ TEST_F(AlarmCommands, ClearingReverseFlowSendsTheCodeAndItsMaskAndRedactsTheCode
         if (entry.Text.rfind("Writing A5 0F 12 A0 02 0F", 0) == 0) sawClear = true;
     }
     EXPECT_TRUE(sawClear);
+}
+
+// The device acts on the clear: the next list shows the alarms it kept, and
+// none left is the listing's own error.
+TEST_F(AlarmCommands, ClearedAlarmsAreGoneFromTheNextList) {
+    struct Case {
+        const char* family;
+        void (*play)(SimulatedPelagonDevice&, const PelagonKeyTable&);
+        std::vector<std::string> items;
+        std::vector<std::string> kept;  // none: nothing left to list
+    };
+    const std::vector<Case> cases{
+        {"Kavlo, one of two", nullptr, {Item("Reverse Flow", true), Item("Suspected Leak", false)}, {"Suspected Leak"}},
+        {"Kavlo, both", nullptr, {Item("Reverse Flow", true), Item("Suspected Leak", true)}, {}},
+        {"Teskar, one of three",
+         &PlayTeskarEndpoint,
+         {Item("Tamper", true), Item("Kavlo Plus Meter Tamper", false), Item("3-Wire Transaction Error", false)},
+         {"Kavlo Plus Meter Tamper", "3-Wire Transaction Error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        Restart(c.play);
+        if (c.play != nullptr) pelagon->SetValue(DeviceStatus, {0x81, 0x01});
+        const auto cleared = Clear(Request(c.items));
+        ASSERT_EQ(cleared.Status, ResponseStatus::Success) << cleared.Json();
+        const auto listed = List();
+        if (c.kept.empty()) {
+            ASSERT_TRUE(listed.Error.has_value()) << listed.Json();
+            EXPECT_EQ(listed.Error->Code, "DI-110");
+            continue;
+        }
+        ASSERT_EQ(listed.Status, ResponseStatus::Success) << listed.Json();
+        std::vector<std::string> names;
+        const auto json = nlohmann::json::parse(listed.Json());
+        for (const auto& item : json["Data"]) names.push_back(item["Name"]);
+        EXPECT_EQ(names, c.kept) << listed.Json();
+    }
 }
 
 TEST_F(AlarmCommands, KavloRequestsThatFailBeforeAnythingIsWritten) {

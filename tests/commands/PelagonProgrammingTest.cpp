@@ -170,10 +170,13 @@ TEST_F(PelagonProgramming, AKavloMetersEditedScreenIsWhatTheNextScreenShows) {
     auto again = Get();
     for (const char* id : {"0E01-05-09", "0E01-05-0C", "1A05-01-05"})
         EXPECT_EQ(Item(again, id)["Enabled"], Item(screen, id)["Enabled"]) << id;
-    // The totalizer written is the forward channel's (0), which the meter
-    // did not report; the screen shows the net channel's. Billing units of
-    // 100 at a resolution of 0.01 are five bars (1,000: four).
+    // The totalizer written is the forward channel's (0); the meter's billing
+    // unit is every channel's, so the screen, which shows the net channel's,
+    // shows it too. Billing units of 100 at a resolution of 0.01 are five bars
+    // (1,000: four).
     EXPECT_EQ(TotalizerSubKey(0, BillingBars), Bytes{5});
+    EXPECT_EQ(TotalizerSubKey(2, BillingBars), Bytes{5});
+    EXPECT_EQ(Item(again, "0030-0C")["Value"]["Value"], 2) << Item(again, "0030-0C").dump();
 }
 
 TEST_F(PelagonProgramming, ATeskarEndpointsEditedScreenIsWhatTheNextScreenShows) {
@@ -389,6 +392,35 @@ TEST_F(PelagonProgramming, AnIntakeFailureIsNamedByItsKind) {
         EXPECT_EQ(set.Error->Reason, reason);
     }
     EXPECT_EQ(RequestKeys().size(), refused.size());  // an identity read each
+}
+
+// A setting whose entry also holds another that the request left out cannot
+// be written whole: refused before anything is written, not answered as saved.
+TEST_F(PelagonProgramming, ASettingSentWithoutItsPartnerIsRefusedBeforeAnythingIsWritten) {
+    PlayKavloG2Meter(meter);
+    meter.AttachTo(DeviceEnd());
+    const auto screen = Get();
+    const struct {
+        const char* edited;
+        const char* left;
+        int value;
+    } cases[] = {{"0030-0C", "0030-07", 2},
+                 {"0030-07", "0030-0C", 2},
+                 {"0031-07-00", "0031-07-01", 2},
+                 {"0031-07-01", "0031-07-00", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edited);
+        auto edited = screen;
+        Item(edited, c.edited)["Value"]["Value"] = c.value;
+        Item(edited, c.left)["Value"]["Value"] = nullptr;
+        const auto before = meter.Requests().size();
+        const auto set = Set(edited.dump());
+        ASSERT_TRUE(set.Error.has_value()) << set.Json();
+        EXPECT_EQ(set.Error->Code, "DI-118");
+        EXPECT_EQ(set.Error->Reason, "Error processing JSON");
+        for (const auto& keys : RequestKeys(before))
+            for (const auto key : keys) EXPECT_FALSE(Wrote(key, before)) << key;
+    }
 }
 
 // The whole road once through the real serial channel, on the slave side of

@@ -391,6 +391,21 @@ TEST_F(SettingCommands, AKavloZeroCarriesTheSiteCodeMaskedInTheLog) {
     const auto written = pelagonDevice->Value(Extended::QuorinActionCommand.Value());
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(*written, (Bytes{0x06, 0x05, 0x78, 0x56, 0x34, 0x12, 0x00}));
+    // The meter acts on it: every channel's total now reads zero.
+    const auto totals = pelagonDevice->Values(0x0030);
+    ASSERT_FALSE(totals.empty());
+    for (const auto& channel : totals) {
+        for (std::size_t at = 0; at + 2 <= channel.size(); at += 2u + channel[at + 1]) {
+            const Bytes value(channel.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                              channel.begin() + static_cast<std::ptrdiff_t>(at + 2 + channel[at + 1]));
+            if (channel[at] == 0x03) {
+                EXPECT_EQ(value, Bytes(8, 0x00));
+            }
+            if (channel[at] == 0x06) {
+                EXPECT_EQ(value.front(), '0');
+            }
+        }
+    }
     bool masked = false;
     for (const auto& line : log->DebugLines()) {
         EXPECT_EQ(line.find("78 56 34 12"), std::string::npos) << line;

@@ -7,6 +7,7 @@ const assert = require('assert');
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
+const tty = require('tty');
 const {
   golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase, writingGoldens,
   expectGolden,
@@ -152,6 +153,62 @@ const cases = {
     } finally {
       sim.kill('SIGTERM');
     }
+  },
+
+  // Hosts one after another, each hanging up before it has read its answers,
+  // which then go out with nobody on the line, and the last one still on the
+  // line reading nothing: SIGTERM still ends the simulator at once.
+  async peers(family) {
+    const { sim, port } = await startSimulator(family, ['--baud', '4000000']);
+    const ended = new Promise((resolve) => sim.on('exit', (code, signal) => resolve({ code, signal })));
+    // The transceiver answers each keep-alive (4B 01 0D) with three bytes.
+    const asked = Buffer.from('4b010d'.repeat(20000), 'hex');
+    const open = () => {
+      const fd = fs.openSync(port, fs.constants.O_RDWR | fs.constants.O_NOCTTY);
+      const line = new tty.ReadStream(fd);
+      line.setRawMode(true);
+      return { fd, line };
+    };
+    // The stream makes the descriptor non-blocking: write what the line takes,
+    // until it takes no more.
+    const ask = async (fd) => {
+      for (let at = 0, refused = 0; at < asked.length && refused < 1000;) {
+        try {
+          at += fs.writeSync(fd, asked, at);
+          refused = 0;
+        } catch (e) {
+          if (e.code !== 'EAGAIN') throw e;
+          refused += 1;
+          await new Promise((resolve) => setImmediate(resolve));
+        }
+      }
+    };
+    for (let peer = 0; peer < 3; peer += 1) {
+      const { fd, line } = open();
+      const half = new Promise((resolve) => {
+        let heard = 0;
+        line.on('data', (bytes) => {
+          heard += bytes.length;
+          if (heard >= asked.length / 2) resolve();
+        });
+      });
+      await ask(fd);
+      await half;
+      line.destroy();
+      await new Promise((resolve) => line.once('close', resolve));
+    }
+    const { fd, line } = open();
+    line.pause();
+    await ask(fd);
+    sim.kill('SIGTERM');
+    // The bound is for a simulator that never ends.
+    let timer;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve(null), 30000); });
+    const end = await Promise.race([ended, late]);
+    clearTimeout(timer);
+    if (end === null) sim.kill('SIGKILL');
+    line.destroy();
+    assert.deepStrictEqual(end, { code: 0, signal: null }, 'ostrel-sim did not end on SIGTERM');
   },
 };
 

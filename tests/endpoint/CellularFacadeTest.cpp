@@ -409,10 +409,6 @@ TEST_F(CellularFacade, AnIndexThatDoesNotAdvanceOrPassesTheImageEndsTheUpdate) {
         {"Ok without advancing", [](auto& e) { e.AnswerBlocksAt(0); }, 3, "Failed to update endpoint at index 0"},
         {"asking for a block again and again", [](auto& e) { e.RefuseBlockAt(2048, 1024, true); }, 9,
          "Failed to update endpoint at index 1024"},
-        {"Ok past the image", [](auto& e) { e.AnswerBlocksAt(5000); }, 1,
-         "Failed to update endpoint: it asked for index 5000 of an image of 3000 bytes"},
-        {"entering past the image", [](auto& e) { e.ResumeWith(Image(3001)); }, 0,
-         "Failed to update endpoint: it asked for index 3001 of an image of 3000 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -432,6 +428,57 @@ TEST_F(CellularFacade, AnIndexThatDoesNotAdvanceOrPassesTheImageEndsTheUpdate) {
         EXPECT_EQ(misbehaving.RequestsOf(0x93).size(), c.Blocks);
         EXPECT_TRUE(misbehaving.RequestsOf(0x01).empty());
         misbehaving.Detach();
+    }
+}
+
+// An index at or past the image's end leaves nothing to send: the loading
+// ends there and the version is validated.
+TEST_F(CellularFacade, AnIndexAtOrPastTheImagesEndEndsTheLoadingAndValidates) {
+    struct Case {
+        const char* Name;
+        std::size_t Length;
+        std::function<void(SimulatedCellularEndpoint&)> Steer;
+        std::size_t Blocks;
+        std::vector<std::string> Errors;  // besides none
+    };
+    const std::vector<Case> cases{
+        // 1024 + 1024 + 1024 = 3072 for the last block of 2049 bytes.
+        {"the last block answered with its whole length", 2049, [](auto& e) { e.AnswerWholeBlocks(true); }, 3, {}},
+        {"the image's end exactly", 2048, [](auto& e) { e.AnswerWholeBlocks(true); }, 2, {}},
+        {"Ok far past the image",
+         3000,
+         [](auto& e) { e.AnswerBlocksAt(5000); },
+         1,
+         {"Validation failure unable to update endpoint Endpoint is reporting version V1.0"}},
+        {"entering past the image",
+         3000,
+         [](auto& e) { e.ResumeWith(Image(3001)); },
+         0,
+         {"Validation failure unable to update endpoint Endpoint is reporting version V1.0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        SimulatedCellularEndpoint steering{Salt};
+        steering.SetFirmwareVersion("V1.0");
+        auto crossed = std::make_shared<CrossOverRawCommunications>();
+        steering.AttachTo(crossed->CrossCommunications());
+        TeskarCellularIRCommunications onIt(
+            std::make_shared<ConfiguredRawIRSerialCommunications>(crossed, nullptr, clock), WithSalt(), clock);
+        c.Steer(steering);
+        const auto bytes = Image(c.Length);
+        IO::MemoryStream image(bytes);
+        Services::EmptyProgressReporter reporter;
+        std::vector<Error> errors;
+        onIt.Bootload(0x301, "V2.0", 1, Bytes(16), image, reporter, errors, 1024);
+        std::vector<std::string> messages;
+        for (const auto& e : errors) messages.push_back(e.Message());
+        EXPECT_EQ(messages, c.Errors);
+        EXPECT_EQ(steering.RequestsOf(0x93).size(), c.Blocks);
+        EXPECT_EQ(steering.RequestsOf(0x01).size(), 1u);
+        if (c.Errors.empty()) {
+            EXPECT_EQ(steering.ReceivedImage(), bytes);
+        }
+        steering.Detach();
     }
 }
 

@@ -431,8 +431,6 @@ TEST_F(ProgramPackets, TheTotalizerNeedsBothItsSettingsFromTheRequest) {
     const std::vector<Case> cases{
         {{K::UnitOfMeasure_name, K::BillingUnit_name}, {}, true},
         {{}, {}, false},
-        {{K::UnitOfMeasure_name}, {}, false},
-        {{K::BillingUnit_name}, {}, false},
         {{K::UnitOfMeasure_name, K::BillingUnit_name}, {0x0030}, false},
     };
     PreRead();
@@ -445,6 +443,23 @@ TEST_F(ProgramPackets, TheTotalizerNeedsBothItsSettingsFromTheRequest) {
         PelagonPacketBuilder totalizer;
         edited.ProgramEncoder(totalizer, previous, packet);
         EXPECT_EQ(totalizer.Parameters.size(), c.Expected ? 1u : 0u) << c.Carried.size() << " " << c.Locked.size();
+    }
+    // A setting of a pair without the other cannot be written whole: refused, not left out.
+    for (const auto alone :
+         {K::UnitOfMeasure_name, K::BillingUnit_name, K::RateOfFlowUnit_name, K::RateOfFlowTime_name}) {
+        K edited;
+        edited.CarriedEncoderSettings.emplace(alone);
+        edited.VolumeUnitOfMeasure = 4;
+        edited.BillingUnit = 3;
+        PelagonPacketBuilder totalizer;
+        try {
+            edited.ProgramEncoder(totalizer, previous, packet);
+            ADD_FAILURE() << alone << " alone was not refused";
+        } catch (const ForwardErrorException& e) {
+            EXPECT_EQ(e.Error.Code, "DI-118") << alone;
+            EXPECT_EQ(e.Error.Reason, "Error processing JSON") << alone;
+        }
+        EXPECT_EQ(totalizer.Parameters.size(), 0u) << alone;
     }
     // One already in the packet is not written twice.
     K edited;
@@ -518,8 +533,6 @@ TEST_F(ProgramPackets, TheRateOfFlowUnitIsRewrittenWhenTheRequestCarriedIt) {
          {},
          {{0x0031, Hex("01 01 00 07 02 05 00")}}},
         {"not carried", {}, 4, 1, {}, {}},
-        {"time unit not carried", {K::RateOfFlowUnit_name}, 4, 1, {}, {}},
-        {"volume unit not carried", {K::RateOfFlowTime_name}, 4, 1, {}, {}},
         {"a pair without a code", {K::RateOfFlowUnit_name, K::RateOfFlowTime_name}, 9, 0, {}, {}},
         {"no such units", {K::RateOfFlowUnit_name, K::RateOfFlowTime_name}, 0x10004, 1, {}, {}},
         {"locked", {K::RateOfFlowUnit_name, K::RateOfFlowTime_name}, 4, 1, {0x0031}, {}},

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <vector>
 
 #include "sim/core/Pty.hpp"
@@ -80,6 +81,7 @@ public:
     }
     ~HostEnd() { ::close(fd_); }
     bool Opened() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
     void Write(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // Up to `count` bytes; the bound is for a broken test only.
     Bytes Read(std::size_t count) {
@@ -124,6 +126,65 @@ TEST(PacedCarrier, CarriesRequestsAndRepliesOverThePty) {
     EXPECT_EQ(host.Read(2), (Bytes{0x42, 0x43}));
     carrier.Detach();
     EXPECT_EQ(heard, request);
+}
+
+// A simulator used by one host after another: each hangs up, and the line
+// goes on sending (a transceiver's broadcasts) while nobody is on it. The
+// carrier waits for the next peer without spinning, loses what it sent to
+// nobody, serves the next peer and detaches at once.
+TEST(SimulatedCarrier, WaitsForTheNextPeerWithoutSpinningAndDetachesAtOnce) {
+    constexpr int Peers = 12;
+    struct Line {
+        std::uint32_t baud;
+        std::size_t lost;     // bytes sent to nobody after each hang-up
+        std::size_t perPeer;  // the carrier's wake-ups a peer may cost
+    };
+    // Unpaced, the bytes to nobody overfill the terminal's buffer; paced, each
+    // byte may cost a wake-up as it crosses the line.
+    for (const auto& line : {Line{0, 65536, 12}, Line{1000000, 64, 12 + 64}}) {
+        const auto baud = line.baud;
+        SCOPED_TRACE(baud);
+        Pty pty;
+        SimulatedCarrier carrier([](std::span<const uint8_t> bytes) {
+            Bytes reply;
+            for (const uint8_t b : bytes) reply.push_back(static_cast<uint8_t>(b + 1));
+            return reply;
+        });
+        carrier.Serve(pty, baud);
+        const Bytes toNobody(line.lost, 0x5A);
+        std::vector<std::size_t> wakeups;
+        auto peers = std::async(std::launch::async, [&] {
+            for (int peer = 0; peer < Peers; ++peer) {
+                {
+                    HostEnd host(pty);
+                    ::tcflush(host.Fd(), TCIFLUSH);
+                    const Bytes asked{static_cast<uint8_t>(peer)};
+                    host.Write(asked);
+                    // A paced line may still carry the end of what went to nobody.
+                    Bytes got = host.Read(1);
+                    while (!got.empty() && got.front() == 0x5A) {
+                        got.erase(got.begin());
+                        if (got.empty()) got = host.Read(1);
+                    }
+                    EXPECT_EQ(got, Bytes{static_cast<uint8_t>(peer + 1)}) << peer;
+                }
+                // Hung up: what the device sends now reaches nobody.
+                carrier.Send(toNobody);
+                wakeups.push_back(pty.Wakeups());
+            }
+        });
+        // The bound is for a line that spins on a full buffer without a peer.
+        if (peers.wait_for(60s) != std::future_status::ready) {
+            ADD_FAILURE() << "the line never gave up what it sent to nobody";
+            pty.CloseMaster();
+        }
+        peers.get();
+        // Each peer costs the carrier a few wake-ups (its open, its bytes, its
+        // hang-up, the bytes lost), however long it took.
+        ASSERT_EQ(wakeups.size(), std::size_t{Peers});
+        EXPECT_LE(wakeups.back(), line.perPeer * Peers);
+        carrier.Detach();
+    }
 }
 
 struct BurstCase {

@@ -72,21 +72,16 @@ void TeskarCellularIRCommunications::Bootload(uint32_t productCode, std::string_
     reporter.SetProgress(0);
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetProgressText("Starting Update");
-    const auto pastTheImage = [&](int64_t index) {
-        if (index <= length) return false;
-        errors.emplace_back(
-            ErrorType::GenericError,
-            fmt::format("Failed to update endpoint: it asked for index {} of an image of {} bytes", index, length));
-        return true;
-    };
+    // An index at or past the image's end leaves no bytes to send: the loading is done.
+    const auto within = [length](int64_t index) { return std::min(index, length); };
     int64_t entered = 0;
     SuppressTimeout(
         errors, "Retrying to start update", "Unable to start update Align IR head with endpoint LED and retry", [&] {
             entered =
                 command.Enter(productCode, firmwareVersion, static_cast<uint32_t>(length), fileCrc, hash).FileIndex;
         });
-    if (HasGenericError(errors) || reporter.Canceled() || pastTheImage(entered)) return;
-    image.SetPosition(entered);
+    if (HasGenericError(errors) || reporter.Canceled()) return;
+    image.SetPosition(within(entered));
 
     reporter.SetProgressText("Loading Firmware");
     std::vector<uint8_t> buffer(static_cast<std::size_t>(blockSize));
@@ -105,11 +100,10 @@ void TeskarCellularIRCommunications::Bootload(uint32_t productCode, std::string_
             --framesLeft;
             try {
                 const auto answer = command.Program(static_cast<uint32_t>(offset), buffer);
-                if (pastTheImage(answer.FileIndex)) return;
                 lastIndex = answer.FileIndex;
                 // An Ok that does not move the index on took nothing: it counts as a refusal.
                 sent = answer.Response == SetResponse::Ok && answer.FileIndex > offset;
-                offset = answer.FileIndex;
+                offset = within(answer.FileIndex);
             } catch (const TimeoutException&) {
             }
         }

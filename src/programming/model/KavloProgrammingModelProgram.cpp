@@ -103,6 +103,10 @@ std::optional<E> Member(std::int64_t value) {
     throw ForwardErrorException(CodedErrors::ProgrammingJsonParsingError("Error processing JSON"));
 }
 
+void RequireBoth(const KavloProgrammingModel& model, std::string_view one, std::string_view other) {
+    if (model.Carries(one) != model.Carries(other)) RefuseRequest();
+}
+
 // The meter's float fields hold finite numbers only: no NaN, no infinity.
 float Writable(float value) {
     if (!std::isfinite(value)) RefuseRequest();
@@ -244,8 +248,11 @@ void KavloProgrammingModel::ProgramAlarmConfiguration(PelagonPacketBuilder& pack
 
 void KavloProgrammingModel::ProgramEncoder(PelagonPacketBuilder& builder, const FirmwareModel& prevFirmwareValues,
                                            const PacketPtr& packet) const {
-    // The totalizer entry holds both settings: it is written only when the
-    // request carried both, so neither comes from the model's defaults.
+    // Each of these entries holds both settings of its pair, so neither may
+    // come from the model's defaults: a request carrying one alone is refused
+    // rather than answered as saved with nothing written.
+    RequireBoth(*this, UnitOfMeasure_name, BillingUnit_name);
+    RequireBoth(*this, RateOfFlowUnit_name, RateOfFlowTime_name);
     const MeterAttributesModel attributes(packet);
     if (Carries(UnitOfMeasure_name) && Carries(BillingUnit_name) &&
         !LockedBy(prevFirmwareValues, PelagonCoreKey::FlowTotalizer) &&
