@@ -926,24 +926,44 @@ bool SpinUntil(const std::atomic<int>& flag, int value) {
 }
 }  // namespace
 
-// Disposal marks a download stale while a packet is still being delivered on
-// another thread, with nothing else ordering the two: under ThreadSanitizer a
-// mark the receive thread reads unguarded is a race every time.
+// A registration ahead of a download's whose staleness is read only once the
+// step is armed: it hands over to the disposing thread and back, through
+// relaxed flags that order nothing.
+class HandOver final : public ICallback {
+public:
+    explicit HandOver(std::atomic<int>& step) : step_(step) {}
+    bool IsStale() override {
+        if (step_.load(std::memory_order_relaxed) == 0) return false;
+        step_.store(2, std::memory_order_relaxed);
+        SpinUntil(step_, 3);
+        return false;
+    }
+    void Call(const std::any&) override {}
+
+private:
+    std::atomic<int>& step_;
+};
+
+// Disposal marks a download stale while a packet is being delivered on another
+// thread, which reads the mark just after; nothing else orders the two, so
+// under ThreadSanitizer a mark read unguarded is a race every time.
 TEST_F(Link, DisposalMarksADownloadStaleWhileAPacketArrives) {
+    std::atomic<int> step{0};
+    protocol->RegisterCallback(std::make_shared<HandOver>(step));
     IntervalHistoryCommand(*protocol).Get(
         40, 1, 15, [](const auto&) {}, [] {});
     radio->Detach();
     auto& far = host->CrossCommunications();
-    std::atomic<int> step{0};
+    step.store(1, std::memory_order_relaxed);
     std::thread receiving([&] {
-        if (!SpinUntil(step, 1)) return;
         far.Write(std::vector<uint8_t>{0x4B, 0x01, 0x00});
-        step.store(2, std::memory_order_relaxed);
+        step.store(4, std::memory_order_relaxed);
     });
-    // After the download's own wake-up, while the channel still delivers.
+    ASSERT_TRUE(SpinUntil(step, 2));
+    // After the download's own wake-up, while the delivery is under way.
     protocol->AddDisposed([&] {
-        step.store(1, std::memory_order_relaxed);
-        EXPECT_TRUE(SpinUntil(step, 2));
+        step.store(3, std::memory_order_relaxed);
+        EXPECT_TRUE(SpinUntil(step, 4));
     });
     protocol->Dispose();
     receiving.join();
