@@ -11,16 +11,17 @@ TimeoutWindow::TimeoutWindow(std::int32_t timeout, std::function<void()> onTimeo
 }
 
 bool TimeoutWindow::IsStale() {
-    if (isStale_) return true;
-    isStale_ = clock_->NowMilliseconds() - startTime_ > timeout_;
-    // Latched before the action runs, so a failing action is not run again.
-    if (isStale_ && onTimeout_) onTimeout_();
-    return isStale_;
+    if (isStale_.load()) return true;
+    if (clock_->NowMilliseconds() - startTime_ <= timeout_) return false;
+    // Latched before the action runs, so a failing action is not run again;
+    // one made stale by another thread meanwhile runs none.
+    if (!isStale_.exchange(true) && onTimeout_) onTimeout_();
+    return true;
 }
 
 void TimeoutWindow::Reset() {
     startTime_ = clock_->NowMilliseconds();
-    isStale_ = false;
+    isStale_.store(false);
 }
 
 }  // namespace Varnok::detail

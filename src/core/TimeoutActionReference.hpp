@@ -2,7 +2,9 @@
 // A callback reference that goes stale once its window has passed. Staleness
 // is only evaluated when IsStale is read: there is no timer, and the expiry
 // action runs on the first read after the window, at most once per window.
-// No lock of its own: the dispatcher serialises reads of IsStale.
+// The dispatcher serialises reads of IsStale and Reset; SetStale may come
+// from any thread (a disposal, say) while a read is under way.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +23,7 @@ public:
 
     bool IsStale();
     void Reset();
-    void SetStale() { isStale_ = true; }
+    void SetStale() { isStale_.store(true); }
     std::int32_t Timeout() const { return timeout_; }
 
 private:
@@ -29,7 +31,7 @@ private:
     std::function<void()> onTimeout_;
     std::int64_t startTime_;
     std::int32_t timeout_;
-    bool isStale_ = false;
+    std::atomic<bool> isStale_{false};
 };
 
 }  // namespace detail

@@ -22,7 +22,7 @@ CrossOverRawCommunications::CrossOverRawCommunications(CrossOverRawCommunication
 }
 
 CrossOverRawCommunications::~CrossOverRawCommunications() {
-    *open_ = false;
+    open_->Close();
     std::lock_guard<std::mutex> guard(inbox_->mutex);
     inbox_->owner = nullptr;
 }

@@ -133,7 +133,7 @@ void RawSerialPortCommunications::RemoveConnectionClosed(EventToken token) { con
 
 void RawSerialPortCommunications::Dispose() {
     if (disposed_.exchange(true)) return;
-    *open_ = false;
+    open_->Close();
     {
         // Taken so that a drain between its check and its wait cannot miss the wake-up.
         std::lock_guard<std::mutex> guard(disposedMutex_);

@@ -456,6 +456,75 @@ TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
     EXPECT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->destroyed; }));
 }
 
+// A callback lets go of the link's last owner on the receive thread: the rest
+// of the delivery (the callbacks after it, the frame behind) runs on a whole
+// link, which ends once the delivery returns.
+TEST(RadioLinkDisposal, ACallbackMayLetGoOfTheLinksLastOwner) {
+    ManualClock clock;
+    auto shared = std::make_shared<GatedChannel::Shared>();
+    auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    const std::weak_ptr<TransceiverProtocol> weak = protocol;
+    int later = 0;
+    protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) { protocol.reset(); });
+    protocol->RegisterCallback([&](const PacketPtr&) { ++later; });
+    DataReceivedHandler handler;
+    {
+        std::lock_guard lock(shared->mutex);
+        handler = shared->handler;
+    }
+    ASSERT_TRUE(handler);
+    CrossOverRawCommunications sender;
+    handler(sender, DataReceivedEventArgs{std::vector<uint8_t>{0x4B, 0x01, 0x00, 0x4B, 0x01, 0x00}});
+    EXPECT_TRUE(weak.expired());
+    EXPECT_GE(later, 1);
+    std::lock_guard lock(shared->mutex);
+    EXPECT_TRUE(shared->destroyed);
+}
+
+// A retry from an expiry action sends from the pool; its write is held up
+// until the owner has let go of the link, having disposed it and dropped the
+// clock, or without disposing it. The send must find the link whole, and
+// once disposed, leave the clock alone.
+TEST(RadioLinkDisposal, APoolSendHeldPastItsOwnerFindsWhatItUses) {
+    struct Row {
+        bool dispose;
+    };
+    for (const Row row : {Row{true}, Row{false}}) {
+        auto clock = std::make_unique<ManualClock>();
+        auto shared = std::make_shared<GatedChannel::Shared>();
+        auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), *clock);
+        Services::ThreadPool pool(1);
+        protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) {
+            MobileConfigurationCommand(*protocol, pool)
+                .Get(
+                    40, [](const auto&) {}, [] {});
+        });
+        DataReceivedHandler handler;
+        {
+            std::lock_guard lock(shared->mutex);
+            handler = shared->handler;
+        }
+        ASSERT_TRUE(handler);
+        CrossOverRawCommunications sender;
+        handler(sender, DataReceivedEventArgs{std::vector<uint8_t>{0x4B, 0x01, 0x00}});
+        std::unique_lock lock(shared->mutex);
+        ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }))
+            << "dispose " << row.dispose;
+        lock.unlock();
+        if (row.dispose) protocol->Dispose();
+        protocol.reset();
+        if (row.dispose) clock.reset();
+        lock.lock();
+        shared->open = true;
+        shared->signal.notify_all();
+        lock.unlock();
+        pool.Join();
+        EXPECT_EQ(pool.Failures(), 1u) << "dispose " << row.dispose;
+        lock.lock();
+        EXPECT_TRUE(shared->destroyed) << "dispose " << row.dispose;
+    }
+}
+
 // A 4B in noise or inside a corrupt frame reads as a keep-alive with a large
 // length; the valid frame right behind it must still come through, at once.
 TEST_F(Link, ValidFrameBehindCorruptPrefixIsHeard) {
@@ -842,6 +911,102 @@ TEST_F(Link, ABlockingWaitOnTheReceiveThreadIsRefused) {
         EXPECT_TRUE(refused) << "wait " << i;
         EXPECT_EQ(clock.NowMilliseconds(), start) << "wait " << i;
     }
+}
+
+namespace {
+// Until flag holds value or 5 s have passed; whether it did. Relaxed reads
+// order nothing, so the threads that hand over through it stay unordered.
+bool SpinUntil(const std::atomic<int>& flag, int value) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (flag.load(std::memory_order_relaxed) != value) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+}  // namespace
+
+// A registration ahead of a download's whose staleness is read only once the
+// step is armed: it hands over to the disposing thread and back, through
+// relaxed flags that order nothing.
+class HandOver final : public ICallback {
+public:
+    explicit HandOver(std::atomic<int>& step) : step_(step) {}
+    bool IsStale() override {
+        if (step_.load(std::memory_order_relaxed) == 0) return false;
+        step_.store(2, std::memory_order_relaxed);
+        SpinUntil(step_, 3);
+        return false;
+    }
+    void Call(const std::any&) override {}
+
+private:
+    std::atomic<int>& step_;
+};
+
+// Disposal marks a download stale while a packet is being delivered on another
+// thread, which reads the mark just after; nothing else orders the two, so
+// under ThreadSanitizer a mark read unguarded is a race every time.
+TEST_F(Link, DisposalMarksADownloadStaleWhileAPacketArrives) {
+    std::atomic<int> step{0};
+    protocol->RegisterCallback(std::make_shared<HandOver>(step));
+    IntervalHistoryCommand(*protocol).Get(
+        40, 1, 15, [](const auto&) {}, [] {});
+    radio->Detach();
+    auto& far = host->CrossCommunications();
+    step.store(1, std::memory_order_relaxed);
+    std::thread receiving([&] {
+        far.Write(std::vector<uint8_t>{0x4B, 0x01, 0x00});
+        step.store(4, std::memory_order_relaxed);
+    });
+    ASSERT_TRUE(SpinUntil(step, 2));
+    // After the download's own wake-up, while the delivery is under way.
+    protocol->AddDisposed([&] {
+        step.store(3, std::memory_order_relaxed);
+        EXPECT_TRUE(SpinUntil(step, 4));
+    });
+    protocol->Dispose();
+    receiving.join();
+    EXPECT_EQ(protocol->CallbackCount(), 0u);
+}
+
+// Disposal runs a download's time-out while a block of the same download is
+// being delivered on another thread: the time-out holds nothing that delivery
+// waits for, so a retry from it cannot close a cycle with the receive thread.
+TEST_F(Link, TheTimeOutADisposalRunsHoldsUpNoDeliveryOfItsDownload) {
+    radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
+    std::promise<void> inFront;
+    std::promise<void> timingOut;
+    auto released = timingOut.get_future().share();
+    auto first = std::make_shared<std::once_flag>();
+    // Ahead of the download's handler in the same delivery.
+    protocol->RegisterCallback(
+        [&, first](const PacketPtr&) {
+            std::call_once(*first, [&] {
+                inFront.set_value();
+                released.wait_for(std::chrono::seconds(5));
+            });
+        },
+        [](const PacketPtr& p) { return p->MessageType == 0x09; });
+    std::promise<void> delivered;
+    auto deliveredFuture = delivered.get_future();
+    bool deliveredInTime = false;
+    IntervalHistoryCommand(*protocol).Get(
+        40, 1, 15, [](const auto&) {},
+        [&] {
+            timingOut.set_value();
+            deliveredInTime = deliveredFuture.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        });
+    radio->Detach();
+    auto& far = host->CrossCommunications();
+    std::thread receiving([&] {
+        far.Write(IntervalBlock(40, 0));
+        delivered.set_value();
+    });
+    inFront.get_future().wait();
+    protocol->Dispose();
+    receiving.join();
+    EXPECT_TRUE(deliveredInTime);
 }
 
 // Disposal ends a callback download as it fails every waiter: its time-out

@@ -342,6 +342,22 @@ TEST_F(SerialSession, AHandlerStillRunningAfterRemovalTouchesNothingFreed) {
     EXPECT_EQ(seen, 1u);
 }
 
+// A handler disposes and lets go of its session while the same packet is
+// still being raised: the handlers after it in that raise are not given it.
+TEST_F(SerialSession, AHandlerAfterOneThatDisposedTheSessionIsNotGivenIt) {
+    auto pair = std::make_shared<CrossOverRawCommunications>();
+    auto listener = std::make_unique<SerialPacketSession>(pair, log, clock);
+    std::size_t later = 0;
+    listener->AddPacketReceived([&](IPacketSession& sender, const PacketReceivedEventArgs&) {
+        sender.Dispose();
+        listener.reset();
+    });
+    listener->AddPacketReceived([&](IPacketSession&, const PacketReceivedEventArgs&) { ++later; });
+    pair->CrossCommunications().Write(ValidFrame);
+    EXPECT_FALSE(listener);
+    EXPECT_EQ(later, 0u);
+}
+
 TEST_F(SerialSession, PushModeGivesUpANoiseHeaderShortOfItsBytesAfterThePauseOfItsByteGap) {
     // Well-formed long lengths, 4095 and 64, that the valid frame behind runs into.
     for (const Bytes& noise : {Bytes{0xA5, 0x0F, 0xFF, 0xAF}, Bytes{0xA5, 0x0F, 0x40, 0xA0}}) {

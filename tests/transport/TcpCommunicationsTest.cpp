@@ -1,15 +1,19 @@
 #include "transport/tcp/TcpCommunications.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/core/RecordingLog.hpp"
@@ -260,6 +264,49 @@ TEST(TcpCommunicationsTest, AHandlerMayDropTheLastReferenceToItsOwnChannel) {
         EXPECT_TRUE(watched.expired());
         EXPECT_EQ(later->load(), 0);
     }
+}
+
+// Whether the thread sleeps in the kernel, as one blocked on a join does.
+bool Asleep(long tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto name = text.rfind(')');
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
+}
+
+// A handler disposes its channel on the receive thread, which cannot wait for
+// itself, and runs on; meanwhile the owner destroys the channel on its own
+// thread: the destructor returns only once that handler has, so that what the
+// handler uses of the owner's may go with it.
+TEST(TcpCommunicationsTest, DestructionWaitsForAHandlerInFlightOnTheReceiveThread) {
+    Server server;
+    auto channel = std::make_unique<TcpCommunications>(server.EndPoint());
+    auto peer = server.Next();
+    ASSERT_NE(peer, nullptr);
+    std::promise<void> entered;
+    std::atomic<long> owner{0};
+    std::atomic<bool> ownerReturned{false};
+    std::atomic<bool> handlerReturned{false};
+    channel->AddDataReceived([&](IRawCommunications& sender, const DataReceivedEventArgs&) {
+        sender.Dispose();
+        entered.set_value();
+        // On until the owner is blocked in the destructor, or has come back from it.
+        const auto deadline = std::chrono::steady_clock::now() + Bound;
+        while (!ownerReturned && !(owner != 0 && Asleep(owner)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        handlerReturned = true;
+    });
+    peer->Write(std::vector<uint8_t>{0x7E});
+    ASSERT_EQ(entered.get_future().wait_for(Bound), std::future_status::ready);
+    bool handlerDoneFirst = false;
+    std::thread ending([&] {
+        owner = static_cast<long>(::syscall(SYS_gettid));
+        channel.reset();
+        handlerDoneFirst = handlerReturned;
+        ownerReturned = true;
+    });
+    ending.join();
+    EXPECT_TRUE(handlerDoneFirst);
 }
 
 // The accept thread then runs on after its listener is gone: it must touch

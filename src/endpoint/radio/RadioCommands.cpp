@@ -278,9 +278,15 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
         if (ending->disposal != 0) transComs->RemoveDisposed(std::exchange(ending->disposal, 0));
         return true;
     };
+    // The time-out runs outside the lease: a retry from it takes the link's
+    // locks, which the receive thread holds while it takes the lease.
     auto expire = [lease, timedOut, end] {
-        std::lock_guard hold(lease->locker);
-        if (end() && lease->live && *timedOut) (*timedOut)();
+        bool fire = false;
+        {
+            std::lock_guard hold(lease->locker);
+            fire = end() && lease->live && *timedOut;
+        }
+        if (fire) (*timedOut)();
     };
     auto reference = std::make_shared<TimeoutActionReference<PacketPtr>>(ITransceiverProtocol::DefaultTimeout,
                                                                          std::move(expire), transComs_.Clock());
@@ -316,9 +322,13 @@ std::shared_ptr<ICallback> HistoryDownloadCommand::Download(uint32_t serialNumbe
     }
     // No block comes after disposal: the download times out then, as every waiter fails.
     const auto disposal = transComs_.AddDisposed([weak, lease, timedOut, end] {
-        std::lock_guard hold(lease->locker);
-        if (auto self = weak.lock()) self->SetStale();
-        if (end() && lease->live && *timedOut) (*timedOut)();
+        bool fire = false;
+        {
+            std::lock_guard hold(lease->locker);
+            if (auto self = weak.lock()) self->SetStale();
+            fire = end() && lease->live && *timedOut;
+        }
+        if (fire) (*timedOut)();
     });
     std::lock_guard hold(lease->locker);
     if (ending->ended)
@@ -430,7 +440,8 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
     reporter.SetStyle(Services::ProgressStyle::Blocks);
     reporter.SetMaxProgress(blocksToGet + 1);
     reporter.SetProgress(0);
-    // Both handlers run under the lease, so the reporter is the caller's still.
+    // The block handler runs under the lease and the time-out takes it, so the
+    // reporter is the caller's still.
     Download(
         serialNumber, type, blocksToGet, std::move(replyTypes), profileInterval,
         [state, lease, finish](const PacketPtr& p) {
@@ -444,10 +455,13 @@ void HistoryDownloadCommand::Gather(uint32_t serialNumber, uint8_t type, uint16_
                 finish(HistoryDownloadStatus::Complete, lock);
         },
         [state, lease, finish] {
+            bool canceled = false;
+            {
+                std::lock_guard hold(lease->locker);
+                canceled = lease->live && lease->cancellable && lease->reporter->Canceled();
+            }
             std::unique_lock lock(state->mutex);
-            finish(lease->cancellable && lease->reporter->Canceled() ? HistoryDownloadStatus::Canceled
-                                                                     : HistoryDownloadStatus::TimedOut,
-                   lock);
+            finish(canceled ? HistoryDownloadStatus::Canceled : HistoryDownloadStatus::TimedOut, lock);
         },
         lease);
 }

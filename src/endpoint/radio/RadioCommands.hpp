@@ -330,7 +330,8 @@ protected:
     // Registers one handler for the whole download, sends the request and
     // returns the registration. The handler drops itself once all blocks are
     // in, the lease's reporter is cancelled, or the lease has ended; onTimeout
-    // runs when 16000 ms pass without a block or the link is disposed. Blocking,
+    // runs when 16000 ms pass without a block (on the receive thread) or the
+    // link is disposed (on the disposing thread), outside the lease. Blocking,
     // Collect gathers until all blocks are in, 16000 ms pass without one, or
     // the reporter is cancelled, and removes the registration before it returns.
     std::shared_ptr<ICallback> Download(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet,
@@ -342,8 +343,8 @@ protected:
     // The same without blocking: onDone runs once, on the receive thread, when
     // all blocks are in, or (noticed at the next packet) when 16000 ms pass
     // without one or the reporter was cancelled; disposal of the link ends it
-    // as timed out. The reporter is no longer used once onDone is called: the
-    // caller may drop it there.
+    // as timed out, and onDone then runs on the disposing thread. The reporter
+    // is no longer used once onDone is called: the caller may drop it there.
     void Gather(uint32_t serialNumber, uint8_t type, uint16_t blocksToGet, std::vector<uint8_t> replyTypes,
                 int32_t profileInterval, Services::IProgressReporter& reporter, bool cancellable,
                 DownloadCallback onDone);

@@ -39,35 +39,24 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
     scanner_.GiveUpPendingFrameAfter(clock_, RadioByteGap);
     // The channel may outlive the protocol (a writer in flight holds it) and
     // run a handler it copied before the removal: both reach it through the gate.
-    gate_ = std::make_shared<Gate>(*this);
-    dataToken_ = communications_->AddDataReceived([gate = gate_](IRawCommunications&, const DataReceivedEventArgs& e) {
-        gate->Use([&](TransceiverProtocol& protocol) { protocol.OnDataReceived(e.Value); });
-    });
-    keepAliveTimer_ = clock_.StartTimer(
-        Services::Milliseconds(KeepAlivePeriod), Services::Milliseconds(KeepAlivePeriod),
-        [gate = gate_] { gate->Use([](TransceiverProtocol& protocol) { protocol.SendKeepAlive(); }); });
+    gate_ = std::make_shared<Varnok::Gate>();
+    dataToken_ =
+        communications_->AddDataReceived([gate = gate_, this](IRawCommunications&, const DataReceivedEventArgs& e) {
+            gate->Use([&] {
+                // A callback may let go of the link's last owner; the scanner,
+                // the lock and the callback list stay until the delivery returns.
+                const auto held = weak_from_this().lock();
+                OnDataReceived(e.Value);
+            });
+        });
+    keepAliveTimer_ =
+        clock_.StartTimer(Services::Milliseconds(KeepAlivePeriod), Services::Milliseconds(KeepAlivePeriod),
+                          [gate = gate_, this] { gate->Use([&] { SendKeepAlive(); }); });
 }
 
 TransceiverProtocol::~TransceiverProtocol() {
     Dispose();
-    gate_->Close();
-}
-
-void TransceiverProtocol::Gate::Close() {
-    std::unique_lock lock(mutex_);
-    target_ = nullptr;
-    // A use on this very thread is the caller's own: waiting for it would never end.
-    const auto self = std::this_thread::get_id();
-    signal_.wait(lock, [&] {
-        return std::all_of(inFlight_.begin(), inFlight_.end(), [&](std::thread::id id) { return id == self; });
-    });
-}
-
-void TransceiverProtocol::Gate::Leave() {
-    std::lock_guard lock(mutex_);
-    const auto found = std::find(inFlight_.begin(), inFlight_.end(), std::this_thread::get_id());
-    if (found != inFlight_.end()) inFlight_.erase(found);
-    signal_.notify_all();
+    gate_->CloseAndWait();
 }
 
 void TransceiverProtocol::Dispose() {
@@ -78,9 +67,10 @@ void TransceiverProtocol::Dispose() {
     }
     std::map<EventToken, std::function<void()>> wakes;
     {
-        std::lock_guard lock(waitMutex_);
+        std::unique_lock lock(waitMutex_);
         wakes.swap(wakes_);
         waitSignal_.notify_all();
+        waitSignal_.wait(lock, [&] { return clockWaits_ == 0; });
     }
     for (const auto& [token, wake] : wakes) {
         try {
@@ -317,8 +307,14 @@ PacketPtr TransceiverProtocol::SendCommand(std::span<const uint8_t> buffer, uint
         throw;
     }
     std::unique_lock lock(waitMutex_);
-    clock_.WaitFor(lock, waitSignal_, Services::Milliseconds(timeout),
-                   [&] { return waiter->result != nullptr || disposed_; });
+    // The clock's owner may let go of it once the link is disposed: a wait
+    // starts only before that, and the disposal waits for it to leave.
+    if (!disposed_) {
+        ++clockWaits_;
+        clock_.WaitFor(lock, waitSignal_, Services::Milliseconds(timeout),
+                       [&] { return waiter->result != nullptr || disposed_; });
+        if (--clockWaits_ == 0) waitSignal_.notify_all();
+    }
     std::erase(waiters_, waiter);
     if (waiter->result) return waiter->result;
     if (disposed_) throw ObjectDisposedException("TransceiverProtocol");

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Gate.hpp"
 #include "core/ICallback.hpp"
 #include "core/IDisposable.hpp"
 #include "core/Locker.hpp"
@@ -69,8 +70,11 @@ public:
     // Owns the channel. The clock and the log must outlive the protocol.
     // Disposal fails every waiting SendCommand at once with
     // ObjectDisposedException and drops every registration; a write under way
-    // keeps the channel, which is disposed when its last user is done.
+    // keeps the channel, which is disposed when its last user is done. Once
+    // disposal returns, no SendCommand (a worker's on the pool, say) uses the clock.
     // Destruction waits for a delivery or keep-alive in flight on another thread.
+    // A callback may let go of the last owner of a shared-owned protocol: the
+    // delivery holds it until it returns, and it ends on the receive thread then.
     TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
                         Services::ILog* log = nullptr);
     ~TransceiverProtocol() override;
@@ -109,38 +113,6 @@ private:
         PacketPtr result;
     };
 
-    // What the channel's data event and the keep-alive timer hold of the
-    // protocol: they may run after it is gone, and find it closed then.
-    class Gate {
-    public:
-        explicit Gate(TransceiverProtocol& target) : target_(&target) {}
-        // Runs use(target) unless closed.
-        template <class F>
-        void Use(F&& use) {
-            TransceiverProtocol* target = nullptr;
-            {
-                std::lock_guard lock(mutex_);
-                if (target_ == nullptr) return;
-                target = target_;
-                inFlight_.push_back(std::this_thread::get_id());
-            }
-            struct Leave {
-                Gate& gate;
-                ~Leave() { gate.Leave(); }
-            } leave{*this};
-            use(*target);
-        }
-        // Closes the gate and waits for the uses in flight on other threads.
-        void Close();
-
-    private:
-        void Leave();
-        std::mutex mutex_;
-        std::condition_variable signal_;
-        TransceiverProtocol* target_;
-        std::vector<std::thread::id> inFlight_;
-    };
-
     void SendKeepAlive();
     void OnFramingPacketReceived(const std::shared_ptr<Scanning::FramingPacket>& packet);
     void OnPacketReceived(const PacketPtr& packet);
@@ -161,6 +133,8 @@ private:
     mutable std::mutex waitMutex_;
     std::condition_variable waitSignal_;
     std::deque<std::shared_ptr<Waiter>> waiters_;
+    // SendCommands waiting on the clock right now.
+    int clockWaits_ = 0;
     std::map<EventToken, std::function<void()>> wakes_;
     EventToken nextWake_ = 0;
     // One receive path at a time: a port delivers from one thread, but a pair
@@ -168,7 +142,9 @@ private:
     std::mutex receiveMutex_;
     std::atomic<std::thread::id> receiveThread_{};
     Scanning::PacketScanner scanner_;
-    std::shared_ptr<Gate> gate_;
+    // What the channel's data event and the keep-alive timer hold of the
+    // protocol: they may run after it is gone, and find the gate closed then.
+    std::shared_ptr<Varnok::Gate> gate_;
     EventToken dataToken_ = 0;
     std::unique_ptr<Services::ITimer> keepAliveTimer_;
     std::atomic<uint64_t> failures_{0};

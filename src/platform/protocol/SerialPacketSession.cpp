@@ -96,16 +96,6 @@ SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawComm
     if (!coms_) throw ArgumentNullException("coms");
 }
 
-IPacketSession* SerialPacketSession::Shared::Sender() const {
-    std::lock_guard lock(mutex_);
-    return sender_;
-}
-
-void SerialPacketSession::Shared::Forget() {
-    std::lock_guard lock(mutex_);
-    sender_ = nullptr;
-}
-
 SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared, Services::IClock& clock)
     : shared(std::move(shared)),
       scanner([this](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) { OnFrame(*this, f); }) {
@@ -116,33 +106,6 @@ SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared, Servic
     }
     // A header cut short or made of noise must not hold back what comes after a pause.
     scanner.GiveUpPendingFrameAfter(clock, ByteGap);
-}
-
-bool SerialPacketSession::Listening::Enter() {
-    std::lock_guard lock(mutex_);
-    if (!active_) return false;
-    runs_.push_back(std::this_thread::get_id());
-    return true;
-}
-
-void SerialPacketSession::Listening::Leave() {
-    {
-        std::lock_guard lock(mutex_);
-        runs_.erase(std::find(runs_.begin(), runs_.end(), std::this_thread::get_id()));
-    }
-    idle_.notify_all();
-}
-
-bool SerialPacketSession::Listening::Active() const {
-    std::lock_guard lock(mutex_);
-    return active_;
-}
-
-void SerialPacketSession::Listening::Stop() {
-    std::unique_lock lock(mutex_);
-    active_ = false;
-    const auto self = std::this_thread::get_id();
-    idle_.wait(lock, [&] { return std::all_of(runs_.begin(), runs_.end(), [&](auto id) { return id == self; }); });
 }
 
 SerialPacketSession::~SerialPacketSession() {
@@ -185,26 +148,22 @@ PacketToken SerialPacketSession::AddPacketReceived(PacketReceivedHandler handler
     // The session is looked up at each call: a handler before this one may have disposed it.
     const auto token = shared_->packetReceived.Add(
         [shared = std::weak_ptr<Shared>(shared_), handler = std::move(handler)](const PacketReceivedEventArgs& e) {
-            const auto held = shared.lock();
-            if (IPacketSession* sender = held ? held->Sender() : nullptr) handler(*sender, e);
+            if (const auto held = shared.lock()) held->WithSender([&](IPacketSession& sender) { handler(sender, e); });
         });
     if (subscribers_++ == 0 && coms_) {
         listening_ = std::make_shared<Listening>(shared_, *clock_);
         dataToken_ = coms_->AddDataReceived([listening = listening_](Communication::IRawCommunications&,
                                                                      const Communication::DataReceivedEventArgs& e) {
-            if (!listening->Enter()) return;
-            const struct Run {
-                Listening& listening;
-                ~Run() { listening.Leave(); }
-            } run{*listening};
-            try {
-                listening->scanner.Process(e.Value);
-            } catch (const std::exception& error) {
-                // Only a packet handler's error gets here; the channel's thread goes on.
-                listening->shared->log->Error("A packet handler failed.", error);
-            } catch (...) {
-                listening->shared->log->Error("A packet handler failed.");
-            }
+            listening->active.Use([&] {
+                try {
+                    listening->scanner.Process(e.Value);
+                } catch (const std::exception& error) {
+                    // Only a packet handler's error gets here; the channel's thread goes on.
+                    listening->shared->log->Error("A packet handler failed.", error);
+                } catch (...) {
+                    listening->shared->log->Error("A packet handler failed.");
+                }
+            });
         });
     }
     return token;
@@ -220,7 +179,7 @@ void SerialPacketSession::OnFrame(Listening& listening,
     auto& shared = *listening.shared;
     const auto raw = std::static_pointer_cast<IO::MemoryStream>(frame->RawData())->ToArray();
     shared.log->Debug(fmt::format("Serial Response (Raw) : {}", RawFrameText(BuiltFrame{raw, {}}, ' ')));
-    if (!frame->IsValid || !listening.Active()) return;
+    if (!frame->IsValid || !listening.active.IsOpen()) return;
     auto pelagon = std::dynamic_pointer_cast<PelagonFramingPacket>(frame);
     if (!pelagon) return;
     shared.packetReceived.Invoke(PacketReceivedEventArgs{std::make_shared<PelagonPacket>(std::move(pelagon))});
@@ -230,7 +189,7 @@ void SerialPacketSession::StopListening() {
     if (dataToken_ && coms_) coms_->RemoveDataReceived(*dataToken_);
     dataToken_.reset();
     // A run in flight on the carrier's thread ends before this returns.
-    if (listening_) listening_->Stop();
+    if (listening_) listening_->active.CloseAndWait();
     listening_.reset();
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Event.hpp"
+#include "core/Gate.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
 #include "platform/protocol/IPacketSession.hpp"
@@ -73,38 +74,30 @@ private:
     // running after it was removed, or after this session is gone.
     struct Shared {
         Shared(std::shared_ptr<Services::ILog> log, IPacketSession& sender) : log(std::move(log)), sender_(&sender) {}
-        // The session the handlers are given; none once it is disposed.
-        IPacketSession* Sender() const;
-        void Forget();
+        // Runs use(session) unless the session is disposed.
+        template <class F>
+        void WithSender(F&& use) {
+            open_.Use([&] { use(*sender_); });
+        }
+        void Forget() { open_.Close(); }
 
         std::shared_ptr<Services::ILog> log;
         Event<const PacketReceivedEventArgs&> packetReceived;
 
     private:
-        mutable std::mutex mutex_;
+        Varnok::Gate open_;
         IPacketSession* sender_;
     };
     // One listening spell: its scanner outlives a handler still inside it.
     struct Listening {
         Listening(std::shared_ptr<Shared> shared, Services::IClock& clock);
-        // Whether a block may still be scanned; true registers the calling
-        // thread's run, which Leave ends.
-        bool Enter();
-        void Leave();
-        bool Active() const;
-        // No run starts after it, and it returns once the runs of other threads
-        // have ended: the session and its clock outlive every run. A run that
-        // stops the listening from inside itself is not waited for.
-        void Stop();
 
         std::shared_ptr<Shared> shared;
         Communication::Scanning::PacketScanner scanner;
-
-    private:
-        mutable std::mutex mutex_;
-        std::condition_variable idle_;
-        bool active_ = true;
-        std::vector<std::thread::id> runs_;
+        // A block is scanned only through it. Stopping closes it and waits for
+        // the runs of other threads: the session and its clock outlive every
+        // run. A run that stops the listening from inside itself is not waited for.
+        Varnok::Gate active;
     };
 
     static void OnFrame(Listening& listening, const std::shared_ptr<Communication::Scanning::FramingPacket>& frame);

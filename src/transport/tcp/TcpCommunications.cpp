@@ -145,7 +145,7 @@ void TcpCommunications::Dispose() {
         std::lock_guard lock(shared_->mutex);
         if (shared_->disposed) return;
         shared_->disposed = true;
-        *shared_->open = false;
+        shared_->open->Close();
         shared_->arrived.notify_all();
     }
     ::shutdown(shared_->socket.Descriptor(), SHUT_RDWR);
