@@ -19,6 +19,7 @@
 #include "errors/ForwardErrorException.hpp"
 #include "sim/core/Pty.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
@@ -55,7 +56,7 @@ class PtyChannel : public ::testing::Test {
 protected:
     void SetUp() override {
         // Reads may wait for the device thread; every pause is on the clock.
-        clock.SetRealGrace(2000);
+        clock.SetRealGrace(Testing::PeerDeadline);
         channel = std::make_unique<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,
                                                                         StopBits::One, false, log, clock);
     }
@@ -185,7 +186,7 @@ TEST_F(PtyChannel, UnsolicitedBytesReachDataReceivedOnThePortsThread) {
     pty.Write({0x7E, 0x10, 0x20, 0x30});
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(2), [&] { return received.size() >= 4; }));
+        ASSERT_TRUE(arrived.wait_for(lock, Testing::PeerDeadline, [&] { return received.size() >= 4; }));
         EXPECT_EQ(received, (Bytes{0x7E, 0x10, 0x20, 0x30}));
         EXPECT_EQ(sender, pty.SlaveName());
         EXPECT_NE(thread, std::this_thread::get_id());
@@ -290,14 +291,14 @@ TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
         }
     });
     state->pty.Write({0x7E});
-    ASSERT_EQ(state->entered.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(state->entered.get_future().wait_for(Testing::PeerDeadline), std::future_status::ready);
 
     auto closed = state->closed.get_future();
     std::thread closer([state] {
         state->port->Close();
         state->closed.set_value();
     });
-    if (closed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    if (closed.wait_for(Testing::PeerDeadline) != std::future_status::ready) {
         closer.detach();
         FAIL() << "Close() hung while a data-received handler was using the port";
     }
@@ -328,7 +329,7 @@ TEST(PtyPort, AHandlerMayDropTheLastReferenceToItsPort) {
     sentinel.reset();
 
     pty.Write({0x7E});
-    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(released.wait_for(Testing::PeerDeadline), std::future_status::ready);
     EXPECT_TRUE(port.expired());
 }
 
@@ -358,7 +359,7 @@ TEST(PtyPort, AChannelHandlerMayDropTheLastReferenceToItsChannel) {
     sentinel.reset();
 
     pty.Write({0x7E});
-    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(released.wait_for(Testing::PeerDeadline), std::future_status::ready);
     EXPECT_TRUE(channel.expired());
     EXPECT_EQ(later->load(), 0);
 }
@@ -386,13 +387,13 @@ TEST(PtyPort, DisposalByTheExchangeThatHoldsTheLockDoesNotWaitForTheDrain) {
         const auto before = state->clock.NowMilliseconds();
         state->pty.Write({0x7E});
         // The drain waits on the clock, so time passing shows it waiting.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + Testing::PeerDeadline;
         while (state->clock.NowMilliseconds() == before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         state->raw->Dispose();
         state->disposed.set_value();
     });
-    if (disposed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    if (disposed.wait_for(Testing::PeerDeadline) != std::future_status::ready) {
         exchange.detach();
         FAIL() << "Dispose() under the lock waited for the drain that waits for the lock";
     }

@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "FakeSerialPort.hpp"
-#include "settings/SettingsModel.hpp"
 #include "core/Exceptions.hpp"
 #include "errors/ForwardErrorException.hpp"
+#include "settings/SettingsModel.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/CommConfiguration.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -372,7 +373,7 @@ TEST_F(RawSerialChannel, DrainsUnsolicitedBytesToHandlersOnlyWhileAnyIsAttached)
 
 // True once pred holds; the real-time bound only ends a broken test.
 bool Eventually(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + Testing::PeerDeadline;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::yield();

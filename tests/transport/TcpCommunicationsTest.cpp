@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/tcp/TcpListeners.hpp"
 
@@ -22,7 +23,7 @@ using namespace Varnok::Communication;
 using namespace Varnok::Communication::Tcp;
 
 // An upper bound for a loopback exchange, never waited out when things work.
-constexpr auto Bound = std::chrono::seconds(10);
+constexpr auto Bound = Varnok::Testing::PeerDeadline;
 
 // A loopback listener that collects the server ends of accepted connections.
 class Server {
