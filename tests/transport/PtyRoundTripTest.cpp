@@ -42,6 +42,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kWake = 0x55;
 constexpr uint8_t kAwake = 0x06;
+// The master's reads wait for the host's bytes this long.
+constexpr int PeerMilliseconds = static_cast<int>(Testing::PeerDeadline.count());
 
 // Wakes the test device: one byte out, the acknowledgement back.
 class AckWakeupSender final : public Communication::IWakeupSender {
@@ -85,14 +87,14 @@ TEST_F(PtyChannel, ExchangesFramesWakingTheDeviceOnlyAfterItsDelay) {
     std::vector<Bytes> heard;
     std::jthread device([&] {
         while (heard.size() < 5) {
-            Bytes got = pty.Read(1);
+            Bytes got = pty.Read(1, PeerMilliseconds);
             if (got.empty()) return;
             if (got[0] == kWake) {
                 heard.push_back(got);
                 pty.Write({kAwake});
                 continue;
             }
-            const Bytes rest = pty.Read(request.size() - 1);
+            const Bytes rest = pty.Read(request.size() - 1, PeerMilliseconds);
             got.insert(got.end(), rest.begin(), rest.end());
             heard.push_back(got);
             pty.Write(reply);
@@ -145,7 +147,7 @@ TEST_F(PtyChannel, EveryByteValuePassesUnchangedBothWays) {
     Bytes all(256);
     std::iota(all.begin(), all.end(), 0);
     channel->Write(all);
-    EXPECT_EQ(pty.Read(all.size()), all);
+    EXPECT_EQ(pty.Read(all.size(), PeerMilliseconds), all);
 
     pty.Write(all);
     Bytes got(all.size());
