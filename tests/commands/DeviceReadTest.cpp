@@ -14,6 +14,7 @@
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/Utc.hpp"
 #include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -455,7 +456,7 @@ template <class Simulator>
 std::string ReadOverAPty(Simulator& simulator, ManualClock& clock, const CommandEnvironment& environment) {
     Pty pty;
     simulator.Serve(pty);
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::SilentLineGrace);
     IrReadCommand command(
         [&] {
             return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(

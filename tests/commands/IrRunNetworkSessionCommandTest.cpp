@@ -10,6 +10,7 @@
 #include "commands/async/IrRunNetworkSessionCommand.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/platform/EndpointSessionScripts.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Testing {
@@ -190,7 +191,7 @@ TEST_F(NetworkSession, BothCommandsRunOverAPseudoTerminal) {
     PlayTeskarEndpoint(device);
     Pty pty;
     device.Serve(pty);
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::PeerDeadline);
     const auto serial = [&] {
         channel = std::make_shared<WatchedChannel>(
             std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(

@@ -18,6 +18,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/platform/PelagonDevices.hpp"
 #include "support/core/DeepJson.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
@@ -429,7 +430,7 @@ TEST_F(PelagonProgramming, AKavloMeterOverAPseudoTerminal) {
     PlayKavloG2Meter(meter);
     Pty pty;
     meter.Serve(pty);
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::PeerDeadline);
     const ComsFactory factory = [&] {
         return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(
             pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One, clock);

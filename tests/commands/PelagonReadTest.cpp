@@ -17,6 +17,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/platform/PelagonDevices.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/Utc.hpp"
 #include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -179,7 +180,7 @@ TEST_F(PelagonRead, AMeterOverAPseudoTerminalThroughTheSerialChannel) {
     PlayKavloG2Meter(*device);
     Pty pty;
     device->Serve(pty);
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::PeerDeadline);
     IrReadCommand command(
         [&] {
             return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(

@@ -17,6 +17,7 @@
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "support/core/DeepJson.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/golden/Golden.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/register/ManufacturingInformation.hpp"
@@ -465,7 +466,7 @@ TEST_F(ProgrammableItems, TheRegistersAnswerToTheWriteDecides) {
 TEST_F(ProgrammableItems, AZelEndpointOverAPseudoTerminal) {
     Pty pty;
     zel.Serve(pty);
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::PeerDeadline);
     const ComsFactory factory = [&] {
         return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(
             pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One, clock);

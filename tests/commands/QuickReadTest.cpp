@@ -27,6 +27,7 @@
 #include "endpoint/radio/TransceiverProtocol.hpp"
 #include "endpoint/zel/status/ZelStatus.hpp"
 #include "sim/core/Pty.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
 #include "transport/serial/SerialPort.hpp"
 
@@ -463,7 +464,7 @@ TEST_F(ZelQuickRead, DisposeStopsTheTimerRemovesTheHandlerAndClosesThePort) {
 TEST(ZelQuickReadOverPty, BroadcastsAndDetailsOverTheRadioPort) {
     Testing::Pty pty;
     ManualClock clock;
-    clock.SetRealGrace(5000);
+    clock.SetRealGrace(Testing::PeerDeadline);
     SimulatedTransceiver radio;
     SimulatedTransceiver::Endpoint endpoint;
     endpoint.Serial = Endpoint;
@@ -494,7 +495,7 @@ TEST(ZelQuickReadOverPty, BroadcastsAndDetailsOverTheRadioPort) {
         // manual clock that runs out moves the clock on and plays the next broadcast early. The receive thread can
         // itself sit out the clock's real grace when an exchange holds the channel's lock.
         std::unique_lock lock(mutex);
-        heard.wait_for(lock, std::chrono::seconds(20), [&] { return serials.size() >= played; });
+        heard.wait_for(lock, Testing::PeerDeadline, [&] { return serials.size() >= played; });
     }
     EXPECT_EQ(serials, (std::vector<std::string>{"65000123", "95000000"}));
 

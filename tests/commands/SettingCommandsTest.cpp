@@ -23,6 +23,7 @@
 #include "sim/platform/PelagonDevices.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "support/core/Utc.hpp"
 
@@ -523,7 +524,7 @@ TEST_F(SettingCommands, HighPowerIsAVorOrder) {
 // ---------------------------------------------------------------- over a pseudo-terminal
 
 TEST_F(SettingCommands, EachFamilyOverAPseudoTerminal) {
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::SilentLineGrace);
     const auto overPty = [this](Pty& pty, const std::function<ResponseStatus(ComsFactory)>& run) {
         return run([this, &pty] {
             return std::make_shared<Ostrel::Communication::ConfiguredRawIRSerialCommunications>(

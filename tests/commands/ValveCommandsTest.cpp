@@ -21,6 +21,7 @@
 #include "sim/platform/PelagonDevices.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "sim/platform/SimulatedPelagonValve.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 
 namespace Varnok::Testing {
@@ -565,7 +566,7 @@ TEST_F(ValveCommands, BothValvesMoveOverAPseudoTerminal) {
                 clock);
         };
     };
-    clock.SetRealGrace(300);
+    clock.SetRealGrace(Testing::PeerDeadline);
     {
         const auto keys = TeskarValveEndpointKeys();
         PlayTeskarValveEndpoint(*pelagonDevice, keys);

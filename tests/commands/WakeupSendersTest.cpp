@@ -19,6 +19,7 @@
 #include "sim/transport/FakeChannel.hpp"
 #include "sim/transport/SimulatedLcdRegister.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 #include "transport/register/LCDWakeUpSender.hpp"
@@ -118,7 +119,7 @@ TEST(WakeupSenders, OverTheSerialPortEachHearsItsDeviceAlsoInsideAnExchange) {
     for (std::size_t i = 0; i < devices.size(); ++i) {
         SCOPED_TRACE(Senders()[i].name);
         ManualClock clock;
-        clock.SetRealGrace(2000);  // the device answers on a thread of its own
+        clock.SetRealGrace(Testing::PeerDeadline);  // the device answers on a thread of its own
         Pty pty;
         devices[i].serve(pty);
         const auto channel = SerialChannel(pty, clock);

@@ -22,6 +22,7 @@
 #include "core/IDisposable.hpp"
 #include "core/collections/Cache.hpp"
 #include "core/collections/LazyDictionary.hpp"
+#include "support/core/PeerDeadline.hpp"
 
 using namespace Varnok;
 using Varnok::Collections::Cache;
@@ -286,7 +287,7 @@ TEST(CacheTest, FailingFactoryLeavesTheCacheUnchangedAndReleasesTheLock) {
     EXPECT_THROW(c.Get(-1), std::runtime_error);
     EXPECT_FALSE(c.ContainsEntry(-1));
     auto other = std::async(std::launch::async, [&] { return c.Get(4); });
-    ASSERT_EQ(other.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "lock still held";
+    ASSERT_EQ(other.wait_for(Testing::PeerDeadline), std::future_status::ready) << "lock still held";
     EXPECT_EQ(other.get(), 8);
 }
 

@@ -18,6 +18,7 @@
 #include "core/services/Clock.hpp"
 #include "core/text/Encoding.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/TimeZone.hpp"
 
 using namespace Varnok;
@@ -258,9 +259,9 @@ TEST(SystemClockTest, ATimerMayBeDestroyedFromItsOwnCallback) {
         fired.set_value();
     });
     armed.set_value();
-    ASSERT_EQ(fired.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(fired.get_future().wait_for(Testing::PeerDeadline), std::future_status::ready);
     // The timer's thread outlives the timer; it ends once the callback has returned.
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + Testing::PeerDeadline;
     while (!watch.expired() && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
     EXPECT_TRUE(watch.expired());
 }

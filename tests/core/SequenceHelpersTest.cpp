@@ -24,6 +24,7 @@
 #include "core/ObjectExtensions.hpp"
 #include "core/TypeExtensions.hpp"
 #include "core/collections/OfType.hpp"
+#include "support/core/PeerDeadline.hpp"
 
 using namespace Varnok;
 namespace IE = Varnok::IEnumerableExtensions;
@@ -349,7 +350,7 @@ TEST(EventHandlerListTest, ThreadedCallReturnsAtOnceAndDropsErrors) {
     EventHandlerListExtensions::CallThreadedEvent(events, &key, nullptr, 1);
     // The handler is still blocked, so the call cannot have waited for it.
     release.set_value();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(Testing::PeerDeadline), std::future_status::ready);
     EXPECT_NE(done.get(), std::this_thread::get_id());
     EventHandlerListExtensions::CallThreadedEvent(events, &key + 1, nullptr, 1);  // no handlers: nothing happens
 }
@@ -376,6 +377,6 @@ TEST(EventHandlerListTest, AThreadedCallKeepsItsSenderUntilItHasRun) {
     sender.reset();  // the raiser lets go while the call is still pending
     EXPECT_FALSE(watch.expired());
     release.set_value();
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(Testing::PeerDeadline), std::future_status::ready);
     EXPECT_EQ(done.get(), "meter 17");
 }

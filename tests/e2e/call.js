@@ -6,11 +6,11 @@
 'use strict';
 
 const assert = require('assert');
-const { spawnSync } = require('child_process');
+const { spawn, spawnSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const {
-  exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, runCase,
+  exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, runCase, childrenOf, EventDeadline,
 } = require('./fixtures');
 
 // What a deployment provides, test values of the simulators' own.
@@ -30,15 +30,18 @@ const filesIn = (folder) => fs.readdirSync(folder).sort();
 // args); sim and port: the simulator and the setting given its pty; folder:
 // "downloads" picks the download folder first, "head" makes a head's folder;
 // status, code: the exit status and the rejection's code; out: fragments of
-// stdout (a string: exactly stdout); check: what the call left behind.
+// stdout (a string: exactly stdout); check: what the call left behind; until:
+// the line the user waits for before stopping the host (see runUntil).
 const rows = [
   // QuickReadModule: a transceiver broadcasting round five endpoints, the first 65000123.
   { call: 'QuickReadModule.quickRead', sim: 'xcvr', port: 'zelRfComport',
-    words: ['--events', '--wait', '3000', 'QuickReadModule.quickRead'],
+    words: ['--events', '--wait', String(EventDeadline), 'QuickReadModule.quickRead'],
+    until: /"name":"quickReadUpdate"/,
     out: ['"status": "success"', /"name":"quickReadUpdate","args":\["\[\\n {2}\{\\n {4}\\"PacketReceived\\"/] },
   { call: 'QuickReadModule.clearBuffer', out: '{\n  "status": "success"\n}\n' },
   { call: 'QuickReadModule.startZel', sim: 'xcvr', port: 'zelRfComport',
-    words: ['--events', '--wait', '3000', 'QuickReadModule.startZel'],
+    words: ['--events', '--wait', String(EventDeadline), 'QuickReadModule.startZel'],
+    until: /\\"SerialNumber\\": \\"65000123\\"/,
     out: [/\\"SerialNumber\\": \\"65000123\\"/, /\\"CurrentReading\\": 424242/] },
   { call: 'QuickReadModule.stopZel', sim: 'xcvr', port: 'zelRfComport',
     words: then(['QuickReadModule.startZel'], ['QuickReadModule.stopZel']),
@@ -183,6 +186,28 @@ const rows = [
     out: ['"status": "success",\n  "device": "Kavlo G2"'] },
 ];
 
+// Runs `ostrel call WORDS` as a user watching its events does: once a line
+// matching `until` is printed, the host is sent SIGTERM, which ends it (and
+// the client after it) in order. The host is kept (--wait) until then, so the
+// event is waited for, not a window that must happen to hold it.
+function runUntil(args, until) {
+  return new Promise((resolve, reject) => {
+    const client = spawn(exe('ostrel'), args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    let stdout = '';
+    let stderr = '';
+    let stopped = false;
+    client.on('error', reject);
+    client.stderr.setEncoding('utf8').on('data', (chunk) => { stderr += chunk; });
+    client.stdout.setEncoding('utf8').on('data', (chunk) => {
+      stdout += chunk;
+      if (stopped || !stdout.split('\n').slice(0, -1).some((line) => until.test(line))) return;
+      stopped = true;
+      for (const host of childrenOf(client.pid)) process.kill(host, 'SIGTERM');
+    });
+    client.on('close', (status, signal) => resolve({ status, signal, stdout, stderr }));
+  });
+}
+
 async function runRow(row) {
   const local = tempFolder();
   const c = { dl: tempFolder(), head: tempFolder() };
@@ -208,7 +233,8 @@ async function runRow(row) {
     if (row.folder === 'head') fs.writeFileSync(path.join(c.head, 'Device_Info.txt'), '[Firmware Version] 1.10\n');
     const args = typeof row.args === 'function' ? row.args(c) : row.args || [];
     const words = typeof row.words === 'function' ? row.words(c) : row.words || [row.call, ...args];
-    const result = c.run(words);
+    const result = row.until
+      ? await runUntil(['--local-dir', local, 'call', ...words], row.until) : c.run(words);
     c.stdout = result.stdout;
     const shown = `${row.call}: exit ${result.status}\nstdout: ${result.stdout}\nstderr: ${result.stderr}`;
     assert.strictEqual(result.status, row.status || 0, shown);

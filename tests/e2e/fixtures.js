@@ -25,6 +25,30 @@ const exe = (name) => {
   throw new Error(`${name} not found under ${bin}`);
 };
 
+// How long a case waits for an event it expects from a simulator or the host,
+// in real milliseconds: far past what it needs on an idle machine, since a
+// loaded one running a sanitizer build can hold a process for seconds. Every
+// wait ends as soon as its event is there.
+const EventDeadline = 60000;
+
+// The process ids whose parent is `pid` (Linux: /proc).
+function childrenOf(pid) {
+  const children = [];
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = fs.readFileSync(path.join('/proc', entry, 'stat'), 'utf8');
+    } catch {
+      continue;
+    }
+    // The name in parentheses may hold spaces; the parent follows the state.
+    const [, parent] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(parent) === pid) children.push(Number(entry));
+  }
+  return children;
+}
+
 // Removed when the script ends, however it ends.
 const folders = [];
 process.on('exit', () => {
@@ -169,5 +193,5 @@ function expectGolden(file, answer) {
 
 module.exports = {
   bin, golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase,
-  writingGoldens, laidOut, expectGolden,
+  writingGoldens, laidOut, expectGolden, EventDeadline, childrenOf,
 };

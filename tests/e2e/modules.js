@@ -13,6 +13,7 @@ const os = require('os');
 const path = require('path');
 const {
   golden, exe, tempFolder, startSimulator, libraryEnvironment, vorSecrets, withHost, runCase, expectGolden,
+  EventDeadline,
 } = require('./fixtures');
 
 const EVENTS = ['quickReadUpdate', 'quickReadDetailsUpdate', 'endpointActivationStatus', 'forceRfStatus',
@@ -401,7 +402,7 @@ const cases = {
         // The first item heard of each endpoint asked for, waiting for them within a bound.
         const hear = async (serials) => {
           heard.clear();
-          const until = Date.now() + 15000;
+          const until = Date.now() + EventDeadline;
           while (!serials.every((serial) => heard.has(serial)) && Date.now() < until) {
             await new Promise((resolve) => setTimeout(resolve, 50));
           }

@@ -25,6 +25,7 @@
 #include "sim/endpoint/SimulatedCellularEndpoint.hpp"
 #include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 
@@ -509,7 +510,7 @@ TEST_F(CellularFacade, ReportsAValidationFailureAndANeverEnteredBootLoader) {
 TEST(CellularOverPty, ReadsTheFirmwareVersionAndHistory) {
     Testing::Pty pty;
     ManualClock clock;
-    clock.SetRealGrace(2000);
+    clock.SetRealGrace(Testing::PeerDeadline);
     SimulatedCellularEndpoint endpoint{Salt};
     endpoint.SetHistory(1, {Record(60, 7)});
     endpoint.Serve(pty);

@@ -19,6 +19,7 @@
 #include "endpoint/zel/model/MobileConfiguration.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Communication;
@@ -92,7 +93,7 @@ TEST_F(Link, OneReplyCompletesOneWaiterAndATimedOutWaiterIsGone) {
     radio->SetAcknowledgement(-1);
     EXPECT_THROW(protocol->SendCommand(std::vector<uint8_t>{0x52}, 0xFE, 100), TimeoutException);
     EXPECT_EQ(protocol->PendingCommands(), 0u);
-    clock.SetRealGrace(100);
+    clock.SetRealGrace(Testing::PeerDeadline);
     std::atomic<int> done{0};
     std::atomic<int> timedOut{0};
     std::vector<std::thread> callers;
@@ -107,6 +108,10 @@ TEST_F(Link, OneReplyCompletesOneWaiterAndATimedOutWaiterIsGone) {
         });
     while (protocol->PendingCommands() < 2) std::this_thread::yield();
     Push(Frame(0, 0xFE));
+    // The other waiter's time-out then passes on the clock.
+    const auto until = std::chrono::steady_clock::now() + Testing::PeerDeadline;
+    while (done == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    clock.Advance(500);
     for (auto& t : callers) t.join();
     EXPECT_EQ(done, 1);
     EXPECT_EQ(timedOut, 1);
@@ -142,7 +147,7 @@ bool EndsInTime(std::function<void()> work) {
         work();
         done->set_value();
     }).detach();
-    return ended.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    return ended.wait_for(Testing::PeerDeadline) == std::future_status::ready;
 }
 }  // namespace
 
@@ -202,7 +207,7 @@ public:
     // Waits for `writes` stuck writes, lets them go and waits until they have.
     bool Release(int writes) {
         std::unique_lock lock(mutex_);
-        const auto bound = std::chrono::seconds(5);
+        const auto bound = Testing::PeerDeadline;
         const bool entered = signal_.wait_for(lock, bound, [&] { return entered_ >= writes; });
         released_ = true;
         signal_.notify_all();
@@ -237,7 +242,7 @@ TEST(RadioChannelSetup, ARetryingSetupGivesUpOnAStuckWorkerAfterItsWait) {
 // Disposal does not leave a waiting command to its time-out.
 TEST_F(Link, DisposalFailsAWaitingCommandAtOnce) {
     radio->SetAcknowledgement(-1);
-    clock.SetRealGrace(5000);
+    clock.SetRealGrace(Testing::PeerDeadline);
     bool disposed = false;
     std::thread caller([&] {
         try {
@@ -268,7 +273,7 @@ TEST_F(Link, DisposalEndsTheWaitForAnEndpointsReply) {
     };
     for (std::size_t i = 0; i < waits.size(); ++i) {
         Open();
-        clock.SetRealGrace(5000);
+        clock.SetRealGrace(Testing::PeerDeadline);
         radio->SetResponder([](const SimulatedTransceiver::TCommand&) { return std::vector<std::vector<uint8_t>>{}; });
         bool disposed = false;
         std::thread caller([&] {
@@ -357,7 +362,7 @@ TEST(RadioLinkDisposal, TheChannelOutlivesAWriteUnderWay) {
     });
     {
         std::unique_lock lock(shared->mutex);
-        ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }));
+        ASSERT_TRUE(shared->signal.wait_for(lock, Testing::PeerDeadline, [&] { return shared->writing == 1; }));
     }
     protocol.Dispose();
     {
@@ -447,13 +452,13 @@ TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
     auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
     EXPECT_FALSE(RetryingChannelSetupCommand(*protocol).SetupChannelsInternal());
     std::unique_lock lock(shared->mutex);
-    ASSERT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->writing == 1; }));
+    ASSERT_TRUE(shared->signal.wait_for(lock, Testing::PeerDeadline, [&] { return shared->writing == 1; }));
     lock.unlock();
     protocol.reset();
     lock.lock();
     shared->open = true;
     shared->signal.notify_all();
-    EXPECT_TRUE(shared->signal.wait_for(lock, std::chrono::seconds(5), [&] { return shared->destroyed; }));
+    EXPECT_TRUE(shared->signal.wait_for(lock, Testing::PeerDeadline, [&] { return shared->destroyed; }));
 }
 
 // A callback lets go of the link's last owner on the receive thread: the rest
@@ -879,7 +884,7 @@ TEST_F(Link, ARetryFromAnExpiryActionIsSentAndAnswered) {
         const bool ended = EndsInTime([&] { Push({0x4B, 0x01, 0x00}); });
         if (!ended) new std::shared_ptr<TransceiverProtocol>(protocol);  // its receive thread is stuck
         ASSERT_TRUE(ended) << "retry " << i;
-        EXPECT_EQ(answered->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready) << "retry " << i;
+        EXPECT_EQ(answered->get_future().wait_for(Testing::PeerDeadline), std::future_status::ready) << "retry " << i;
         pool.WaitIdle();
         EXPECT_EQ(pool.Failures(), 0u) << "retry " << i;
     }

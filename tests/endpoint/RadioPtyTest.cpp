@@ -15,6 +15,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedTransceiver.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
 #include "transport/ZelRfConfiguration.hpp"
 #include "transport/serial/SerialPort.hpp"
@@ -35,7 +36,7 @@ using Varnok::Testing::SimulatedTransceiver;
 TEST(RadioOverPty, RequestsAndBroadcastsOverTheRadioPort) {
     Pty pty;
     ManualClock clock;
-    clock.SetRealGrace(2000);
+    clock.SetRealGrace(Testing::PeerDeadline);
     SimulatedTransceiver radio;
     radio.SetResponder([](const SimulatedTransceiver::TCommand& c) {
         std::vector<std::vector<uint8_t>> replies;
@@ -81,7 +82,7 @@ TEST(RadioOverPty, RequestsAndBroadcastsOverTheRadioPort) {
 TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
     Pty pty;
     ManualClock clock;
-    clock.SetRealGrace(2000);
+    clock.SetRealGrace(Testing::PeerDeadline);
     SimulatedTransceiver radio;
     std::atomic<bool> awake{false};
     radio.SetResponder([&](const SimulatedTransceiver::TCommand& c) {
@@ -115,7 +116,7 @@ TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
     radio.Push(std::vector<uint8_t>{0x4B, 0x01, 0x00});
     {
         std::unique_lock lock(mutex);
-        EXPECT_TRUE(answered.wait_for(lock, std::chrono::seconds(5), [&] { return retried; }));
+        EXPECT_TRUE(answered.wait_for(lock, Testing::PeerDeadline, [&] { return retried; }));
     }
     pool.WaitIdle();
     EXPECT_EQ(pool.Failures(), 0u);

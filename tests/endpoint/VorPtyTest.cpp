@@ -11,6 +11,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedVorEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace {
@@ -29,7 +30,7 @@ using Varnok::Testing::SimulatedVorEndpoint;
 class VorOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
-        clock.SetRealGrace(2000);
+        clock.SetRealGrace(Testing::PeerDeadline);
         auto settings = SimulatedVorEndpoint::HostSettings();
         endpoint.Serve(pty);
         auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,

@@ -11,6 +11,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace {
@@ -30,7 +31,7 @@ class ZelOverPty : public ::testing::Test {
 protected:
     void SetUp() override {
         // Reads may wait for the device thread; every pause is on the clock.
-        clock.SetRealGrace(2000);
+        clock.SetRealGrace(Testing::PeerDeadline);
         endpoint.SetAsleep(true);
         endpoint.Serve(pty);
         auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,

@@ -19,6 +19,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
@@ -453,28 +454,38 @@ TEST_F(SerialSession, ASessionDestroyedWhileItsHandlerRunsOutlivesTheRun) {
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
+    bool disposing = false;
     bool released = false;
     bool disposedSeen = false;
     listener->AddPacketReceived([&](IPacketSession& sender, const PacketReceivedEventArgs&) {
         std::unique_lock lock(mutex);
         entered = true;
         changed.notify_all();
+        changed.wait_for(lock, Testing::PeerDeadline, [&] { return disposing; });
         // Without waiting for this run the owner is done at once; with it,
-        // the owner waits, and this wait ends on its own.
-        changed.wait_for(lock, std::chrono::milliseconds(200), [&] { return released; });
-        lock.unlock();
-        try {
-            PelagonPacketBuilder builder;
-            sender.Send(builder);
-        } catch (const ObjectDisposedException&) {
-            disposedSeen = true;
+        // the owner waits while this sends until the session refuses.
+        const auto until = std::chrono::steady_clock::now() + Testing::PeerDeadline;
+        for (;;) {
+            const bool gone = released;
+            lock.unlock();
+            try {
+                PelagonPacketBuilder builder;
+                sender.Send(builder);
+            } catch (const ObjectDisposedException&) {
+                disposedSeen = true;
+            }
+            lock.lock();
+            if (disposedSeen || gone || std::chrono::steady_clock::now() > until) break;
+            changed.wait_for(lock, std::chrono::milliseconds(1), [&] { return released; });
         }
     });
     std::thread carrier([&] { pair->CrossCommunications().Write(ValidFrame); });
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return entered; });
+        disposing = true;
     }
+    changed.notify_all();
     listener.reset();
     {
         std::lock_guard lock(mutex);
@@ -488,7 +499,7 @@ TEST_F(SerialSession, ASessionDestroyedWhileItsHandlerRunsOutlivesTheRun) {
 TEST(SerialSessionOverPty, ReadsTheIdentityThroughTheSerialPort) {
     Testing::Pty pty;
     Testing::ManualClock clock;
-    clock.SetRealGrace(2000);
+    clock.SetRealGrace(Testing::PeerDeadline);
     SimulatedPelagonDevice device;
     device.SetAsleep(true);
     device.SetValue(PelagonCoreKey::DeviceID.Value(), {0x39, 0x30, 0x00, 0x00});

@@ -13,6 +13,7 @@
 #include "FakeSerialPort.hpp"
 #include "core/Exceptions.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "transport/ArrivingBytes.hpp"
 #include "transport/CrossOverRawCommunications.hpp"
 #include "transport/IRReplyReading.hpp"
@@ -110,7 +111,7 @@ TEST_F(ArrivingBytesOnThePair, ListensOnlyForItsLifetime) {
 
 TEST(ArrivingBytesOnTheSerialChannel, TheExchangeThatHoldsTheLockStillGetsItsReply) {
     ManualClock clock;
-    clock.SetRealGrace(2000);  // the drain runs on the port's event thread
+    clock.SetRealGrace(Testing::PeerDeadline);  // the drain runs on the port's event thread
     auto port = std::make_shared<FakeSerialPort>("COM3", clock);
     Ostrel::Communication::RawSerialPortCommunications raw(port, false, 1, clock);
     std::thread eventThread;

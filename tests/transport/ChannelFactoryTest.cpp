@@ -11,6 +11,7 @@
 
 #include "core/ioc/Container.hpp"
 #include "core/services/InlineSettingsProvider.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/tcp/TcpListeners.hpp"
 
@@ -101,7 +102,7 @@ struct Listener {
                                         }};
     std::shared_ptr<IRawCommunications> First() {
         std::unique_lock lock(mutex);
-        cv.wait_for(lock, std::chrono::seconds(10), [&] { return !accepted.empty(); });
+        cv.wait_for(lock, Testing::PeerDeadline, [&] { return !accepted.empty(); });
         return accepted.empty() ? nullptr : accepted[0];
     }
 };

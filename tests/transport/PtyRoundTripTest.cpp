@@ -19,6 +19,7 @@
 #include "errors/ForwardErrorException.hpp"
 #include "sim/core/Pty.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/RawSerialPortCommunications.hpp"
@@ -41,6 +42,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kWake = 0x55;
 constexpr uint8_t kAwake = 0x06;
+// The master's reads wait for the host's bytes this long.
+constexpr int PeerMilliseconds = static_cast<int>(Testing::PeerDeadline.count());
 
 // Wakes the test device: one byte out, the acknowledgement back.
 class AckWakeupSender final : public Communication::IWakeupSender {
@@ -55,7 +58,7 @@ class PtyChannel : public ::testing::Test {
 protected:
     void SetUp() override {
         // Reads may wait for the device thread; every pause is on the clock.
-        clock.SetRealGrace(2000);
+        clock.SetRealGrace(Testing::PeerDeadline);
         channel = std::make_unique<ConfiguredRawIRSerialCommunications>(pty.SlaveName(), 9600, Parity::None, 8,
                                                                         StopBits::One, false, log, clock);
     }
@@ -84,14 +87,14 @@ TEST_F(PtyChannel, ExchangesFramesWakingTheDeviceOnlyAfterItsDelay) {
     std::vector<Bytes> heard;
     std::jthread device([&] {
         while (heard.size() < 5) {
-            Bytes got = pty.Read(1);
+            Bytes got = pty.Read(1, PeerMilliseconds);
             if (got.empty()) return;
             if (got[0] == kWake) {
                 heard.push_back(got);
                 pty.Write({kAwake});
                 continue;
             }
-            const Bytes rest = pty.Read(request.size() - 1);
+            const Bytes rest = pty.Read(request.size() - 1, PeerMilliseconds);
             got.insert(got.end(), rest.begin(), rest.end());
             heard.push_back(got);
             pty.Write(reply);
@@ -144,7 +147,7 @@ TEST_F(PtyChannel, EveryByteValuePassesUnchangedBothWays) {
     Bytes all(256);
     std::iota(all.begin(), all.end(), 0);
     channel->Write(all);
-    EXPECT_EQ(pty.Read(all.size()), all);
+    EXPECT_EQ(pty.Read(all.size(), PeerMilliseconds), all);
 
     pty.Write(all);
     Bytes got(all.size());
@@ -185,7 +188,7 @@ TEST_F(PtyChannel, UnsolicitedBytesReachDataReceivedOnThePortsThread) {
     pty.Write({0x7E, 0x10, 0x20, 0x30});
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(2), [&] { return received.size() >= 4; }));
+        ASSERT_TRUE(arrived.wait_for(lock, Testing::PeerDeadline, [&] { return received.size() >= 4; }));
         EXPECT_EQ(received, (Bytes{0x7E, 0x10, 0x20, 0x30}));
         EXPECT_EQ(sender, pty.SlaveName());
         EXPECT_NE(thread, std::this_thread::get_id());
@@ -296,14 +299,14 @@ TEST(PtyPort, AHandlerStillUsingThePortDoesNotHangItsClosing) {
         }
     });
     state->pty.Write({0x7E});
-    ASSERT_EQ(state->entered.get_future().wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(state->entered.get_future().wait_for(Testing::PeerDeadline), std::future_status::ready);
 
     auto closed = state->closed.get_future();
     std::thread closer([state] {
         state->port->Close();
         state->closed.set_value();
     });
-    if (closed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    if (closed.wait_for(Testing::PeerDeadline) != std::future_status::ready) {
         closer.detach();
         FAIL() << "Close() hung while a data-received handler was using the port";
     }
@@ -334,7 +337,7 @@ TEST(PtyPort, AHandlerMayDropTheLastReferenceToItsPort) {
     sentinel.reset();
 
     pty.Write({0x7E});
-    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(released.wait_for(Testing::PeerDeadline), std::future_status::ready);
     EXPECT_TRUE(port.expired());
 }
 
@@ -364,7 +367,7 @@ TEST(PtyPort, AChannelHandlerMayDropTheLastReferenceToItsChannel) {
     sentinel.reset();
 
     pty.Write({0x7E});
-    ASSERT_EQ(released.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(released.wait_for(Testing::PeerDeadline), std::future_status::ready);
     EXPECT_TRUE(channel.expired());
     EXPECT_EQ(later->load(), 0);
 }
@@ -392,13 +395,13 @@ TEST(PtyPort, DisposalByTheExchangeThatHoldsTheLockDoesNotWaitForTheDrain) {
         const auto before = state->clock.NowMilliseconds();
         state->pty.Write({0x7E});
         // The drain waits on the clock, so time passing shows it waiting.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + Testing::PeerDeadline;
         while (state->clock.NowMilliseconds() == before && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         state->raw->Dispose();
         state->disposed.set_value();
     });
-    if (disposed.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    if (disposed.wait_for(Testing::PeerDeadline) != std::future_status::ready) {
         exchange.detach();
         FAIL() << "Dispose() under the lock waited for the drain that waits for the lock";
     }

@@ -17,6 +17,7 @@
 #include "sim/core/Pty.hpp"
 #include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/CommConfiguration.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -373,7 +374,7 @@ TEST_F(RawSerialChannel, DrainsUnsolicitedBytesToHandlersOnlyWhileAnyIsAttached)
 
 // True once pred holds; the real-time bound only ends a broken test.
 bool Eventually(const std::function<bool()>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + Testing::PeerDeadline;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::yield();

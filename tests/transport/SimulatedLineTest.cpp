@@ -15,6 +15,7 @@
 #include "sim/transport/PacedLine.hpp"
 #include "sim/transport/SimulatedCarrier.hpp"
 #include "sim/transport/WakeupBurstCounter.hpp"
+#include "support/core/PeerDeadline.hpp"
 
 namespace {
 
@@ -86,7 +87,7 @@ public:
     // Up to `count` bytes; the bound is for a broken test only.
     Bytes Read(std::size_t count) {
         Bytes got;
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + Varnok::Testing::PeerDeadline;
         while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
             pollfd in{fd_, POLLIN, 0};
             if (::poll(&in, 1, 50) <= 0) continue;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "transport/tcp/TcpListeners.hpp"
 
@@ -26,7 +27,7 @@ using namespace Varnok::Communication;
 using namespace Varnok::Communication::Tcp;
 
 // An upper bound for a loopback exchange, never waited out when things work.
-constexpr auto Bound = std::chrono::seconds(10);
+constexpr auto Bound = Varnok::Testing::PeerDeadline;
 
 // A loopback listener that collects the server ends of accepted connections.
 class Server {

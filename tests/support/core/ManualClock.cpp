@@ -1,5 +1,6 @@
 #include "support/core/ManualClock.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 namespace Varnok::Testing {
@@ -34,14 +35,33 @@ bool ManualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_var
     const std::int64_t milliseconds = timeout.count();
     if (pred()) return true;
     std::int64_t grace;
+    std::int64_t deadline;
     {
         std::lock_guard<std::mutex> guard(mutex_);
         grace = grace_;
+        deadline = now_ + milliseconds;
     }
-    if (grace > 0 && cv.wait_for(lock, std::chrono::milliseconds(grace), pred)) return true;
-    if (milliseconds > 0) {
+    // As on a real clock, the wait also ends once another thread has moved
+    // the time past its deadline; the cv is the caller's, so that is polled.
+    const auto passed = [&] {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return milliseconds > 0 && now_ >= deadline;
+    };
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(grace);
+    while (grace > 0 && !passed()) {
+        const auto left = giveUp - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) break;
+        const auto slice = std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(5));
+        if (cv.wait_for(lock, slice, pred)) return true;
+    }
+    std::int64_t rest;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        rest = deadline - now_;
+    }
+    if (rest > 0) {
         lock.unlock();
-        Advance(milliseconds);
+        Advance(rest);
         lock.lock();
     }
     return pred();

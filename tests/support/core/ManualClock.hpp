@@ -28,8 +28,11 @@ public:
     // Moves time forward, firing every timer that falls due on the way.
     void Advance(std::int64_t milliseconds);
     // Real milliseconds a wait may take before its time-out is taken as passed
-    // (for peers on other threads); 0 by default.
+    // (for peers on other threads); 0 by default. A test whose every wait is
+    // to be met by a peer gives PeerDeadline, so that a loaded machine cannot
+    // turn a late answer into a time-out.
     void SetRealGrace(std::int64_t milliseconds);
+    void SetRealGrace(Services::Milliseconds grace) { SetRealGrace(grace.count()); }
 
     // Each sleep's length in milliseconds, in order.
     std::vector<std::int64_t> Sleeps() const;
