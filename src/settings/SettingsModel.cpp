@@ -280,15 +280,39 @@ std::string SettingsModel::version() const {
     return fmt::format("{}.{}.{}.{}", v.Major, v.Minor, v.Build, v.Revision);
 }
 
-std::string SettingsModel::Json() const {
+namespace {
+
+constexpr const char* IdentityMember = "downloadFolderIdentity";
+
+nlohmann::ordered_json ModelValue(const SettingsModel& model) {
     nlohmann::ordered_json value = nlohmann::ordered_json::object();
-    value["auth_urls"] = EndpointsValue(auth_urls);
-    WriteFields(value, *this, ModelTextFields);
-    value["featureFlags"] = featureFlags ? FlagsValue(*featureFlags) : nlohmann::ordered_json(nullptr);
-    WriteFields(value, *this, ModelBoolFields);
-    value["version"] = version();
-    return Dump(value);
+    value["auth_urls"] = EndpointsValue(model.auth_urls);
+    WriteFields(value, model, ModelTextFields);
+    value["featureFlags"] = model.featureFlags ? FlagsValue(*model.featureFlags) : nlohmann::ordered_json(nullptr);
+    WriteFields(value, model, ModelBoolFields);
+    value["version"] = model.version();
+    return value;
 }
+
+// Our own record: one that is not of this shape is dropped, and the
+// identity is then taken again.
+std::optional<SettingsModel::FolderIdentity> ReadIdentity(const Json& value) {
+    const auto* identity = Find(value, IdentityMember);
+    if (identity == nullptr || !identity->is_object()) return std::nullopt;
+    const auto token = identity->find("token");
+    const auto device = identity->find("device");
+    const auto inode = identity->find("inode");
+    if (token == identity->end() || !token->is_string() || device == identity->end() || !device->is_number_unsigned() ||
+        inode == identity->end() || !inode->is_number_unsigned()) {
+        return std::nullopt;
+    }
+    return SettingsModel::FolderIdentity{token->get<std::string>(), device->get<std::uint64_t>(),
+                                         inode->get<std::uint64_t>()};
+}
+
+}  // namespace
+
+std::string SettingsModel::Json() const { return Dump(ModelValue(*this)); }
 
 SettingsModel SettingsModel::FromJson(std::string_view json) {
     const auto value = Parse(json, "The settings text");
@@ -306,6 +330,7 @@ SettingsModel SettingsModel::FromJson(std::string_view json) {
         }
     }
     ReadFields(value, model, ModelBoolFields);
+    model.downloadFolderIdentity = ReadIdentity(value);
     return model;
 }
 
@@ -362,10 +387,15 @@ std::string FileJson(const SettingsModel& model) {
     const auto blank = [](const SettingsModel::Text& text) {
         return !text || Varnok::Text::Ascii::TrimSpace(*text).empty();
     };
-    if (!model.downloadFolderTokenOnFile || !blank(model.downloadFolderToken)) return model.Json();
     SettingsModel onFile = model;
-    onFile.downloadFolderToken = model.downloadFolderTokenOnFile;
-    return onFile.Json();
+    if (model.downloadFolderTokenOnFile && blank(model.downloadFolderToken)) {
+        onFile.downloadFolderToken = model.downloadFolderTokenOnFile;
+    }
+    auto value = ModelValue(onFile);
+    if (const auto& identity = model.downloadFolderIdentity) {
+        value[IdentityMember] = {{"token", identity->token}, {"device", identity->device}, {"inode", identity->inode}};
+    }
+    return Dump(value);
 }
 
 }  // namespace

@@ -108,6 +108,16 @@ public:
     Text downloadFolderName;
     // While a folder picker has the token above cleared, the file keeps this one.
     Text downloadFolderTokenOnFile;  // memory
+    // The folder a download folder token named when it was picked or first
+    // resolved, so that another one put in its place is told apart. In the
+    // file only ("downloadFolderIdentity"), never in the JSON form.
+    struct FolderIdentity {
+        std::string token;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const FolderIdentity&) const = default;
+    };
+    std::optional<FolderIdentity> downloadFolderIdentity;
     std::optional<SettingsFeatureFlags> featureFlags;
     bool fromDefaults = false;
     bool loggingEnabled = false;

@@ -3,10 +3,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <thread>
+#include <tuple>
 
 #include "HostedModules.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 using namespace Varnok::Ostrel;
 namespace fs = std::filesystem;
@@ -54,6 +64,7 @@ TEST_F(FileSystemModuleTest, ReadFileReadsNamesAndRelativePathsInsideTheFolderOn
     fs::create_symlink(outside / "secret.txt", downloads / "out.txt");
     fs::create_symlink(outside, downloads / "outdir");
     fs::create_symlink(downloads / "plain.txt", downloads / "sub" / "in.txt");
+    fs::create_symlink(downloads / "sub", downloads / "inlink");
     const std::string refused = "The name must lead to a file inside the download folder.";
     struct Case {
         std::string name;
@@ -65,7 +76,9 @@ TEST_F(FileSystemModuleTest, ReadFileReadsNamesAndRelativePathsInsideTheFolderOn
         {"sub/deeper/inner.txt", "resolve", "inner é"},
         {"./sub/deeper/inner.txt", "resolve", "inner é"},
         {"empty.txt", "resolve", ""},
-        {"sub/in.txt", "resolve", "with mark"},
+        // No link is followed, not even one that stays inside.
+        {"sub/in.txt", "reject", refused},
+        {"inlink/deeper/inner.txt", "reject", refused},
         {"missing.txt", "reject", "File does not exist"},
         {"sub/missing.txt", "reject", "File does not exist"},
         {"sub", "reject", "Not a file"},
@@ -161,22 +174,157 @@ TEST_F(FileSystemModuleTest, ARefusedLongNameIsShownByItsStart) {
     EXPECT_TRUE(Names(downloads).empty());
 }
 
-// A write killed between its temporary and putting it in place leaves the
-// temporary behind; the next write in that folder removes it, and nothing
-// of the user's that merely looks alike.
-TEST_F(FileSystemModuleTest, TheNextWriteRemovesTheTemporariesOfKilledOnes) {
+// A write killed between naming its temporary and putting it in place leaves
+// it behind; the next write in that folder removes it, and nothing that has
+// a name a call could give: not the user's files, not what the host itself
+// wrote on request.
+TEST_F(FileSystemModuleTest, TheNextWriteRemovesOnlyTheTemporariesOfKilledOnes) {
     ChooseFolder(downloads);
+    EXPECT_EQ(Fs("writeFile", {".mine.ostrel-QQQQQQ", "precious"})["value"], "success");
+    const std::string stale = ".~ostrel-Xy12zQ000000";
     for (const auto& [module, method] : std::vector<std::pair<std::string, std::string>>{
              {"FileSystemModule", "writeFile"}, {"ReactConnector", "downloadData"}}) {
         SCOPED_TRACE(method);
-        std::ofstream(downloads / ".notes.txt.ostrel-Xy12zQ") << "half";
-        std::ofstream(downloads / ".export.csv.ostrel-000000") << "";
+        std::ofstream(downloads / stale) << "half";
+        std::ofstream(downloads / ".export.csv.ostrel-000000") << "the user's";
         std::ofstream(downloads / ".notes.txt.backup") << "the user's";
         Call(module, method, {"new.txt", "x"});
         EXPECT_EQ(Answer()["type"], "resolve");
-        EXPECT_EQ(Names(downloads), (std::vector<std::string>{".notes.txt.backup", "new.txt"}));
+        EXPECT_EQ(Names(downloads), (std::vector<std::string>{".export.csv.ostrel-000000", ".mine.ostrel-QQQQQQ",
+                                                              ".notes.txt.backup", "new.txt"}));
         fs::remove(downloads / "new.txt");
     }
+    EXPECT_EQ(Fs("readFile", {".mine.ostrel-QQQQQQ"})["value"], "precious");
+    // The temporaries' own shape is no name a call can give.
+    for (const auto& [module, method] : std::vector<std::pair<std::string, std::string>>{
+             {"FileSystemModule", "writeFile"}, {"ReactConnector", "downloadData"}}) {
+        Call(module, method, {stale, "x"});
+        EXPECT_EQ(Answer()["type"], "reject") << method;
+    }
+    EXPECT_FALSE(fs::exists(downloads / stale));
+}
+
+// A subfolder swapped for a link to an outside folder, over and over while
+// it is read: no answer ever carries the outside file.
+TEST_F(FileSystemModuleTest, AFolderSwappedForALinkWhileItIsReadNeverLeadsOutside) {
+    ChooseFolder(downloads);
+    fs::create_directories(downloads / "sub");
+    std::ofstream(downloads / "sub" / "secret.txt") << "inside";
+    std::ofstream(outside / "secret.txt") << "outside";
+    fs::create_symlink(outside, downloads / "swap");
+    const fs::path sub = downloads / "sub";
+    const fs::path swap = downloads / "swap";
+    std::atomic<bool> reading{true};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        for (int i = 0; i < 10'000'000 && reading; ++i) {
+            if (::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    int inside = 0;
+    int leaked = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Json answer = Fs("readFile", {"sub/secret.txt"});
+        if (answer["type"] != "resolve") continue;
+        ++(answer["value"] == "inside" ? inside : leaked);
+    }
+    reading = false;
+    swapper.join();
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(Bytes(outside / "secret.txt"), "outside");
+}
+
+// The picked folder is the folder the pick named (a link picked is the
+// user's choice); another folder or a link put in its place later is refused
+// as a folder that is gone, and nothing is read or written there.
+TEST_F(FileSystemModuleTest, AFolderPutInThePickedOnesPlaceIsRefused) {
+    const fs::path picked = folder / "picked";
+    fs::create_symlink(downloads, picked);
+    ChooseFolder(picked);
+    EXPECT_EQ(Fs("writeFile", {"a.txt", "mine"})["value"], "success");
+    EXPECT_EQ(Bytes(downloads / "a.txt"), Bom + std::string("mine"));
+    std::ofstream(outside / "a.txt") << "outside";
+    const std::vector<std::function<void()>> replacements{
+        [&] {
+            fs::remove(picked);
+            fs::create_symlink(outside, picked);
+        },
+        [&] {
+            fs::remove(picked);
+            fs::create_directory(picked);
+        },
+    };
+    for (std::size_t r = 0; r < replacements.size(); ++r) {
+        SCOPED_TRACE(r);
+        replacements[r]();
+        for (const auto& [module, method, args] : std::vector<std::tuple<std::string, std::string, Json>>{
+                 {"FileSystemModule", "writeFile", {"a.txt", "x"}},
+                 {"FileSystemModule", "readFile", {"a.txt"}},
+                 {"FileSystemModule", "getFileList", Json::array()},
+                 {"ReactConnector", "downloadData", {"b.txt", "x"}},
+                 {"ReactConnector", "log", {"a line"}},
+                 {"TestActionModule", "testUserStorageUnique", {"x"}},
+             }) {
+            SCOPED_TRACE(method);
+            Call(module, method, args);
+            const Json answer = Answer();
+            EXPECT_EQ(answer["type"], "reject");
+            EXPECT_NE(answer.value("message", std::string()).find("is not available"), std::string::npos) << answer;
+        }
+        EXPECT_EQ(Names(outside), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(Bytes(outside / "a.txt"), "outside");
+        if (fs::is_directory(fs::symlink_status(picked))) {
+            EXPECT_TRUE(Names(picked).empty());
+        }
+    }
+    EXPECT_EQ(Names(downloads), std::vector<std::string>{"a.txt"});
+}
+
+// Someone holds the folder locked for as long as they like: every file call
+// still answers, after a bounded wait on the host's clock.
+TEST_F(FileSystemModuleTest, AFolderLockedElsewhereDelaysNoCallWithoutEnd) {
+    ChooseFolder(downloads);
+    const Varnok::IO::FileDescriptor holder = Varnok::IO::OpenFolder(downloads);
+    ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+    for (const auto& [module, method, args] : std::vector<std::tuple<std::string, std::string, Json>>{
+             {"FileSystemModule", "writeFile", {"a.txt", "x"}},
+             {"ReactConnector", "downloadData", {"b.txt", "x"}},
+             {"ReactConnector", "log", {"a line"}},
+         }) {
+        SCOPED_TRACE(method);
+        Call(module, method, args);
+        EXPECT_EQ(Answer()["type"], "resolve");
+    }
+    EXPECT_EQ(Names(downloads).size(), 3u);
+}
+
+// Calls still waiting when the host stops are rejected, and then never write.
+TEST_F(FileSystemModuleTest, CallsRejectedByAStopWriteNothing) {
+    ChooseFolder(downloads);
+    std::promise<void> release;
+    const auto released = release.get_future().share();
+    for (auto* queue : {&ui, &pool, &pool}) queue->Post([released] { released.wait(); });
+    for (const auto& [module, method, args] : std::vector<std::tuple<std::string, std::string, Json>>{
+             {"FileSystemModule", "writeFile", {"a.txt", "x"}},
+             {"ReactConnector", "downloadData", {"b.txt", "x"}},
+             {"ReactConnector", "log", {"a line"}},
+         }) {
+        const Json line{{"type", "call"}, {"id", ++lastId}, {"module", module}, {"method", method}, {"args", args}};
+        bridge.HandleLine(host, line.dump());
+    }
+    bridge.Stop("Stopped by the test.");
+    release.set_value();
+    Idle();
+    const auto lines = Lines();
+    int rejected = 0;
+    for (const auto& line : lines) {
+        if (line.value("type", "") != "reject") continue;
+        EXPECT_EQ(line["message"], "The host is shutting down.");
+        ++rejected;
+    }
+    EXPECT_EQ(rejected, 3);
+    EXPECT_TRUE(Names(downloads).empty());
 }
 
 TEST_F(FileSystemModuleTest, GetFileListNamesEveryFileAndTheFirstLevelFoldersIndented) {

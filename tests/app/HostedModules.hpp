@@ -90,7 +90,7 @@ protected:
     Varnok::Testing::ManualClock clock;
     Services::ThreadPool pool{2};
     Services::ThreadPool ui{1};
-    Modules::ModuleServices services{pool, clock, log, {}, &bridge, &ui};
+    Modules::ModuleServices services{pool, clock, log, {}, &bridge, &ui, {}, bridge.Shutdown()};
     Host::NativeModuleHost host{bridge.EventSink()};
     std::unique_ptr<ReactPackageProvider> provider;
     std::filesystem::path downloads;

@@ -166,14 +166,19 @@ TEST_F(IrCommunicationDeviceModuleTest, ADriveWithoutTheInformationFileIsNoHead)
     ::close(reader);
 }
 
-// A write killed between its temporary and the rename leaves the temporary;
-// the next write on that drive removes it, and only it.
-TEST_F(IrCommunicationDeviceModuleTest, TheNextWriteRemovesTheTemporaryOfAKilledOne) {
+// A write killed between naming its temporary and the rename leaves it; the
+// next write on that drive removes it, and nothing of the head's or the
+// user's that has a name a caller could give.
+TEST_F(IrCommunicationDeviceModuleTest, TheNextWriteRemovesOnlyTheTemporaryOfAKilledOne) {
     Info("[Firmware Version] 1.6.0\n");
-    WriteFile(Drive + "/.network.cfg.ostrel-Ab12Cd", "RAT=half");
+    WriteFile(Drive + "/.~ostrel-Ab12Cd34Ef56", "RAT=half");
+    WriteFile(Drive + "/.backup.cfg.ostrel-ABC123", "the head's");
+    WriteFile(Drive + "/.network.cfg.ostrel-Ab12Cd", "an earlier copy");
     WriteFile(Drive + "/.notes.txt", "the user's");
     EXPECT_EQ(Write(R"({"RAT":"CatM","CatMBand":"2,4","NBIoTBand":"20","RegionCode":"EU"})", drive).resolved, Success);
-    EXPECT_EQ(DriveFiles(), (std::vector<std::string>{".notes.txt", "Device_Info.txt", "network.cfg"}));
+    EXPECT_EQ(DriveFiles(), (std::vector<std::string>{".backup.cfg.ostrel-ABC123", ".network.cfg.ostrel-Ab12Cd",
+                                                      ".notes.txt", "Device_Info.txt", "network.cfg"}));
+    EXPECT_EQ(ReadFile(Drive + "/.backup.cfg.ostrel-ABC123"), "the head's");
 }
 
 TEST_F(IrCommunicationDeviceModuleTest, WritesTheFourLinesExactlyAndAnswersTheSameText) {

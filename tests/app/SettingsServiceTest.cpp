@@ -211,13 +211,15 @@ TEST_F(SettingsServiceTest, AnUpdateAnswersOnceTheFileIsWrittenAndRejectsWhenItC
 }
 
 TEST_F(SettingsServiceTest, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
-    for (const char* name : {".settings.json.a1B2c3", ".other.json.ZZZZZZ", ".settings.json.keep", ".hidden",
-                             "settings.json.a1B2c3", ".settings.json.a1B2c"}) {
+    for (const char* name :
+         {".settings.json.a1B2c3", ".other.json.ZZZZZZ", ".settings.json.keep", ".hidden", "settings.json.a1B2c3",
+          ".settings.json.a1B2c", ".~ostrel-a1B2c3d4E5f6", ".notes.ostrel-AAAAAA", ".~ostrel-a1B2c3d4E5f"}) {
         WriteFile(name, "{");
     }
     Models::SettingsStore::Configure(folder);
-    EXPECT_EQ(Files(), (std::vector<std::string>{".hidden", ".settings.json.a1B2c", ".settings.json.keep",
-                                                 "settings.json.a1B2c3"}));
+    EXPECT_EQ(Files(),
+              (std::vector<std::string>{".hidden", ".notes.ostrel-AAAAAA", ".settings.json.a1B2c",
+                                        ".settings.json.keep", ".~ostrel-a1B2c3d4E5f", "settings.json.a1B2c3"}));
 }
 
 TEST_F(SettingsServiceTest, PortOverrideAndDownloadFolder) {

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/file.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "core/Exceptions.hpp"
 #include "core/io/AtomicFile.hpp"
 #include "core/io/FileDescriptor.hpp"
+#include "support/core/ManualClock.hpp"
 
 using namespace Varnok;
 namespace fs = std::filesystem;
@@ -190,7 +193,8 @@ TEST_F(AtomicFileTest, PlacingNeverReplacesAndLeavesNoTemporary) {
     temporary.Write("new");
     EXPECT_FALSE(temporary.PlaceWithoutReplacing(folder.Path() / "taken.txt"));
     EXPECT_FALSE(temporary.PlaceWithoutReplacing(folder.Path() / "dangling.txt"));
-    EXPECT_TRUE(fs::exists(temporary.Path()));
+    // Until it is placed the content has no name a kill could leave behind.
+    EXPECT_EQ(Names(), (std::vector<std::string>{"dangling.txt", "taken.txt"}));
     EXPECT_TRUE(temporary.PlaceWithoutReplacing(folder.Path() / "new.txt"));
     IO::FileDescriptor open = temporary.Release();
     IO::WriteAll(open.Get(), " and more", folder.Path() / "new.txt");
@@ -200,12 +204,20 @@ TEST_F(AtomicFileTest, PlacingNeverReplacesAndLeavesNoTemporary) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"dangling.txt", "new.txt", "taken.txt"}));
 }
 
-TEST_F(AtomicFileTest, AReplacedFileKeepsItsModeAndALinkIsReplacedNotWrittenThrough) {
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsPermissionsAndALinkIsReplacedNotWrittenThrough) {
     const fs::path file = folder.Write("f.txt", "old");
+    // The permission bits only: never set-user-ID, set-group-ID or sticky.
+    for (const auto& [before, after] : std::vector<std::pair<mode_t, mode_t>>{
+             {0640, 0640}, {06777, 0777}, {04755, 0755}, {02644, 0644}, {01666, 0666}}) {
+        SCOPED_TRACE(before);
+        ASSERT_EQ(::chmod(file.c_str(), before), 0);
+        IO::WriteAtomically(file, "new");
+        EXPECT_EQ(Testing::TempFolder::Read(file), "new");
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, after);
+    }
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    IO::WriteAtomically(file, "new");
-    EXPECT_EQ(Testing::TempFolder::Read(file), "new");
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
     const fs::path target = outside.Write("target.txt", "outside");
     fs::permissions(target, fs::perms::owner_all | fs::perms::others_all);
@@ -222,29 +234,121 @@ TEST_F(AtomicFileTest, AReplacedFileKeepsItsModeAndALinkIsReplacedNotWrittenThro
     EXPECT_EQ(Names(), (std::vector<std::string>{"f.txt", "link.txt"}));
 }
 
-// Only the shape of this system's temporaries, only regular files, and
-// never while a write in the folder is under way.
-TEST_F(AtomicFileTest, StaleTemporariesGoBeforeTheNextWriteButNotAnothersLiveOne) {
-    const std::vector<std::string> stale{".notes.txt.ostrel-a1B2c3", ".network.cfg.ostrel-ZZZZZZ"};
-    const std::vector<std::string> kept{".notes.txt.a1B2c3", ".notes.txt.ostrel-a1B2c", ".notes.txt.ostrel-a1B2c\xE9",
-                                        ".ostrel-a1B2c3",    "notes.txt.ostrel-a1B2c3", "notes.txt"};
+// Only the shape of this system's named temporaries, only regular files, and
+// never while a write in the folder holds the folder's lock; whatever else
+// has a temporary's look is a file someone asked for, and is kept.
+TEST_F(AtomicFileTest, StaleTemporariesGoBeforeTheNextWriteButNotWhileAWriteHoldsTheFolder) {
+    const std::vector<std::string> stale{".~ostrel-a1B2c3d4E5f6", ".~ostrel-ZZZZZZZZZZZZ"};
+    const std::vector<std::string> kept{
+        ".notes.txt.ostrel-a1B2c3", ".mine.ostrel-QQQQQQ",  ".~ostrel-a1B2c3d4E5f",  ".~ostrel-a1B2c3d4E5f6g",
+        ".~ostrel-a1B2c3d4E5f\xE9", "~ostrel-a1B2c3d4E5f6", ".~ostrel-a1B2-3d4E5f6", "notes.txt"};
     std::vector<std::string> left = kept;
-    left.insert(left.end(), {".dir.ostrel-abcdef", ".link.ostrel-abcdef", "other.txt"});
+    left.insert(left.end(), {".~ostrel-dddddddddddd", ".~ostrel-llllllllllll", "other.txt"});
     std::sort(left.begin(), left.end());
+    for (const auto& name : stale) folder.Write(name, "partial");
+    for (const auto& name : kept) folder.Write(name, "user's");
+    fs::create_directory(folder.Path() / ".~ostrel-dddddddddddd");
+    fs::create_symlink(outside.Path(), folder.Path() / ".~ostrel-llllllllllll");
     {
-        IO::TemporaryFile live(folder.Path(), "live.txt");
-        for (const auto& name : stale) folder.Write(name, "partial");
-        for (const auto& name : kept) folder.Write(name, "user's");
-        fs::create_directory(folder.Path() / ".dir.ostrel-abcdef");
-        fs::create_symlink(outside.Path(), folder.Path() / ".link.ostrel-abcdef");
+        // Another writer's guard, as a write holds it while its temporary has a name.
+        const IO::FileDescriptor other = IO::OpenFolder(folder.Path());
+        ASSERT_EQ(::flock(other.Get(), LOCK_SH), 0);
         IO::RemoveStaleTemporaries(folder.Path());
-        // Another write in the same folder meanwhile leaves them too.
         IO::WriteAtomically(folder.Path() / "other.txt", "x");
-        EXPECT_TRUE(fs::exists(live.Path()));
         for (const auto& name : stale) EXPECT_TRUE(fs::exists(folder.Path() / name)) << name;
     }
     IO::WriteAtomically(folder.Path() / "other.txt", "y");
     EXPECT_EQ(Names(), left);
+    for (const auto& name : kept) EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / name), "user's") << name;
+}
+
+// A folder locked by someone else for as long as they like: the write waits
+// a bounded time on its clock, then goes on without the guard.
+TEST_F(AtomicFileTest, AWriteWaitsForALockedFolderOnlyABoundedTime) {
+    Varnok::Testing::ManualClock clock;
+    const IO::FileDescriptor holder = IO::OpenFolder(folder.Path());
+    ASSERT_EQ(::flock(holder.Get(), LOCK_EX), 0);
+    IO::WriteTerms terms;
+    terms.Clock = &clock;
+    terms.LockWait = Services::Milliseconds(3000);
+    const auto start = clock.NowMilliseconds();
+    auto write = std::async(std::launch::async, [&] { IO::WriteAtomically(folder.Path() / "f.txt", "new", terms); });
+    // Generous: a sound write ends at once, a blocked one never does.
+    const bool ended = write.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    ::flock(holder.Get(), LOCK_UN);
+    write.get();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "f.txt"), "new");
+    EXPECT_GE(clock.NowMilliseconds() - start, 3000);
+    EXPECT_LT(clock.NowMilliseconds() - start, 3100);
+    EXPECT_EQ(Names(), std::vector<std::string>{"f.txt"});
+}
+
+// A write whose placing is refused writes nothing and leaves nothing, and one
+// whose placing runs does so inside the step it was given.
+TEST_F(AtomicFileTest, ARefusedPlacingWritesNothing) {
+    folder.Write("f.txt", "old");
+    IO::WriteTerms refuse;
+    refuse.Commit = [](const std::function<bool()>&, const fs::path&) -> bool {
+        throw InvalidOperationException("stopping");
+    };
+    EXPECT_THROW(IO::WriteAtomically(folder.Path() / "f.txt", "new", refuse), InvalidOperationException);
+    {
+        IO::TemporaryFile temporary(folder.Path(), "g.txt", 0644, refuse);
+        temporary.Write("new");
+        EXPECT_THROW(temporary.PlaceWithoutReplacing(folder.Path() / "g.txt"), InvalidOperationException);
+    }
+    EXPECT_EQ(Names(), std::vector<std::string>{"f.txt"});
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "f.txt"), "old");
+
+    std::vector<std::string> placedInside;
+    IO::WriteTerms watch;
+    watch.Commit = [&](const std::function<bool()>& place, const fs::path& target) {
+        const bool placed = place();
+        placedInside.push_back(target.filename().string() + (fs::exists(target) ? " there" : " missing"));
+        return placed;
+    };
+    IO::WriteAtomically(folder.Path() / "f.txt", "new", watch);
+    EXPECT_EQ(placedInside, std::vector<std::string>{"f.txt there"});
+    EXPECT_EQ(Testing::TempFolder::Read(folder.Path() / "f.txt"), "new");
+}
+
+// Below an open folder, by the kernel's way and component by component: a
+// link at any step, "..", or an absolute name never opens.
+TEST_F(AtomicFileTest, ANameBeneathAFolderOpensOnlyWithoutALinkOnTheWay) {
+    fs::create_directories(folder.Path() / "a" / "b");
+    folder.Write("a/b/f.txt", "inside");
+    outside.Write("f.txt", "outside");
+    fs::create_symlink(outside.Path(), folder.Path() / "a" / "out");
+    fs::create_symlink(folder.Path() / "a" / "b", folder.Path() / "a" / "in");
+    fs::create_symlink(folder.Path() / "a" / "b" / "f.txt", folder.Path() / "a" / "b" / "g.txt");
+    const IO::FileDescriptor root = IO::OpenFolder(folder.Path());
+    const struct {
+        std::string name;
+        int error;  // 0: opens
+    } cases[] = {
+        {"a/b/f.txt", 0},         {"./a/b/f.txt", 0},
+        {"a/out/f.txt", ELOOP},   {"a/in/f.txt", ELOOP},
+        {"a/b/g.txt", ELOOP},     {"a/../a/b/f.txt", EXDEV},
+        {"../f.txt", EXDEV},      {(outside.Path() / "f.txt").string(), EXDEV},
+        {"a/none/f.txt", ENOENT}, {"a/b/f.txt/x", ENOTDIR},
+    };
+    using Open = IO::FileDescriptor (*)(int, const fs::path&, int, mode_t);
+    for (const auto& [way, open] : {std::pair<const char*, Open>{"openat2", &IO::OpenBeneath},
+                                    std::pair<const char*, Open>{"components", &IO::OpenBeneathByComponents}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way) + " " + c.name);
+            errno = 0;
+            IO::FileDescriptor fd = open(root.Get(), c.name, O_RDONLY, 0);
+            if (c.error == 0) {
+                ASSERT_TRUE(fd);
+                EXPECT_EQ(IO::ReadAll(fd.Get(), c.name), "inside");
+            } else {
+                EXPECT_FALSE(fd);
+                EXPECT_EQ(errno, c.error) << std::strerror(errno);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -151,11 +151,16 @@ TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
             break;
         }
     }
-    const std::vector<std::string> stale{".settings.json.a1B2c3", ".settings.json.ostrel-a1B2c3"};
+    const std::vector<std::string> stale{".settings.json.a1B2c3", ".~ostrel-a1B2c3d4E5f6"};
+    // A name a caller could give is never taken for a temporary.
     const std::vector<std::string> kept{
         ".settings.json.a1\xE9"
         "2c3",
-        ".settings.json.ab", ".notes.txt.a1B2c3", "settings.json"};
+        ".settings.json.ab",
+        ".notes.txt.a1B2c3",
+        "settings.json",
+        ".settings.json.ostrel-a1B2c3",
+        ".~ostrel-a1B2c3d4E5\xE9"};
     for (const auto& name : stale) std::ofstream(folder / name) << "half";
     for (const auto& name : kept) std::ofstream(folder / name) << "kept";
     SettingsStore::Configure(folder);

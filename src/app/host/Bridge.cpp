@@ -353,6 +353,9 @@ void Bridge::OnStop(std::function<void()> interrupt) {
 
 void Bridge::Stop(std::string_view reason) {
     if (stopped_.exchange(true)) return;
+    // First, so that a call that changed a file has its answer out before
+    // the waiting ones are taken, and none changes one after its rejection.
+    shutdown_->EndCommits();
     std::vector<std::string> waiting;
     {
         std::lock_guard lock(pendingMutex_);

@@ -12,6 +12,12 @@ void ShutdownSignal::Raise() {
     raised_.notify_all();
 }
 
+void ShutdownSignal::EndCommits() {
+    // No step begins after this; one under way ends first.
+    std::lock_guard hold(committing_);
+    commitsEnded_ = true;
+}
+
 bool ShutdownSignal::Raised() const {
     std::lock_guard lock(mutex_);
     return isRaised_;

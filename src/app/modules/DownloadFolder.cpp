@@ -64,6 +64,7 @@ void DownloadFolder::GetDownloadsFolderToken(ModuleServices& services, Yield<std
                              } else if (!picked) {
                                  yield(std::nullopt, nullptr);
                              } else {
+                                 HostServices::UserStorage::Picked(picked->string(), *picked);
                                  yield(picked->string(), nullptr);
                              }
                          });
@@ -119,7 +120,7 @@ void DownloadFolder::PickDownloadDirectory(ModuleServices& services, Host::Promi
 
 void DownloadFolder::DownloadData(ModuleServices& services, const std::optional<std::string>& name,
                                   const std::optional<std::string>& data, Host::PromisePtr promise) {
-    PostToUi(services, [name, data, promise = std::move(promise)] {
+    PostToUi(services, [&services, name, data, promise = std::move(promise)] {
         try {
             if (IsBlank(StoredToken())) {
                 throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
@@ -127,11 +128,13 @@ void DownloadFolder::DownloadData(ModuleServices& services, const std::optional<
             HostServices::UserStorage storage;
             // Written whole before it takes its name: a download cut short
             // leaves no file behind to take the name from the next one.
-            storage.Create(name.value_or(std::string()), {data.value_or(std::string())});
-            JsValue answer = FolderSettings();
-            answer["Status"] = "OK";
-            answer["downloadFileName"] = storage.Name();
-            promise->Resolve(answer.dump(-1, ' ', false, JsValue::error_handler_t::replace));
+            storage.Create(name.value_or(std::string()), {data.value_or(std::string())},
+                           FileWriteTerms(services, [&promise](const fs::path& placed) {
+                               JsValue answer = FolderSettings();
+                               answer["Status"] = "OK";
+                               answer["downloadFileName"] = placed.filename().string();
+                               promise->Resolve(answer.dump(-1, ' ', false, JsValue::error_handler_t::replace));
+                           }));
         } catch (...) {
             Reject(*promise);
         }

@@ -23,8 +23,8 @@ public:
 
     // The whole text of `name`: a plain name or a relative path that stays
     // inside the folder; a leading byte-order mark is not part of the text.
-    // A link, a FIFO or anything but a regular file, and a file longer than
-    // MaxReadBytes, are refused.
+    // A link at any step of the path, a FIFO or anything but a regular
+    // file, and a file longer than MaxReadBytes, are refused.
     void ReadFile(const std::optional<std::string>& name, Host::PromisePtr promise);
     // Replaces `name` (a plain name) with the byte-order mark and `contents`,
     // atomically; answers "success".
@@ -34,11 +34,6 @@ public:
     void GetFileList(Host::PromisePtr promise);
     // The folder's path, or "Folder not set".
     void GetExternalStorageDirectory(Host::PromisePtr promise);
-
-    // The file `name` leads to inside `folder`, links resolved. Absolute
-    // names, "..", NUL and links leading out are refused (ArgumentException);
-    // a name that leads nowhere gives the path it would have.
-    static std::filesystem::path Inside(const std::filesystem::path& folder, const std::string& name);
 
     static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
 

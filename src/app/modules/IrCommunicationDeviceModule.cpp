@@ -95,13 +95,13 @@ std::optional<std::string> FirmwareWord(int fd, const fs::path& path) {
     return std::nullopt;
 }
 
-bool ReadOnlyFolder(const fs::path& folder) {
+bool ReadOnlyFolder(int folder) {
     struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) return false;
+    if (::fstat(folder, &info) != 0) return false;
     if ((info.st_mode & 0222) == 0) return true;
     struct statvfs volume {};
-    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return true;
-    return ::access(folder.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS);
+    if (::fstatvfs(folder, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return true;
+    return ::faccessat(folder, ".", W_OK, 0) != 0 && (errno == EACCES || errno == EROFS);
 }
 
 bool HoldsLineBreakOrNul(const std::optional<std::string>& text) {
@@ -111,19 +111,19 @@ bool HoldsLineBreakOrNul(const std::optional<std::string>& text) {
 // Replaces `name` in `folder` through a flushed temporary file renamed over
 // it, so a failure leaves the old file whole. A file that cannot be replaced
 // there is the read-only refusal.
-void ReplaceFile(const fs::path& folder, const std::string& name, std::string_view text) {
-    const fs::path target = folder / name;
-    std::error_code ec;
-    const auto existing = fs::symlink_status(target, ec);
-    if (!ec && fs::exists(existing)) {
-        const bool writable = (static_cast<unsigned>(existing.permissions()) & 0222) != 0;
-        if (fs::is_directory(existing) || (fs::is_regular_file(existing) && !writable)) {
+void ReplaceFile(int folder, const fs::path& shown, const std::string& name, std::string_view text,
+                 const IO::WriteTerms& terms) {
+    const fs::path target = shown / name;
+    struct stat existing {};
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool writable = (existing.st_mode & 0222) != 0;
+        if (S_ISDIR(existing.st_mode) || (S_ISREG(existing.st_mode) && !writable)) {
             Raise(CodedErrors::ReadonlyDirectory().SetException(
                 IOException(fmt::format("Unable to replace '{}'.", IO::Shown(target)))));
         }
     }
     // Whatever else fails leaves the old file whole and is the generic refusal.
-    IO::WriteAtomically(target, text);
+    IO::WriteAtomically(folder, shown, name, text, terms);
 }
 
 void RejectWith(ReactPromise& promise, const std::exception_ptr& failure) {
@@ -173,12 +173,18 @@ std::string IrCommunicationDeviceModule::ConfigurationText(const EndpointConfig&
 }
 
 void IrCommunicationDeviceModule::CheckFirmwareVersion(const fs::path& folder) {
-    const fs::path info = folder / InfoFileName;
+    const IO::FileDescriptor at(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at) Raise(CodedErrors::NotAFob());
+    CheckFirmwareVersion(at.Get(), folder);
+}
+
+void IrCommunicationDeviceModule::CheckFirmwareVersion(int folder, const fs::path& shown) {
+    const fs::path info = shown / InfoFileName;
     // Not through a link, and not waiting on a FIFO of that name: what is not
     // a regular file of the drive itself is no head's.
     IO::FileDescriptor fd;
     try {
-        fd = IO::OpenRegular(info, O_RDONLY);
+        fd = IO::OpenRegularBeneath(folder, InfoFileName, O_RDONLY, info);
     } catch (const IOException&) {
         Raise(CodedErrors::NotAFob());
     }
@@ -237,10 +243,15 @@ void IrCommunicationDeviceModule::WriteConfiguration(const std::optional<std::st
 void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& folder, const std::string& text,
                                                 ReactPromise& promise) {
     if (!folder) Raise(CodedErrors::ActionCanceled("Write Configuration"));
-    if (ReadOnlyFolder(*folder)) Raise(CodedErrors::ReadonlyDirectory());
-    CheckFirmwareVersion(*folder);
-    ReplaceFile(*folder, ConfigFileName, text);
-    promise.Resolve("{\n  \"Status\": null\n}");
+    // One opening of the chosen folder for every step: the head checked is
+    // the one written to.
+    IO::FileDescriptor at(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!at) Raise(CodedErrors::NotAFob());
+    if (ReadOnlyFolder(at.Get())) Raise(CodedErrors::ReadonlyDirectory());
+    CheckFirmwareVersion(at.Get(), *folder);
+    ReplaceFile(at.Get(), *folder, ConfigFileName, text, FileWriteTerms(services_, [&promise](const fs::path&) {
+                    promise.Resolve("{\n  \"Status\": null\n}");
+                }));
 }
 
 std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {

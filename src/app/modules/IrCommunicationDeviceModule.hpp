@@ -51,6 +51,8 @@ public:
     // of at least MinimumFirmware; otherwise raises "DI-144" (no such file)
     // or "DI-145" (no readable version, or an older one).
     static void CheckFirmwareVersion(const std::filesystem::path& folder);
+    // The same of the open folder `folder` (`shown` in messages).
+    static void CheckFirmwareVersion(int folder, const std::filesystem::path& shown);
 
     // The four lines of the configuration file; absent members are empty.
     static std::string ConfigurationText(const Models::SettingsModel::SettingsEndpointConfig& config);

@@ -9,6 +9,21 @@ void PostToUi(ModuleServices& services, std::function<void()> work) {
     (services.Ui != nullptr ? *services.Ui : services.Pool).Post(std::move(work));
 }
 
+IO::WriteTerms FileWriteTerms(ModuleServices& services,
+                              std::function<void(const std::filesystem::path& placed)> answer) {
+    IO::WriteTerms terms;
+    terms.Clock = &services.Clock;
+    terms.Commit = [shutdown = services.Shutdown, answer = std::move(answer)](const std::function<bool()>& place,
+                                                                              const std::filesystem::path& target) {
+        return shutdown->Commit([&] {
+            if (!place()) return false;
+            if (answer) answer(target);
+            return true;
+        });
+    };
+    return terms;
+}
+
 std::filesystem::path InstalledLocation(const ModuleServices& services) {
     if (!services.InstallFolder.empty()) return services.InstallFolder;
     std::error_code ec;

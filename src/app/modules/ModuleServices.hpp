@@ -9,6 +9,7 @@
 #include "app/host/HostRequests.hpp"
 #include "app/host/ShutdownSignal.hpp"
 #include "app/modules/ReactPromise.hpp"
+#include "core/io/AtomicFile.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
 #include "core/services/ThreadPool.hpp"
@@ -33,6 +34,11 @@ struct ModuleServices {
 
 // Runs `work` on the UI thread, after what was posted there before.
 void PostToUi(ModuleServices& services, std::function<void()> work);
+// How a call writes a file of the user's: the folder lock waited for on the
+// host's clock, and the content put in place and `answer` given (with the
+// name it took) as one step, which a stop of the host refuses.
+IO::WriteTerms FileWriteTerms(ModuleServices& services,
+                              std::function<void(const std::filesystem::path& placed)> answer);
 // The installation folder: InstallFolder, else the running executable's folder.
 std::filesystem::path InstalledLocation(const ModuleServices& services);
 

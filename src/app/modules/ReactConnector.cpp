@@ -155,9 +155,12 @@ void ReactConnector::Log(const std::optional<std::string>& message, std::shared_
     auto& queue = services_.Ui != nullptr ? *services_.Ui : logQueue_;
     queue.Post([this, message = message.value_or(""), promise = std::move(promise)] {
         try {
-            applicationLog_.Append(message);
-            Models::LoggingResponse response(ViewModel::ResponseStatus::Success);
-            promise->Resolve(response.ToJsonText(ViewModel::JsonForm::Cancel()));
+            // A line refused because the host stops is never written after its rejection.
+            services_.Shutdown->Commit([&] {
+                applicationLog_.Append(message);
+                Models::LoggingResponse response(ViewModel::ResponseStatus::Success);
+                promise->Resolve(response.ToJsonText(ViewModel::JsonForm::Cancel()));
+            });
         } catch (...) {
             if (!promise->Settled()) promise->Reject(ReactConnectorExtensions::ToReactError(std::current_exception()));
         }

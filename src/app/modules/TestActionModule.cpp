@@ -69,10 +69,12 @@ void TestActionModule::UpdateParameters(const std::optional<std::string>&, std::
 }
 
 void TestActionModule::TestUserStorageUnique(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
-    ProcessCommand(services_, "", std::move(promise), [](ReactPromise& p) {
+    ProcessCommand(services_, "", std::move(promise), [this](ReactPromise& p) {
         HostServices::UserStorage storage;
-        storage.Create("test.txt", {"hello world"});
-        p.Resolve(nlohmann::ordered_json{{"name", storage.Name()}}.dump());
+        storage.Create("test.txt", {"hello world"},
+                       FileWriteTerms(services_, [&p](const std::filesystem::path& placed) {
+                           p.Resolve(nlohmann::ordered_json{{"name", placed.filename().string()}}.dump());
+                       }));
     });
 }
 

@@ -28,17 +28,21 @@ fs::path ApplicationLog::Folder() const { return UserStorage::GetFolder().value_
 
 void ApplicationLog::Append(std::string_view message) const {
     const DateTime now = time_.UtcNow().ToLocalTime();
-    const fs::path folder = Folder();
-    if (folder == localFolder_) {
+    auto picked = UserStorage::OpenPickedFolder();
+    const fs::path folder = picked ? picked->Path : localFolder_;
+    if (!picked) {
         // The local folder is made by its first write, not by the host's start.
         std::error_code ec;
         fs::create_directories(folder, ec);
     }
-    const fs::path path = folder / LogFileName(now);
+    const IO::FileDescriptor at = picked ? std::move(picked->Descriptor) : IO::OpenFolder(localFolder_);
+    const std::string name = LogFileName(now);
+    const fs::path path = folder / name;
     const std::string line = Line(now, message) + "\n";
-    // Never through a link of that name, never waiting on a FIFO: the log
-    // runs on the UI queue, and a wait there would stop every call behind it.
-    IO::FileDescriptor fd = IO::OpenRegular(path, O_WRONLY | O_CREAT | O_APPEND);
+    // From the folder the pick opened, never through a link of that name,
+    // never waiting on a FIFO: the log runs on the UI queue, and a wait there
+    // would stop every call behind it.
+    IO::FileDescriptor fd = IO::OpenRegularBeneath(at.Get(), name, O_WRONLY | O_CREAT | O_APPEND, path);
     // Appended at the end whatever else writes to the file; a regular file takes the line in one write.
     IO::WriteAll(fd.Get(), line, path);
     fd.Close(path);

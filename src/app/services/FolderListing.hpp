@@ -18,6 +18,9 @@ struct FolderListing {
     // folder and never loops. Fails with IOException when the folder cannot
     // be read; a subfolder without read permission is skipped.
     static FolderListing Of(const std::filesystem::path& folder);
+    // The same of the open folder `folder` (`shown`, its path, in the
+    // answer and in messages): every subfolder is opened from it.
+    static FolderListing Of(int folder, const std::filesystem::path& shown);
 };
 
 }  // namespace Varnok::Ostrel::HostServices

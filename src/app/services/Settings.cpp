@@ -140,6 +140,13 @@ void Settings::SaveDownloadFolder(std::string token, const std::filesystem::path
     });
 }
 
+void Settings::KeepDownloadFolderIdentity(Models::SettingsModel::FolderIdentity identity) {
+    const auto values = Values();
+    std::lock_guard lock(Lock());
+    values->downloadFolderIdentity = std::move(identity);
+    values->Save(settingsFileName);
+}
+
 std::optional<std::string> Settings::WithholdDownloadFolderToken() {
     const auto values = Values();
     std::lock_guard lock(Lock());

@@ -55,6 +55,8 @@ public:
     // For a folder picker: clears the token in memory, while the file keeps
     // it until a folder is saved; returns the token cleared.
     static std::optional<std::string> WithholdDownloadFolderToken();
+    // Keeps `identity` with the download folder's token, and queues the save.
+    static void KeepDownloadFolderIdentity(Models::SettingsModel::FolderIdentity identity);
     // A pick that ended without a folder: `token` (the one withheld) is in
     // use again when no other has taken its place.
     static void RestoreDownloadFolderToken(const std::optional<std::string>& token);

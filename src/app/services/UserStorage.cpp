@@ -1,6 +1,7 @@
 #include "app/services/UserStorage.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,70 +43,108 @@ UserStorage::~UserStorage() { Dispose(); }
 
 bool UserStorage::IsPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+           name.find('\0') == std::string_view::npos && !IO::IsTemporaryName(name);
 }
 
 void UserStorage::CheckPlainName(std::string_view name) {
     if (!IsPlainName(name)) throw ArgumentException("The file name must be a plain name in the download folder.");
 }
 
-std::optional<fs::path> UserStorage::FolderOf(const std::optional<std::string>& token) {
+std::optional<PickedFolder> UserStorage::OpenFolderOf(const std::optional<std::string>& token) {
     if (!token || Text::Ascii::TrimSpace(*token).empty()) return std::nullopt;
     const fs::path folder(*token);
-    std::error_code ec;
     // Every call of the system would end the path at the NUL, in another folder than the token's.
     if (token->find('\0') != std::string::npos) {
         throw IOException("The download folder is not available: its stored path holds a NUL character.");
     }
-    if (!folder.is_absolute() || !fs::is_directory(folder, ec)) {
-        throw IOException(fmt::format("The download folder '{}' is not available.", IO::Shown(*token)));
-    }
-    return folder;
-}
-
-std::optional<fs::path> UserStorage::GetFolder() {
-    std::optional<std::string> token;
+    const auto unavailable = [&] {
+        return IOException(fmt::format("The download folder '{}' is not available.", IO::Shown(*token)));
+    };
+    if (!folder.is_absolute()) throw unavailable();
+    // A link picked as the folder is the user's choice: followed here, and
+    // only here.
+    IO::FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.Get(), &info) != 0) throw unavailable();
+    const Models::SettingsModel::FolderIdentity now{*token, static_cast<std::uint64_t>(info.st_dev),
+                                                    static_cast<std::uint64_t>(info.st_ino)};
+    std::optional<Models::SettingsModel::FolderIdentity> kept;
     {
         const auto values = Settings::Values();
         std::lock_guard lock(Settings::Lock());
-        token = values->downloadFolderToken;
+        kept = values->downloadFolderIdentity;
     }
-    return FolderOf(token);
+    if (!kept || kept->token != *token) {
+        // A pick stored before identities were kept, or made elsewhere: this one is its folder.
+        Settings::KeepDownloadFolderIdentity(now);
+    } else if (kept->device != now.device || kept->inode != now.inode) {
+        // Another folder (or a link to one) has taken the picked one's place.
+        throw unavailable();
+    }
+    return PickedFolder{folder, std::move(fd)};
 }
 
-fs::path UserStorage::OpenFolder(const std::string& name) const {
+std::optional<fs::path> UserStorage::FolderOf(const std::optional<std::string>& token) {
+    auto picked = OpenFolderOf(token);
+    if (!picked) return std::nullopt;
+    return picked->Path;
+}
+
+namespace {
+
+std::optional<std::string> StoredTokenOf() {
+    const auto values = Settings::Values();
+    std::lock_guard lock(Settings::Lock());
+    return values->downloadFolderToken;
+}
+
+}  // namespace
+
+std::optional<fs::path> UserStorage::GetFolder() { return FolderOf(StoredTokenOf()); }
+
+std::optional<PickedFolder> UserStorage::OpenPickedFolder() { return OpenFolderOf(StoredTokenOf()); }
+
+void UserStorage::Picked(const std::string& token, const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    Settings::KeepDownloadFolderIdentity(
+        {token, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+}
+
+PickedFolder UserStorage::FolderFor(const std::string& name) const {
     if (disposed_) throw ObjectDisposedException("UserStorage");
     if (fd_) throw InvalidOperationException("The storage is already open.");
     CheckPlainName(name);
-    const auto folder = GetFolder();
+    auto folder = OpenPickedFolder();
     if (!folder) {
         throw Domain::Communication::ForwardErrorException(Model::CodedErrors::DownloadDirectorySettingCorrupt());
     }
-    return *folder;
+    return std::move(*folder);
 }
 
 UserStorage& UserStorage::Open(const std::string& name) {
-    const fs::path folder = OpenFolder(name);
-    IO::RemoveStaleTemporaries(folder);
+    const PickedFolder folder = FolderFor(name);
+    IO::RemoveStaleTemporaries(folder.Descriptor.Get());
     TakeFirstFreeVariant(name, [&](const std::string& candidate) {
-        IO::FileDescriptor fd = IO::CreateNew(folder / candidate, O_RDWR);
+        IO::FileDescriptor fd = IO::CreateNewIn(folder.Descriptor.Get(), candidate, O_RDWR, folder.Path / candidate);
         if (!fd) return false;
-        Opened(std::move(fd), folder, candidate);
+        Opened(std::move(fd), folder.Path, candidate);
         buffer_.assign(std::begin(ByteOrderMark), std::end(ByteOrderMark));
         return true;
     });
     return *this;
 }
 
-UserStorage& UserStorage::Create(const std::string& name, const std::vector<std::string>& strs) {
-    const fs::path folder = OpenFolder(name);
-    IO::TemporaryFile temporary(folder, name);
+UserStorage& UserStorage::Create(const std::string& name, const std::vector<std::string>& strs,
+                                 const IO::WriteTerms& terms) {
+    const PickedFolder folder = FolderFor(name);
+    IO::TemporaryFile temporary(folder.Descriptor.Get(), folder.Path, name, 0644, terms);
     std::string bytes(std::begin(ByteOrderMark), std::end(ByteOrderMark));
     for (const auto& text : strs) bytes += text;
     temporary.Write(bytes);
     TakeFirstFreeVariant(name, [&](const std::string& candidate) {
-        if (!temporary.PlaceWithoutReplacing(folder / candidate)) return false;
-        Opened(temporary.Release(), folder, candidate);
+        if (!temporary.PlaceWithoutReplacing(folder.Path / candidate)) return false;
+        Opened(temporary.Release(), folder.Path, candidate);
         buffer_.clear();
         return true;
     });

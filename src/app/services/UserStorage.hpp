@@ -9,9 +9,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/io/AtomicFile.hpp"
 #include "core/io/FileDescriptor.hpp"
 
 namespace Varnok::Ostrel::HostServices {
+
+// The picked folder, open: every name under it is opened from Descriptor.
+struct PickedFolder {
+    std::filesystem::path Path;
+    IO::FileDescriptor Descriptor;
+};
 
 class UserStorage {
 public:
@@ -28,7 +35,9 @@ public:
     // Opens as Open does, with the byte-order mark and `strs` already in the
     // file and on disk: the name appears only with the whole content, and a
     // write cut short leaves no file under it.
-    UserStorage& Create(const std::string& name, const std::vector<std::string>& strs);
+    // `terms` as the write of the file takes them (its Commit sees the name it is placed under).
+    UserStorage& Create(const std::string& name, const std::vector<std::string>& strs,
+                        const IO::WriteTerms& terms = {});
     // Appends the texts in order and makes them durable; the first write
     // puts the byte-order mark first.
     UserStorage& Write(const std::vector<std::string>& strs);
@@ -43,19 +52,27 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
     // The folder of the stored token; none when no token is stored. A token
-    // that names no folder fails (IOException).
+    // that names no folder, or no longer the folder it named when it was
+    // picked (its device and inode, kept with the token), fails (IOException).
     static std::optional<std::filesystem::path> GetFolder();
     // The folder of `token`, as GetFolder.
     static std::optional<std::filesystem::path> FolderOf(const std::optional<std::string>& token);
+    // The folder of the stored token, open, as GetFolder checks it.
+    static std::optional<PickedFolder> OpenPickedFolder();
+    static std::optional<PickedFolder> OpenFolderOf(const std::optional<std::string>& token);
+    // Keeps the identity of the folder `path` names now with it as a new
+    // pick of `token`; a token resolved without one takes it then.
+    static void Picked(const std::string& token, const std::filesystem::path& path);
 
     // Whether `name` names an entry of a folder itself: not empty, no
-    // separator, no NUL, not "." or "..".
+    // separator, no NUL, not "." or "..", and not the shape of the system's
+    // own temporaries (which a later write removes).
     static bool IsPlainName(std::string_view name);
     // ArgumentException unless IsPlainName.
     static void CheckPlainName(std::string_view name);
 
 private:
-    std::filesystem::path OpenFolder(const std::string& name) const;
+    PickedFolder FolderFor(const std::string& name) const;
     // Holds `fd`, the file `name` of `folder` just created.
     void Opened(IO::FileDescriptor fd, const std::filesystem::path& folder, const std::string& name);
 

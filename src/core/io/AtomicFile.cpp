@@ -1,15 +1,14 @@
 #include "core/io/AtomicFile.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -24,137 +23,257 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view Marker = ".ostrel-";
-constexpr std::size_t RandomLetters = 6;
-// A temporary's name holds at most this much of the file's name, so that a
-// file whose name is near the longest a folder takes still gets one.
-constexpr std::size_t NamePart = 200;
+constexpr std::string_view Prefix = ".~ostrel-";
+constexpr std::size_t RandomLetters = 12;
+constexpr Services::Milliseconds LockPoll{20};
+constexpr int NameTries = 100;
 
 int Lock(int fd, int operation) {
     return RetryInterrupted([&] { return ::flock(fd, operation); });
 }
 
-void RemoveIn(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (!IsTemporaryName(it->path().filename().native())) continue;
-        if (it->symlink_status(typeError).type() != fs::file_type::regular || typeError) continue;
-        std::error_code removeError;
-        fs::remove(it->path(), removeError);
+std::string NewTemporaryName() {
+    static constexpr std::string_view Letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, Letters.size() - 1);
+    std::string name(Prefix);
+    for (std::size_t i = 0; i < RandomLetters; ++i) name += Letters[pick(random)];
+    return name;
+}
+
+// A descriptor of its own for the folder: a lock belongs to one opening.
+FileDescriptor Reopen(int folder, const fs::path& shown) {
+    FileDescriptor fd(RetryInterrupted([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!fd) ThrowFailure("open the folder", shown, errno);
+    return fd;
+}
+
+void RemoveIn(int folder) {
+    FileDescriptor listing(RetryInterrupted([&] { return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!listing) return;
+    DIR* dir = ::fdopendir(listing.Get());
+    if (dir == nullptr) return;
+    listing.Release();
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        ::unlinkat(folder, entry->d_name, 0);
     }
+    ::closedir(dir);
+}
+
+// Gives the open unnamed file `fd` the name `name` in `folder`; errno as
+// linkat leaves it (EEXIST: the name is taken, never replaced).
+int LinkContent(int fd, int folder, const char* name) {
+    const std::string content = fmt::format("/proc/self/fd/{}", fd);
+    if (::linkat(AT_FDCWD, content.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
+    // Without /proc: by the descriptor itself, which needs a privilege.
+    if (errno != ENOENT) return -1;
+    return ::linkat(fd, "", folder, name, AT_EMPTY_PATH);
+}
+
+void Sweep(int folder) {
+    // Every write holds the folder shared while it has a named temporary.
+    if (Lock(folder, LOCK_EX | LOCK_NB) != 0) return;
+    RemoveIn(folder);
+    Lock(folder, LOCK_UN);
 }
 
 }  // namespace
 
 bool IsTemporaryName(std::string_view name) {
-    const std::size_t tail = Marker.size() + RandomLetters;
-    if (name.size() < 2 + tail || name.front() != '.') return false;
-    if (name.substr(name.size() - tail, Marker.size()) != Marker) return false;
-    for (const char c : name.substr(name.size() - RandomLetters)) {
+    if (name.size() != Prefix.size() + RandomLetters || !name.starts_with(Prefix)) return false;
+    for (const char c : name.substr(Prefix.size())) {
         if (!Text::Ascii::IsLetterOrDigit(c)) return false;
     }
     return true;
 }
 
 void RemoveStaleTemporaries(const fs::path& folder) {
-    FileDescriptor lock = OpenFolder(folder);
-    // Every write holds the folder shared while its temporary exists.
-    if (Lock(lock.Get(), LOCK_EX | LOCK_NB) != 0) return;
-    RemoveIn(folder.empty() ? fs::path(".") : folder);
+    const FileDescriptor fd = OpenFolder(folder);
+    Sweep(fd.Get());
 }
 
-TemporaryFile::TemporaryFile(const fs::path& folder, std::string_view name, mode_t mode)
-    : folder_(folder.empty() ? fs::path(".") : folder), folderLock_(OpenFolder(folder_)) {
-    if (Lock(folderLock_.Get(), LOCK_EX | LOCK_NB) == 0) RemoveIn(folder_);
-    // Held until this temporary is gone or in place; a file system without
-    // locks only loses the guard of the clean-up, which then skips.
-    Lock(folderLock_.Get(), LOCK_SH);
-    std::size_t cut = std::min(name.size(), NamePart);
-    while (cut < name.size() && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    const std::string part(name.substr(0, cut));
-    std::string temp = (folder_ / ("." + part + std::string(Marker) + std::string(RandomLetters, 'X'))).native();
-    fd_ = FileDescriptor(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd_) ThrowFailure("create a temporary file in", folder_, errno);
-    if (::fchmod(fd_.Get(), mode) != 0) {
-        // No destructor runs for a constructor that throws.
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ThrowFailure("set the permissions of", temp, error);
-    }
-    path_ = temp;
+void RemoveStaleTemporaries(int folder) { Sweep(Reopen(folder, ".").Get()); }
+
+TemporaryFile::TemporaryFile(const fs::path& folder, std::string_view name, mode_t mode, WriteTerms terms)
+    : folder_(OpenFolder(folder)), shown_(folder.empty() ? fs::path(".") : folder), terms_(std::move(terms)) {
+    Create(name, mode);
 }
 
-TemporaryFile::TemporaryFile(fs::path path, mode_t mode)
-    : folder_(path.parent_path()), fd_(CreateNew(path, O_RDWR, mode)) {
+TemporaryFile::TemporaryFile(int folder, fs::path shown, std::string_view name, mode_t mode, WriteTerms terms)
+    : folder_(Reopen(folder, shown)), shown_(std::move(shown)), terms_(std::move(terms)) {
+    Create(name, mode);
+}
+
+TemporaryFile::TemporaryFile(fs::path path, mode_t mode) : folder_(OpenFolder(path.parent_path())) {
+    shown_ = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    fd_ = CreateNewIn(folder_.Get(), path.filename().native(), O_RDWR, path, mode);
     if (!fd_) ThrowFailure("create", path, EEXIST);
+    name_ = path.filename().native();
     path_ = std::move(path);
 }
 
+void TemporaryFile::Create(std::string_view, mode_t mode) {
+    Sweep(folder_.Get());
+    fd_ = FileDescriptor(
+        RetryInterrupted([&] { return ::openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
+    if (!fd_) {
+        const int error = errno;
+        // Only a file system without unnamed files gets a named temporary.
+        if (error != EOPNOTSUPP && error != EISDIR) {
+            ThrowFailure("create a temporary file in", shown_, error);
+        }
+        Guard();
+        for (int i = 0; i < NameTries && !fd_; ++i) {
+            const std::string name = NewTemporaryName();
+            fd_ = CreateNewIn(folder_.Get(), name, O_RDWR, Shown(name), mode);
+            if (fd_) {
+                name_ = name;
+                path_ = Shown(name);
+            }
+        }
+        if (!fd_) ThrowFailure("create a temporary file in", shown_, EEXIST);
+    }
+    // The mode asked for, not what the umask leaves of it.
+    if (::fchmod(fd_.Get(), mode) != 0) ThrowFailure("set the permissions of a temporary file in", shown_, errno);
+}
+
 TemporaryFile::~TemporaryFile() {
-    if (!placed_ && !path_.empty()) ::unlink(path_.c_str());
+    if (!placed_ && !name_.empty()) ::unlinkat(folder_.Get(), name_.c_str(), 0);
+}
+
+void TemporaryFile::Guard() {
+    if (guarded_) return;
+    Services::IClock& clock = terms_.Clock != nullptr ? *terms_.Clock : Services::SystemClock::Instance();
+    const auto start = clock.Now();
+    for (;;) {
+        if (Lock(folder_.Get(), LOCK_SH | LOCK_NB) == 0) {
+            guarded_ = true;
+            return;
+        }
+        // A file system without locks only loses the guard of the clean-up.
+        if (errno != EWOULDBLOCK) return;
+        if (clock.Now() - start >= terms_.LockWait) return;
+        clock.Sleep(LockPoll);
+    }
+}
+
+void TemporaryFile::Name() {
+    if (!name_.empty()) return;
+    Guard();
+    for (int i = 0; i < NameTries; ++i) {
+        const std::string name = NewTemporaryName();
+        if (LinkContent(fd_.Get(), folder_.Get(), name.c_str()) == 0) {
+            name_ = name;
+            path_ = Shown(name);
+            return;
+        }
+        if (errno != EEXIST) ThrowFailure("create a temporary file in", shown_, errno);
+    }
+    ThrowFailure("create a temporary file in", shown_, EEXIST);
 }
 
 void TemporaryFile::Write(std::string_view bytes) {
     flushed_ = false;
-    WriteAll(fd_.Get(), bytes, path_);
+    WriteAll(fd_.Get(), bytes, path_.empty() ? shown_ : path_);
 }
 
 void TemporaryFile::Flush() {
     if (flushed_) return;
-    if (::fsync(fd_.Get()) != 0) ThrowFailure("flush", path_, errno);
+    if (::fsync(fd_.Get()) != 0) ThrowFailure("flush a temporary file in", shown_, errno);
     flushed_ = true;
 }
 
-void TemporaryFile::Placed(const fs::path& target) {
+bool TemporaryFile::Commit(const fs::path& target, const std::function<bool()>& place) {
+    return terms_.Commit ? terms_.Commit(place, target) : place();
+}
+
+void TemporaryFile::Placed() {
     placed_ = true;
     // The new name is durable only once the folder is.
-    SyncFolder(target.parent_path());
-    folderLock_ = FileDescriptor();
+    SyncFolder(folder_.Get(), shown_);
+    if (guarded_) Lock(folder_.Get(), LOCK_UN);
+    guarded_ = false;
 }
 
 void TemporaryFile::Replace(const fs::path& target) {
     Flush();
+    // Renaming over a file needs a name to rename from.
+    Name();
     fd_.Close(path_);
-    if (::rename(path_.c_str(), target.c_str()) != 0) ThrowFailure("replace", target, errno);
-    Placed(target);
+    const std::string name = target.filename().native();
+    const fs::path shown = Shown(name);
+    Commit(shown, [&] {
+        if (::renameat(folder_.Get(), name_.c_str(), folder_.Get(), name.c_str()) != 0) {
+            ThrowFailure("replace", shown, errno);
+        }
+        Placed();
+        return true;
+    });
 }
 
 bool TemporaryFile::PlaceWithoutReplacing(const fs::path& target) {
     Flush();
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        Placed(target);
+    const std::string name = target.filename().native();
+    const fs::path shown = Shown(name);
+    return Commit(shown, [&] {
+        if (name_.empty()) {
+            // A link never replaces: the unnamed content gets its first name.
+            if (LinkContent(fd_.Get(), folder_.Get(), name.c_str()) != 0) {
+                if (errno == EEXIST) return false;
+                ThrowFailure("create", shown, errno);
+            }
+            name_ = name;
+            path_ = shown;
+            Placed();
+            return true;
+        }
+        if (::renameat2(folder_.Get(), name_.c_str(), folder_.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) return false;
+            if (errno != EINVAL && errno != ENOSYS) ThrowFailure("create", shown, errno);
+            // A file system that cannot rename without replacing: a hard
+            // link, which never replaces either.
+            if (::linkat(folder_.Get(), name_.c_str(), folder_.Get(), name.c_str(), 0) != 0) {
+                if (errno == EEXIST) return false;
+                ThrowFailure("create", shown, errno);
+            }
+            ::unlinkat(folder_.Get(), name_.c_str(), 0);
+        }
+        name_ = name;
+        path_ = shown;
+        Placed();
         return true;
-    }
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) ThrowFailure("create", target, errno);
-    // A file system that cannot rename without replacing: a hard link, which
-    // never replaces either.
-    if (::link(path_.c_str(), target.c_str()) != 0) {
-        if (errno == EEXIST) return false;
-        ThrowFailure("create", target, errno);
-    }
-    ::unlink(path_.c_str());
-    Placed(target);
-    return true;
+    });
 }
 
 FileDescriptor TemporaryFile::Release() { return std::move(fd_); }
 
-void WriteAtomically(const fs::path& path, std::string_view text) {
+void WriteAtomically(int folder, const fs::path& shown, const std::string& name, std::string_view text,
+                     const WriteTerms& terms) {
+    const fs::path path = shown / name;
     mode_t mode = 0644;
     struct stat existing {};
     // The file itself, never what a link of that name leads to.
-    if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    if (::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
         // The rename would replace a read-only file all the same.
         if ((existing.st_mode & 0222) == 0) {
-            throw IOException(fmt::format("Unable to replace '{}': the file is read-only.", Shown(path)));
+            throw IOException(fmt::format("Unable to replace '{}': the file is read-only.", IO::Shown(path)));
         }
-        mode = existing.st_mode & 07777;
+        // The permissions only: a new file of this process never becomes
+        // set-user-ID, set-group-ID or sticky because the old one was.
+        mode = existing.st_mode & 0777;
     }
-    TemporaryFile temporary(path.parent_path(), path.filename().native(), mode);
+    TemporaryFile temporary(folder, shown, name, mode, terms);
     temporary.Write(text);
-    temporary.Replace(path);
+    temporary.Replace(name);
+}
+
+void WriteAtomically(const fs::path& path, std::string_view text, const WriteTerms& terms) {
+    const FileDescriptor folder = OpenFolder(path.parent_path());
+    WriteAtomically(folder.Get(), path.parent_path().empty() ? fs::path(".") : path.parent_path(),
+                    path.filename().native(), text, terms);
 }
 
 }  // namespace Varnok::IO

@@ -1,12 +1,17 @@
 #include "core/io/FileDescriptor.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -22,6 +27,28 @@ constexpr std::size_t ShownBytes = 200;
 
 [[noreturn]] void NotRegular(const fs::path& path) {
     throw IOException(fmt::format("'{}' is not a regular file.", Shown(path)));
+}
+
+[[noreturn]] void OpenFailure(const fs::path& path, int error) {
+    // ELOOP: a component is a link. EXDEV: the name leaves the folder.
+    if (error == ELOOP) throw IOException(fmt::format("'{}' is a link, which is not followed.", Shown(path)));
+    if (error == EXDEV) throw IOException(fmt::format("'{}' is not inside its folder.", Shown(path)));
+    ThrowFailure("open", path, error);
+}
+
+// Whether `relative` can only name something beneath a folder: relative,
+// no "..", not empty.
+bool StaysBeneath(const fs::path& relative) {
+    if (relative.empty() || relative.has_root_directory() || relative.has_root_name()) return false;
+    for (const auto& part : relative) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+FileDescriptor Failed(int error) {
+    errno = error;
+    return FileDescriptor();
 }
 
 }  // namespace
@@ -134,6 +161,83 @@ FileDescriptor OpenFolder(const fs::path& folder) {
     FileDescriptor fd(::open(at.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd) ThrowFailure("open the folder", at, errno);
     return fd;
+}
+
+FileDescriptor OpenBeneathByComponents(int folder, const fs::path& relative, int flags, mode_t mode) {
+    if (!StaysBeneath(relative)) return Failed(EXDEV);
+    std::vector<std::string> parts;
+    for (const auto& part : relative) {
+        if (!part.empty() && part != ".") parts.push_back(part.native());
+    }
+    if (parts.empty()) parts.emplace_back(".");
+    FileDescriptor at;
+    int current = folder;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        FileDescriptor next(RetryInterrupted(
+            [&] { return ::openat(current, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+        if (!next) {
+            const int error = errno;
+            struct stat info {};
+            // O_PATH opens a link itself and O_DIRECTORY then refuses it: say it is a link.
+            if (error == ENOTDIR && ::fstatat(current, parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                return Failed(ELOOP);
+            }
+            return Failed(error);
+        }
+        at = std::move(next);
+        current = at.Get();
+    }
+    return FileDescriptor(RetryInterrupted(
+        [&] { return ::openat(current, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode); }));
+}
+
+FileDescriptor OpenBeneath(int folder, const fs::path& relative, int flags, mode_t mode) {
+    if (!StaysBeneath(relative)) return Failed(EXDEV);
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+    // openat2 refuses a mode without a file to create.
+    // (O_TMPFILE holds the bits of O_DIRECTORY.)
+    how.mode = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd =
+        RetryInterrupted([&] { return ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how); });
+    if (fd >= 0) return FileDescriptor(static_cast<int>(fd));
+    if (errno != ENOSYS) return FileDescriptor();
+    return OpenBeneathByComponents(folder, relative, flags, mode);
+}
+
+FileDescriptor OpenRegularBeneath(int folder, const fs::path& relative, int flags, const fs::path& shown, mode_t mode) {
+    FileDescriptor fd = OpenBeneath(folder, relative, flags | O_NONBLOCK, mode);
+    if (!fd) {
+        const int error = errno;
+        if (error == ENXIO) NotRegular(shown);
+        OpenFailure(shown, error);
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) ThrowFailure("look up", shown, errno);
+    if (!S_ISREG(info.st_mode)) NotRegular(shown);
+    return fd;
+}
+
+FileDescriptor OpenFolderBeneath(int folder, const fs::path& relative, const fs::path& shown) {
+    FileDescriptor fd = OpenBeneath(folder, relative, O_RDONLY | O_DIRECTORY);
+    if (!fd) OpenFailure(shown, errno);
+    return fd;
+}
+
+FileDescriptor CreateNewIn(int folder, const std::string& name, int flags, const fs::path& shown, mode_t mode) {
+    if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+        throw IOException(fmt::format("'{}' is not a plain file name.", Shown(shown)));
+    }
+    FileDescriptor fd(RetryInterrupted(
+        [&] { return ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode); }));
+    if (!fd && errno != EEXIST) ThrowFailure("create", shown, errno);
+    return fd;
+}
+
+void SyncFolder(int folder, const fs::path& shown) {
+    if (::fsync(folder) != 0) ThrowFailure("flush the folder", shown, errno);
 }
 
 void SyncFolder(const fs::path& folder) {

@@ -94,7 +94,28 @@ std::string ReadRegular(const std::filesystem::path& path, std::size_t limit = s
 // The folder (the working one when empty), open for reading its entries.
 FileDescriptor OpenFolder(const std::filesystem::path& folder);
 
+// Opens `relative` beneath the open folder `folder` with `flags` (O_CREAT
+// with `mode`) as ::openat does, except that no component may be a link,
+// "..", or absolute: what is opened is inside the folder whatever is renamed
+// meanwhile. Empty on failure, errno set: ELOOP when a component is a link,
+// EXDEV for a name that leaves the folder.
+FileDescriptor OpenBeneath(int folder, const std::filesystem::path& relative, int flags, mode_t mode = 0644);
+// The same, one component at a time without following a link: what
+// OpenBeneath does on kernels without openat2.
+FileDescriptor OpenBeneathByComponents(int folder, const std::filesystem::path& relative, int flags,
+                                       mode_t mode = 0644);
+// OpenRegular beneath `folder` (OpenBeneath), messages naming `shown`.
+FileDescriptor OpenRegularBeneath(int folder, const std::filesystem::path& relative, int flags,
+                                  const std::filesystem::path& shown, mode_t mode = 0644);
+// A folder beneath `folder` (OpenBeneath), open for reading its entries;
+// IOException naming `shown`.
+FileDescriptor OpenFolderBeneath(int folder, const std::filesystem::path& relative, const std::filesystem::path& shown);
+// CreateNew of the entry `name` of the open folder `folder`, messages naming `shown`.
+FileDescriptor CreateNewIn(int folder, const std::string& name, int flags, const std::filesystem::path& shown,
+                           mode_t mode = 0644);
+
 // Makes the folder's entries (a file created or renamed there) durable.
 void SyncFolder(const std::filesystem::path& folder);
+void SyncFolder(int folder, const std::filesystem::path& shown);
 
 }  // namespace Varnok::IO
