@@ -3,6 +3,7 @@
 // except Dispose, so the protocol facades (which dispose what they are given)
 // can be built and dropped inside one command while the command keeps the
 // port open until it ends.
+#include <chrono>
 #include <memory>
 
 #include "transport/ISuspendedCommunications.hpp"
@@ -22,6 +23,11 @@ public:
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override {
         return owner_->Read(buffer, offset, count);
     }
+    int32_t ReadByteWithin(std::chrono::milliseconds wait) override { return owner_->ReadByteWithin(wait); }
+    int32_t ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                       std::chrono::milliseconds wait) override {
+        return owner_->ReadWithin(buffer, offset, count, wait);
+    }
     void Write(std::span<const uint8_t> bytes,
                std::span<const Varnok::Communication::RedactedRange> redacted = {}) override {
         owner_->Write(bytes, redacted);
@@ -31,6 +37,10 @@ public:
         return owner_->AddDataReceived(std::move(handler));
     }
     void RemoveDataReceived(Varnok::Communication::EventToken token) override { owner_->RemoveDataReceived(token); }
+    Varnok::Communication::EventToken AddDataReceivedWithPauses(Varnok::Communication::DataReceivedHandler handler,
+                                                                std::chrono::milliseconds pause) override {
+        return owner_->AddDataReceivedWithPauses(std::move(handler), pause);
+    }
     Varnok::Communication::EventToken AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) override {
         return owner_->AddReplyReceived(std::move(handler));
     }

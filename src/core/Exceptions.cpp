@@ -27,6 +27,7 @@ InvalidCastException::InvalidCastException(std::string message) : Exception(std:
 IOException::IOException(std::string message) : Exception(std::move(message)) {}
 EndOfStreamException::EndOfStreamException(std::string message) : IOException(std::move(message)) {}
 TimeoutException::TimeoutException(std::string message) : Exception(std::move(message)) {}
+OperationCanceledException::OperationCanceledException(std::string message) : Exception(std::move(message)) {}
 ReplyException::ReplyException(std::string message) : Exception(std::move(message)) {}
 NotSupportedException::NotSupportedException(std::string message) : Exception(std::move(message)) {}
 IndexOutOfRangeException::IndexOutOfRangeException(std::string message) : Exception(std::move(message)) {}

@@ -84,6 +84,12 @@ public:
     explicit TimeoutException(std::string message = "The operation has timed out.");
 };
 
+// A wait given up because its caller asked to stop; never a try to repeat.
+class OperationCanceledException : public Exception {
+public:
+    explicit OperationCanceledException(std::string message = "The operation was canceled.");
+};
+
 // A reply that arrived but is no frame of its family (a wrong start byte, a
 // length that cannot be, a checksum or CRC mismatch, a stream that stopped
 // half-way), in the protocol's own text. Its own type, so a wake-up can tell

@@ -61,13 +61,27 @@ int32_t ArrivingBytes::ReadByteWithin(std::chrono::milliseconds wait) {
 }
 
 int32_t ArrivingBytes::Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) {
+    return Take(buffer, offset, count, window_, true);
+}
+
+int32_t ArrivingBytes::ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                                  std::chrono::milliseconds wait) {
+    if (wait > window_) return Read(buffer, offset, count);
+    return Take(buffer, offset, count, wait, false);
+}
+
+int32_t ArrivingBytes::Take(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                            Services::Milliseconds wait, bool windowBinds) {
     if (offset > buffer.size() || count > buffer.size() - offset)
         throw ArgumentException(
             "Offset and length were out of bounds for the array or count is greater than the "
             "number of elements from index to the end of the source collection.");
     if (count == 0) return 0;
     std::unique_lock<std::mutex> lock(state_->mutex);
-    if (!WaitLocked(lock, window_)) throw TimeoutException();
+    if (!WaitLocked(lock, wait)) {
+        if (windowBinds) throw TimeoutException();
+        return 0;
+    }
     auto& bytes = state_->bytes;
     const std::size_t copied = std::min(count, bytes.size());
     std::copy_n(bytes.begin(), copied, buffer.begin() + static_cast<std::ptrdiff_t>(offset));

@@ -5,6 +5,7 @@
 // one is attached the carrier drains what arrives into it, so every byte of
 // the reply is read here; the reply readers and request classes run over it
 // as over any channel.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "core/services/Clock.hpp"
 #include "transport/IRawCommunications.hpp"
@@ -43,6 +45,10 @@ public:
     int32_t ReadByteWithin(std::chrono::milliseconds wait) override;
     // What has arrived, up to count (waiting for the first byte as ReadByte).
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
+    // As Read, 0 when nothing came within `wait`; a wait longer than the
+    // window is Read's.
+    int32_t ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                       std::chrono::milliseconds wait) override;
     void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {}) override {
         channel_.Write(bytes, redacted);
     }
@@ -52,6 +58,9 @@ public:
     // Other listeners attach to the channel itself.
     EventToken AddDataReceived(DataReceivedHandler handler) override;
     void RemoveDataReceived(EventToken token) override;
+    EventToken AddDataReceivedWithPauses(DataReceivedHandler handler, std::chrono::milliseconds pause) override {
+        return channel_.AddDataReceivedWithPauses(std::move(handler), pause);
+    }
     EventToken AddConnectionClosed(ConnectionClosedHandler handler) override;
     void RemoveConnectionClosed(EventToken token) override;
 
@@ -68,6 +77,8 @@ private:
     };
 
     bool WaitLocked(std::unique_lock<std::mutex>& lock, Services::Milliseconds wait);
+    int32_t Take(std::span<uint8_t> buffer, std::size_t offset, std::size_t count, Services::Milliseconds wait,
+                 bool windowBinds);
 
     IRawCommunications& channel_;
     Services::IClock& clock_;

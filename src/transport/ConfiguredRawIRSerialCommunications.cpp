@@ -160,7 +160,16 @@ void ConfiguredRawIRSerialCommunications::Write(std::span<const uint8_t> bytes,
 }
 
 int32_t ConfiguredRawIRSerialCommunications::Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) {
-    const int32_t read = serialCommunications_->Read(buffer, offset, count);
+    return Received(buffer, offset, count, serialCommunications_->Read(buffer, offset, count));
+}
+
+int32_t ConfiguredRawIRSerialCommunications::ReadWithin(std::span<uint8_t> buffer, std::size_t offset,
+                                                        std::size_t count, std::chrono::milliseconds wait) {
+    return Received(buffer, offset, count, serialCommunications_->ReadWithin(buffer, offset, count, wait));
+}
+
+int32_t ConfiguredRawIRSerialCommunications::Received(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                                                      int32_t read) {
     if (read > 0 && static_cast<std::size_t>(read) > count)
         throw InvalidOperationException("The channel reported more bytes than were asked for.");
     if (read > 0) {
@@ -170,8 +179,15 @@ int32_t ConfiguredRawIRSerialCommunications::Read(std::span<uint8_t> buffer, std
     return read;
 }
 
-int32_t ConfiguredRawIRSerialCommunications::ReadByte() {
-    const int32_t value = serialCommunications_->ReadByte();
+int32_t ConfiguredRawIRSerialCommunications::ReadByte() { return ReceivedByte(serialCommunications_->ReadByte()); }
+
+int32_t ConfiguredRawIRSerialCommunications::ReadByteWithin(std::chrono::milliseconds wait) {
+    const int32_t value = serialCommunications_->ReadByteWithin(wait);
+    // Nothing within a bounded wait is no byte heard.
+    return value < 0 ? value : ReceivedByte(value);
+}
+
+int32_t ConfiguredRawIRSerialCommunications::ReceivedByte(int32_t value) {
     UpdateLastKnowGoodOperation();
     log_->Debug(Varnok::Communication::BlockLog::ReadByte(value));
     return value;
@@ -179,6 +195,11 @@ int32_t ConfiguredRawIRSerialCommunications::ReadByte() {
 
 EventToken ConfiguredRawIRSerialCommunications::AddDataReceived(Varnok::Communication::DataReceivedHandler handler) {
     return serialCommunications_->AddDataReceived(std::move(handler));
+}
+
+EventToken ConfiguredRawIRSerialCommunications::AddDataReceivedWithPauses(
+    Varnok::Communication::DataReceivedHandler handler, std::chrono::milliseconds pause) {
+    return serialCommunications_->AddDataReceivedWithPauses(std::move(handler), pause);
 }
 
 EventToken ConfiguredRawIRSerialCommunications::AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) {

@@ -3,6 +3,7 @@
 // opens and configures the port, pulses the head's control lines, wakes a
 // sleeping device before a write, and writes each block to the debug log.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,12 +63,17 @@ public:
     void DiscardInput() override;
     int32_t ReadByte() override;
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
+    int32_t ReadByteWithin(std::chrono::milliseconds wait) override;
+    int32_t ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                       std::chrono::milliseconds wait) override;
     // Wakes the device first when it has not been heard from within WakeupDelay.
     void Write(std::span<const uint8_t> bytes,
                std::span<const Varnok::Communication::RedactedRange> redacted = {}) override;
 
     Varnok::Communication::EventToken AddDataReceived(Varnok::Communication::DataReceivedHandler handler) override;
     void RemoveDataReceived(Varnok::Communication::EventToken token) override;
+    Varnok::Communication::EventToken AddDataReceivedWithPauses(Varnok::Communication::DataReceivedHandler handler,
+                                                                std::chrono::milliseconds pause) override;
     Varnok::Communication::EventToken AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) override;
     Varnok::Communication::EventToken AddConnectionClosed(
         Varnok::Communication::ConnectionClosedHandler handler) override;
@@ -85,6 +91,9 @@ private:
     void OpenPort(std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort, bool clearOnWrite);
     bool NeedsWakeup() const;
     void UpdateLastKnowGoodOperation();
+    // What a read brought: logged, and the device heard.
+    int32_t Received(std::span<uint8_t> buffer, std::size_t offset, std::size_t count, int32_t read);
+    int32_t ReceivedByte(int32_t value);
 
     std::shared_ptr<Varnok::Communication::IRawCommunications> serialCommunications_;
     std::shared_ptr<Varnok::Communication::IWakeupSender> wakeupSender_;

@@ -26,11 +26,12 @@ bool ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
     std::size_t received = 0;
     while (received < count) {
-        const int32_t n = channel.Read(bytes, at + received, count - received);
+        // A read waits no longer than what is left, so a reply that trickles
+        // is refused at its deadline, not a port's read time-out after it.
+        const auto left = std::max(timeout - stopwatch.Elapsed(), Services::Milliseconds{0});
+        const int32_t n = channel.ReadWithin(bytes, at + received, count - received, left);
         if (n > 0) received += std::min(static_cast<std::size_t>(n), count - received);
         if (received == count) return true;
-        // A carrier whose reads wait may trickle a byte per wait: the deadline
-        // holds after every read, not only after an empty one.
         if (stopwatch.Elapsed() >= timeout) return false;
         if (n <= 0) clock.Sleep(PollPause);
     }
@@ -56,8 +57,14 @@ void ReadMore(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::siz
               Services::Milliseconds timeout, const Frames::SessionTexts& texts) {
     // The length field byte by byte, as its end of stream is an error of its own.
     if (bytes.size() < texts.ByteByByteUpTo) {
-        const int32_t value = channel.ReadByte();
-        if (value < 0) throw ReplyException(texts.EndInLength);
+        const auto stopwatch = Services::Stopwatch::StartNew(clock);
+        const int32_t value = channel.ReadByteWithin(std::max(timeout, Services::Milliseconds{0}));
+        if (value < 0) {
+            // A carrier that waited out the window heard silence; one that
+            // does not wait is at the end of its stream.
+            if (stopwatch.Elapsed() >= timeout) throw TimeoutException();
+            throw ReplyException(texts.EndInLength);
+        }
         bytes.push_back(static_cast<uint8_t>(value));
         return;
     }

@@ -31,7 +31,8 @@ StartByteSearch SearchStartByte(IRawCommunications& channel, uint8_t startByte, 
 
 // Appends exactly count bytes, however the channel splits them; a read that
 // returns nothing is repeated (polling through the clock). False when
-// `timeout` passed before the last byte, however many reads brought some.
+// `timeout` passed before the last byte, however many reads brought some;
+// each read waits at most for what is left of it.
 bool ReadExactly(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
                  Services::Milliseconds timeout);
 
@@ -49,7 +50,8 @@ auto RetryOnTimeout(int32_t attempts, Read&& read) -> decltype(read()) {
     throw TimeoutException();
 }
 
-// The steps of the loop below, each failing with the family's text.
+// The steps of the loop below, each failing with the family's text; ReadMore
+// waits at most `timeout`.
 void FindStartByte(IRawCommunications& channel, uint8_t startByte, Services::IClock& clock,
                    Services::Milliseconds search, const Frames::SessionTexts& texts);
 void ReadMore(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::size_t count, Services::IClock& clock,
@@ -59,13 +61,14 @@ void ReadMore(IRawCommunications& channel, std::vector<uint8_t>& bytes, std::siz
 // One read of a reply framed by Codec: the frame over the bytes read, or the
 // codec's fault once it has seen enough (the bytes of the frame are read
 // then, so the next read starts after them). The start byte is searched for
-// up to `timeout`, and the rest must arrive within as long again.
+// up to `timeout`, and the rest must all arrive within as long again.
 template <class Codec>
 Frames::Received<typename Codec::Frame> ReadReceived(IRawCommunications& channel, uint8_t startByte,
                                                      Services::IClock& clock, Services::Milliseconds timeout,
                                                      const Codec& codec = {}) {
     constexpr const Frames::SessionTexts& texts = Codec::Texts;
     FindStartByte(channel, startByte, clock, timeout, texts);
+    const auto stopwatch = Services::Stopwatch::StartNew(clock);
     auto bytes = std::make_shared<std::vector<uint8_t>>();
     bytes->reserve(64);
     bytes->push_back(startByte);
@@ -75,7 +78,7 @@ Frames::Received<typename Codec::Frame> ReadReceived(IRawCommunications& channel
             return Frames::ReceivedFrame<typename Codec::Frame>{std::move(bytes), *frame};
         if (auto* bad = std::get_if<Frames::Bad>(&decoded)) return std::move(*bad);
         const std::size_t count = std::get<Frames::NeedMore>(decoded).Count;
-        ReadMore(channel, *bytes, count, clock, timeout, texts);
+        ReadMore(channel, *bytes, count, clock, timeout - stopwatch.Elapsed(), texts);
     }
 }
 

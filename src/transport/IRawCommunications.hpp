@@ -54,6 +54,14 @@ public:
     // read. offset + count beyond the buffer is an ArgumentException.
     virtual int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) = 0;
 
+    // As Read, on a carrier that can bound its wait: 0 when nothing came
+    // within `wait`. Others wait as Read does. Lets a reply that trickles be
+    // refused at its window rather than a whole port read after it.
+    virtual int32_t ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                               std::chrono::milliseconds /*wait*/) {
+        return Read(buffer, offset, count);
+    }
+
     // Writes every byte; `redacted` only masks ranges in the block log.
     virtual void Write(std::span<const uint8_t> bytes, std::span<const RedactedRange> redacted = {}) = 0;
 
@@ -66,6 +74,13 @@ public:
     // carriers deliver there only while a handler is attached.
     virtual EventToken AddDataReceived(DataReceivedHandler handler) = 0;
     virtual void RemoveDataReceived(EventToken token) = 0;
+    // As AddDataReceived; a carrier that reads the line on a thread of its
+    // own also raises an empty block once no byte has come for longer than
+    // `pause` after the last ones, so that a listener can end what the pause
+    // ended without a thread of its own. Other carriers raise none.
+    virtual EventToken AddDataReceivedWithPauses(DataReceivedHandler handler, std::chrono::milliseconds /*pause*/) {
+        return AddDataReceived(std::move(handler));
+    }
     // For the reader of a reply inside an exchange that holds Locker(): that
     // exchange is the one listening, so a carrier whose delivery waits for the
     // lock delivers to it at once. Removed with RemoveDataReceived.

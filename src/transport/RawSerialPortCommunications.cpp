@@ -48,6 +48,15 @@ int32_t RawSerialPortCommunications::Read(std::span<uint8_t> buffer, std::size_t
     return Port()->Read(buffer, offset, count);
 }
 
+int32_t RawSerialPortCommunications::ReadByteWithin(std::chrono::milliseconds wait) {
+    return Port()->ReadByteWithin(wait);
+}
+
+int32_t RawSerialPortCommunications::ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                                                std::chrono::milliseconds wait) {
+    return Port()->ReadWithin(buffer, offset, count, wait);
+}
+
 void RawSerialPortCommunications::Write(std::span<const uint8_t> bytes, std::span<const RedactedRange>) {
     const auto port = Port();
     if (clearOnWrite_) {
@@ -114,9 +123,27 @@ EventToken RawSerialPortCommunications::AddReplyReceived(Varnok::Communication::
     return token;
 }
 
+EventToken RawSerialPortCommunications::AddDataReceivedWithPauses(Varnok::Communication::DataReceivedHandler handler,
+                                                                  std::chrono::milliseconds pause) {
+    const EventToken token = AddDataReceived(std::move(handler));
+    std::lock_guard<std::mutex> guard(mutex_);
+    pauses_[token] = pause;
+    NoticePauses();
+    return token;
+}
+
+void RawSerialPortCommunications::NoticePauses() {
+    if (!serialPort_) return;
+    std::optional<std::chrono::milliseconds> shortest;
+    for (const auto& [token, pause] : pauses_)
+        if (!shortest || pause < *shortest) shortest = pause;
+    serialPort_->SetQuietNotice(shortest);
+}
+
 void RawSerialPortCommunications::RemoveDataReceived(EventToken token) {
     std::lock_guard<std::mutex> guard(mutex_);
     replyHandlers_.erase(token);
+    if (pauses_.erase(token) > 0) NoticePauses();
     dataReceived_.Remove(token);
     if (dataReceived_.Empty() && portSubscription_ && serialPort_) {
         serialPort_->RemoveDataReceived(*portSubscription_);

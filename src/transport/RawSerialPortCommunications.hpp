@@ -2,7 +2,9 @@
 // A thin byte channel over one serial port: opens it (with retries), reads and
 // writes it, and drains unsolicited bytes into DataReceived.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,12 +41,18 @@ public:
     Varnok::Locker& Locker() override { return locker_; }
     int32_t ReadByte() override;
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
+    int32_t ReadByteWithin(std::chrono::milliseconds wait) override;
+    int32_t ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                       std::chrono::milliseconds wait) override;
     void DiscardInput() override;
     void Write(std::span<const uint8_t> bytes,
                std::span<const Varnok::Communication::RedactedRange> redacted = {}) override;
 
     Varnok::Communication::EventToken AddDataReceived(Varnok::Communication::DataReceivedHandler handler) override;
     void RemoveDataReceived(Varnok::Communication::EventToken token) override;
+    // The port's event thread raises the pause: the shortest one asked for.
+    Varnok::Communication::EventToken AddDataReceivedWithPauses(Varnok::Communication::DataReceivedHandler handler,
+                                                                std::chrono::milliseconds pause) override;
     // While one is attached, the drain does not wait for the lock.
     Varnok::Communication::EventToken AddReplyReceived(Varnok::Communication::DataReceivedHandler handler) override;
     Varnok::Communication::EventToken AddConnectionClosed(
@@ -57,6 +65,8 @@ public:
 private:
     std::shared_ptr<Varnok::Communication::Serial::ISerialPort> Port() const;
     void OnPortDataReceived();
+    // Under mutex_: the port's quiet notice for the pauses asked for.
+    void NoticePauses();
 
     std::string address_;
     bool clearOnWrite_;
@@ -72,6 +82,7 @@ private:
     std::shared_ptr<Varnok::Communication::Serial::ISerialPort> serialPort_;
     std::optional<Varnok::Communication::Serial::DataReceivedToken> portSubscription_;
     std::set<Varnok::Communication::EventToken> replyHandlers_;
+    std::map<Varnok::Communication::EventToken, std::chrono::milliseconds> pauses_;
     Event<Varnok::Communication::IRawCommunications&, const Varnok::Communication::DataReceivedEventArgs&>
         dataReceived_;
     Event<Varnok::Communication::IRawCommunications&> connectionClosed_;

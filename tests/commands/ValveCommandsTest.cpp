@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <numeric>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "commands/valve/IrValveMovementCommand.hpp"
 #include "commands/valve/IrValveStorageModeCommand.hpp"
 #include "commands/valve/PelagonValve.hpp"
+#include "commands/valve/ZelValve.hpp"
 #include "core/services/InlineSettingsProvider.hpp"
+#include "platform/protocol/PelagonKeys.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 #include "sim/endpoint/SimulatedZelValve.hpp"
@@ -224,6 +227,62 @@ TEST_F(ValveCommands, ACancelEndsThePelagonWaitOrPollsWithinASecond) {
         ASSERT_TRUE(cancelledAt.has_value());
         EXPECT_LE(clock.Now() - *cancelledAt, PelagonValve::SettleAfterArrival);
         EXPECT_EQ(polls, c.CancelAt);
+    }
+}
+
+// A valve that stops answering once it has its order: the cancel reaches the
+// poll's reads, not only the pause between polls, which a silent valve would
+// hold for many seconds.
+TEST_F(ValveCommands, ACancelReachesThePollOfAValveThatStoppedAnswering) {
+    constexpr Services::Milliseconds CancelInto{500};
+    std::unique_ptr<Services::ITimer> timer;
+    std::optional<IrValveMovementCommand> command;
+    std::optional<Services::Milliseconds> cancelledAt;
+    // Cancels once the poll that gets no answer has been reading for a while.
+    const auto cancelAfter = [&](Services::Milliseconds due) {
+        timer = clock.StartTimer(due + CancelInto, Services::Milliseconds(0), [&] {
+            command->Cancel();
+            cancelledAt = clock.Now();
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+    };
+    const Case cases[] = {
+        {"newer platform, silent from the first poll",
+         [&] {
+             auto& valve = ServePelagonValve();
+             pelagonDevice->SetHandler(
+                 Pelagon::PelagonExtendedKey::ForceMeterRead.Value(),
+                 [](const Pelagon::PelagonParameter&, SimulatedPelagonDevice::Reply& reply) { reply.Silent = true; });
+             // The first poll starts after the wait the valve asks for and a poll's pause.
+             valve.OnPoll([&](int poll) {
+                 if (poll == 0) cancelAfter(PelagonValve::BaseWait + PelagonValve::PollPause);
+             });
+         }},
+        {"Zel edition, silent from the second poll",
+         [&] {
+             SimulatedZelValve::Settings valveSettings;
+             valveSettings.PollsToArrive = std::nullopt;
+             valveSettings.PollsAnswered = 1;
+             ServeZelValve(valveSettings).OnPoll([&](int poll) {
+                 if (poll == 1) cancelAfter(ZelValve::PollPause);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        cancelledAt.reset();
+        c.serve();
+        command.emplace([this] { return LoggedChannel(); }, Valve::Positions::Restricted, ValveEnvironment());
+        const auto response = command->Execute();
+        ExpectError(response, {"DI-108", "Valve movement failed"});
+        ASSERT_TRUE(cancelledAt.has_value());
+        EXPECT_LE(clock.Now() - *cancelledAt, Services::Milliseconds(1000));
+        timer.reset();
+        command.reset();
     }
 }
 

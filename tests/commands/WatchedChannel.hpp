@@ -2,6 +2,7 @@
 // A host channel that passes everything to the one it wraps, counting its
 // disposals and keeping each write.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,10 @@ public:
     Varnok::Locker& Locker() override { return inner_->Locker(); }
     int32_t ReadByte() override { return inner_->ReadByte(); }
     int32_t Read(std::span<uint8_t> b, std::size_t o, std::size_t c) override { return inner_->Read(b, o, c); }
+    int32_t ReadByteWithin(std::chrono::milliseconds w) override { return inner_->ReadByteWithin(w); }
+    int32_t ReadWithin(std::span<uint8_t> b, std::size_t o, std::size_t c, std::chrono::milliseconds w) override {
+        return inner_->ReadWithin(b, o, c, w);
+    }
     void Write(std::span<const uint8_t> b, std::span<const Communication::RedactedRange> r = {}) override {
         {
             std::lock_guard<std::mutex> guard(mutex_);
@@ -38,6 +43,10 @@ public:
         return inner_->AddDataReceived(std::move(h));
     }
     void RemoveDataReceived(Communication::EventToken t) override { inner_->RemoveDataReceived(t); }
+    Communication::EventToken AddDataReceivedWithPauses(Communication::DataReceivedHandler h,
+                                                        std::chrono::milliseconds p) override {
+        return inner_->AddDataReceivedWithPauses(std::move(h), p);
+    }
     Communication::EventToken AddConnectionClosed(Communication::ConnectionClosedHandler h) override {
         return inner_->AddConnectionClosed(std::move(h));
     }

@@ -18,6 +18,7 @@
 #include "platform/protocol/SerialPacketSession.hpp"
 #include "sim/core/Pty.hpp"
 #include "sim/platform/SimulatedPelagonDevice.hpp"
+#include "sim/transport/TricklingLine.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/PeerDeadline.hpp"
 #include "support/core/RecordingLog.hpp"
@@ -376,72 +377,48 @@ TEST_F(SerialSession, PushModeGivesUpANoiseHeaderShortOfItsBytesAfterThePauseOfI
     }
 }
 
-// Gives its bytes one per read, each read taking `perByte` on the clock, as a
-// port whose read time-out is long does with a device that trickles.
-struct TricklingChannel final : Communication::IRawCommunications {
-    TricklingChannel(Testing::ManualClock& clock, Bytes bytes, int64_t perByte)
-        : clock(clock), bytes(std::move(bytes)), perByte(perByte) {}
-    std::string Address() const override { return "trickling"; }
-    Varnok::Locker& Locker() override { return locker; }
-    int32_t ReadByte() override {
-        if (at == bytes.size()) return -1;
-        clock.Advance(perByte);
-        return bytes[at++];
-    }
-    int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override {
-        if (at == bytes.size() || count == 0) return 0;
-        clock.Advance(perByte);
-        buffer[offset] = bytes[at++];
-        return 1;
-    }
-    void Write(std::span<const uint8_t>, std::span<const Communication::RedactedRange>) override {}
-    Communication::EventToken AddDataReceived(Communication::DataReceivedHandler) override { return 0; }
-    void RemoveDataReceived(Communication::EventToken) override {}
-    Communication::EventToken AddConnectionClosed(Communication::ConnectionClosedHandler) override { return 0; }
-    void RemoveConnectionClosed(Communication::EventToken) override {}
-    void Dispose() override {}
-
-    Testing::ManualClock& clock;
-    Bytes bytes;
-    int64_t perByte;
-    std::size_t at = 0;
-    Varnok::Locker locker;
-};
-
 TEST_F(SerialSession, AReplyMustBeWholeWithinItsWindowHoweverItTrickles) {
     // The longest length word: L = 4095 bytes of payload and CRC after it.
     Bytes longest{0xA5, 0x0F, 0xFF, 0xAF};
     longest.resize(4 + 4095, 0x00);
+    enum class Outcome { Whole, Refused, None };
     struct Case {
         const char* name;
         Bytes reply;
         int64_t perByte;
-        bool whole;
+        Outcome outcome;
     };
     const std::vector<Case> cases{
-        {"a short reply at a byte every 14.9 s", ValidFrame, 14900, false},
-        {"a short reply at a byte every 500 ms", ValidFrame, 500, false},
-        {"a short reply at a byte every 100 ms", ValidFrame, 100, true},
-        {"the longest reply at the line speed of 9600 baud", longest, 1, true},
-        {"the longest reply at a byte every 14.9 s", longest, 14900, false},
+        {"a short reply at a byte every 100 ms", ValidFrame, 100, Outcome::Whole},
+        {"a short reply at a byte every 500 ms", ValidFrame, 500, Outcome::Refused},
+        {"a short reply at a byte every 1.9 s", ValidFrame, 1900, Outcome::Refused},
+        {"a sync byte only after the search", ValidFrame, 14900, Outcome::None},
+        {"the longest reply at the line speed of 9600 baud", longest, 1, Outcome::Whole},
+        {"the longest reply at a byte every 3 ms", longest, 3, Outcome::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto channel = std::make_shared<TricklingChannel>(clock, c.reply, c.perByte);
+        auto channel = std::make_shared<Testing::TricklingLine>(clock, c.reply, std::chrono::milliseconds(c.perByte));
         SerialPacketSession reader(channel, log, clock);
         const auto started = clock.Now();
-        if (c.whole) {
-            EXPECT_NO_THROW(reader.Receive());
-            EXPECT_EQ(channel->at, c.reply.size());
-        } else {
-            EXPECT_THROW(reader.Receive(), TimeoutException);
-            EXPECT_LT(channel->at, c.reply.size());
-            // The window and the line time of the reply, overrun by no more
-            // than the reads of the sync byte, the order byte and the length word.
-            const auto allowed = SerialPacketSession::ReplyWindow +
-                                 SerialPacketSession::ByteTime * static_cast<int64_t>(c.reply.size()) +
-                                 3 * std::chrono::milliseconds(c.perByte);
-            EXPECT_LE(clock.Now() - started, allowed);
+        switch (c.outcome) {
+            case Outcome::Whole:
+                EXPECT_NO_THROW(reader.Receive());
+                EXPECT_EQ(channel->Taken(), c.reply.size());
+                break;
+            case Outcome::Refused: {
+                EXPECT_THROW(reader.Receive(), TimeoutException);
+                EXPECT_LT(channel->Taken(), c.reply.size());
+                // From the sync byte on: the window and the line time of the reply.
+                const auto allowed = std::chrono::milliseconds(c.perByte) + SerialPacketSession::ReplyWindow +
+                                     SerialPacketSession::ByteTime * static_cast<int64_t>(c.reply.size() - 4);
+                EXPECT_LE(clock.Now() - started, allowed);
+                break;
+            }
+            case Outcome::None:
+                EXPECT_EQ(reader.Receive(), nullptr);
+                EXPECT_LE(clock.Now() - started, SerialPacketSession::SyncSearch);
+                break;
         }
     }
 }
@@ -519,6 +496,35 @@ TEST(SerialSessionOverPty, ReadsTheIdentityThroughTheSerialPort) {
     EXPECT_EQ(device.WakeupCount(), 1);
     session.Dispose();
     device.Detach();
+}
+
+TEST(SerialSessionOverPty, PushModeDeliversAFrameBehindANoiseHeaderAfterThePauseWithNothingAfterIt) {
+    Testing::Pty pty;
+    Testing::ManualClock clock;
+    // The port's wait for the pause passes on the clock once the line has been quiet for this long.
+    clock.SetRealGrace(50);
+    auto channel = std::make_shared<ConfiguredRawIRSerialCommunications>(
+        pty.SlaveName(), 9600, Communication::Serial::Parity::None, 8, Communication::Serial::StopBits::One, false,
+        nullptr, clock);
+    SerialPacketSession session(channel, nullptr, clock);
+    std::mutex mutex;
+    std::condition_variable delivered;
+    std::size_t seen = 0;
+    session.AddPacketReceived([&](IPacketSession&, const PacketReceivedEventArgs&) {
+        std::lock_guard lock(mutex);
+        ++seen;
+        delivered.notify_all();
+    });
+    // A well-formed length of 64 that the valid frame behind runs into.
+    Bytes block{0xA5, 0x0F, 0x40, 0xA0};
+    block.insert(block.end(), ValidFrame.begin(), ValidFrame.end());
+    pty.Write(block);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(delivered.wait_for(lock, std::chrono::seconds(20), [&] { return seen > 0; }));
+        EXPECT_EQ(seen, 1u);
+    }
+    session.Dispose();
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Exceptions.hpp"
+#include "sim/transport/TricklingLine.hpp"
 #include "support/core/ManualClock.hpp"
 #include "transport/IRReplyReading.hpp"
+#include "transport/frames/IRFrames.hpp"
 
 namespace Varnok::Testing {
 namespace {
@@ -67,6 +70,46 @@ TEST(ReadExactly, GivesUpAtItsTimeOutWhenBytesTrickleIn) {
     std::vector<uint8_t> expected(11, 0x5A);
     expected[0] = 0xA5;
     EXPECT_EQ(reply, expected);
+}
+
+TEST(ReadFrame, ARepliesRestIsRefusedAtItsWindowHoweverSlowlyItTrickles) {
+    namespace Reading = Communication::Requests::detail;
+    using Codec = Communication::Frames::ShortIRCodec;
+    constexpr Services::Milliseconds Window{2000};
+    const std::vector<uint8_t> body(20, 0x33);
+    const auto frame = Codec::Encode(0x4B, 0x05, body);
+    enum class Outcome { Whole, Refused, Silence };
+    struct Case {
+        const char* name;
+        std::int64_t perByte;
+        Outcome outcome;
+    };
+    const std::vector<Case> cases{
+        {"well inside the window", 50, Outcome::Whole},
+        {"the rest a little too slow", 150, Outcome::Refused},
+        {"a byte almost a window apart", 1500, Outcome::Refused},
+        {"the start byte after the search", 2500, Outcome::Silence},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock;
+        const auto started = clock.Now();
+        TricklingLine line(clock, frame, Services::Milliseconds(c.perByte));
+        switch (c.outcome) {
+            case Outcome::Whole:
+                EXPECT_EQ(Reading::ReadFrame<Codec>(line, 0x4B, clock, Window).Value.Body.size(), body.size());
+                break;
+            case Outcome::Refused:
+                EXPECT_THROW(Reading::ReadFrame<Codec>(line, 0x4B, clock, Window), ReplyException);
+                // The window starts at the start byte and holds every read after it.
+                EXPECT_LE(clock.Now() - started, Services::Milliseconds(c.perByte) + Window);
+                break;
+            case Outcome::Silence:
+                EXPECT_THROW(Reading::ReadFrame<Codec>(line, 0x4B, clock, Window), TimeoutException);
+                EXPECT_LE(clock.Now() - started, Window);
+                break;
+        }
+    }
 }
 
 }  // namespace

@@ -670,3 +670,31 @@ TEST(PortSettings, CheckForCommPortNeedsANameWithMoreThanWhiteSpace) {
 }
 
 }  // namespace
+
+TEST(SerialPortReads, ABoundedReadWaitsItsBoundAndTheReadTimeOutBindsLongerOnes) {
+    Pty pty;
+    ManualClock clock;
+    ConfiguredRawIRSerialCommunications channel(pty.SlaveName(), 9600, Parity::None, 8, StopBits::One, false, nullptr,
+                                                clock);
+    const auto waited = [&](const std::function<void()>& read) {
+        const auto before = clock.Now();
+        read();
+        return (clock.Now() - before).count();
+    };
+    std::vector<uint8_t> buffer(4);
+    EXPECT_EQ(waited([&] { EXPECT_EQ(channel.ReadByteWithin(std::chrono::milliseconds(100)), -1); }), 100);
+    EXPECT_EQ(waited([&] { EXPECT_EQ(channel.ReadWithin(buffer, 0, 4, std::chrono::milliseconds(300)), 0); }), 300);
+    const auto timeout = std::chrono::milliseconds(ConfiguredRawIRSerialCommunications::ReadTimeoutMilliseconds);
+    EXPECT_THROW(channel.ReadByteWithin(timeout), TimeoutException);
+    EXPECT_THROW(channel.ReadWithin(buffer, 0, 4, timeout), TimeoutException);
+
+    // What comes within the bound is read.
+    clock.SetRealGrace(10'000);
+    pty.Write({0x11, 0x22, 0x33});
+    EXPECT_EQ(channel.ReadByteWithin(std::chrono::milliseconds(100)), 0x11);
+    std::size_t read = 0;
+    while (read < 2)
+        read += static_cast<std::size_t>(channel.ReadWithin(buffer, read, 4 - read, std::chrono::milliseconds(100)));
+    EXPECT_EQ(buffer[0], 0x22);
+    EXPECT_EQ(buffer[1], 0x33);
+}

@@ -10,6 +10,8 @@ void RethrowUnlessRetryable(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const IOException&) {
         throw;
+    } catch (const OperationCanceledException&) {
+        throw;
     } catch (const ObjectDisposedException&) {
         throw;
     } catch (const Domain::Communication::ForwardErrorException&) {

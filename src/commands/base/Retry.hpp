@@ -1,11 +1,13 @@
 #pragma once
 // The one retry of the commands: how many tries an exchange gets and which
 // failures of a try the next try may follow. A port that has gone away, a
-// disposed channel and a coded error are not the device's silence or noise:
-// they reach the caller as they are.
+// disposed channel, a cancel and a coded error are not the device's silence
+// or noise: they reach the caller as they are.
 #include <cstdint>
 #include <exception>
 #include <type_traits>
+
+#include "core/Exceptions.hpp"
 
 namespace Varnok::Ostrel::Commands {
 
@@ -42,7 +44,7 @@ enum class Failures {
 
 // Runs `tryOnce` up to `tries` times, until it gives a result (a non-null
 // pointer, an engaged optional, true), and returns the last try's result:
-// empty when that try failed and `failures` let it.
+// empty when that try failed and `failures` let it. A cancel ends it at once.
 template <class Try>
 std::invoke_result_t<Try&> Retry(Failures failures, Try&& tryOnce, int32_t tries = Retries) {
     using Result = std::invoke_result_t<Try&>;
@@ -51,6 +53,8 @@ std::invoke_result_t<Try&> Retry(Failures failures, Try&& tryOnce, int32_t tries
         try {
             result = tryOnce();
             if (result) break;
+        } catch (const OperationCanceledException&) {
+            throw;
         } catch (...) {
             if (failures == Failures::Leave || (failures == Failures::AllButLast && attempt == tries)) throw;
             if (failures == Failures::Retryable) RethrowUnlessRetryable(std::current_exception());

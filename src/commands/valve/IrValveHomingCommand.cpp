@@ -1,12 +1,14 @@
 #include "commands/valve/IrValveHomingCommand.hpp"
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "commands/base/ActionConfirmationCode.hpp"
 #include "commands/base/Retry.hpp"
 #include "commands/valve/PelagonValve.hpp"
 #include "commands/valve/ZelValve.hpp"
+#include "core/Exceptions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
@@ -56,18 +58,26 @@ void IrValveHomingCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVers
     bool answered = false;
     std::exception_ptr silence;
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    const std::function<bool()> cancelled = [this] { return cancel(); };
     do {
         clock.Sleep(ZelValve::PollPause);
-        auto failure = TryRetryable([&] {
-            const uint8_t polledPosition = ZelValve::GetPosition(zel, clock);
-            status = ZelValve::GetStatusWord(zel, clock);
-            position = polledPosition;
-        });
+        std::exception_ptr failure;
+        try {
+            failure = TryRetryable([&] {
+                const uint8_t polledPosition = ZelValve::GetPosition(zel, clock, cancelled);
+                status = ZelValve::GetStatusWord(zel, clock, cancelled);
+                position = polledPosition;
+            });
+        } catch (const OperationCanceledException&) {
+            break;
+        }
         if (failure)
             silence = std::move(failure);
         else
             answered = true;
-    } while (position != FullOpen && stopwatch.Elapsed() < ZelValve::PollLimit);
+    } while (position != FullOpen && stopwatch.Elapsed() < ZelValve::PollLimit && !cancelled());
+    // A re-home cancelled before the valve stood open is no success.
+    if (position != FullOpen && cancelled()) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
     if (!answered) std::rethrow_exception(silence);
     if ((status & MovementErrorBit) != 0)
         throw ForwardErrorException(PelagonValve::ValveError("DI-116", "Movement Error"));

@@ -5,6 +5,7 @@
 #include "commands/base/Retry.hpp"
 #include "commands/valve/PelagonValve.hpp"
 #include "commands/valve/ZelValve.hpp"
+#include "core/Exceptions.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
@@ -62,9 +63,14 @@ void IrValveMovementCommand::ProcessZelDevice(ZelComms& zel, const ZelFirmwareVe
     ZelValve::JudgeRefusal(result);
 
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    while (position != target && stopwatch.Elapsed() < ZelValve::PollLimit && !cancel()) {
+    const std::function<bool()> cancelled = [this] { return cancel(); };
+    while (position != target && stopwatch.Elapsed() < ZelValve::PollLimit && !cancelled()) {
         clock.Sleep(ZelValve::PollPause);
-        TryRetryable([&] { position = ZelValve::GetPosition(zel, clock); });
+        try {
+            TryRetryable([&] { position = ZelValve::GetPosition(zel, clock, cancelled); });
+        } catch (const OperationCanceledException&) {
+            break;
+        }
     }
     if (position != target) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
 }

@@ -41,6 +41,32 @@ const PelagonParameter& Single(const std::vector<std::shared_ptr<PelagonParamete
     return *found;
 }
 
+// The session as a poll uses it: every receive, and the sync search inside
+// it, gives up once a cancel is seen.
+class UntilCancelled final : public Varnok::Pelagon::IPacketSession {
+public:
+    UntilCancelled(IPacketSession& session, const std::function<bool()>& cancelled)
+        : session_(session), cancelled_(cancelled) {}
+
+    void Send(const Varnok::Pelagon::PelagonPacketBuilder& packet) override {
+        if (cancelled_()) throw OperationCanceledException();
+        session_.Send(packet);
+    }
+    std::shared_ptr<Varnok::Pelagon::PelagonPacket> Receive() override {
+        return session_.ReceiveUntilCancelled(cancelled_);
+    }
+    Varnok::Pelagon::PacketToken AddPacketReceived(Varnok::Pelagon::PacketReceivedHandler handler) override {
+        return session_.AddPacketReceived(std::move(handler));
+    }
+    void RemovePacketReceived(Varnok::Pelagon::PacketToken token) override { session_.RemovePacketReceived(token); }
+    // The command's session is not the poll's to close.
+    void Dispose() override {}
+
+private:
+    IPacketSession& session_;
+    const std::function<bool()>& cancelled_;
+};
+
 // Sleeps in slices of a poll's pause; false once a cancel is seen.
 bool SleepUnlessCancelled(Services::IClock& clock, Services::Milliseconds duration,
                           const std::function<bool()>& cancelled) {
@@ -137,10 +163,15 @@ void RunDeferredCommand(Varnok::Pelagon::IPacketSession& session, const Varnok::
     if (!SleepUnlessCancelled(clock, wait, limits.Cancelled))
         throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
     const auto stopwatch = Services::Stopwatch::StartNew(clock);
+    UntilCancelled polled(session, limits.Cancelled);
     bool arrived = false;
     do {
         if (!SleepUnlessCancelled(clock, PollPause, limits.Cancelled)) break;
-        arrived = GetCurrentPelagonValveStatus(session, true, clock).currentPosition == expected;
+        try {
+            arrived = GetCurrentPelagonValveStatus(polled, true, clock).currentPosition == expected;
+        } catch (const OperationCanceledException&) {
+            break;
+        }
     } while (!arrived && stopwatch.Elapsed() < PollLimit);
     if (!arrived) throw ForwardErrorException(Model::CodedErrors::ValveMovementFailed());
     clock.Sleep(SettleAfterArrival);

@@ -39,7 +39,7 @@ struct ExchangeErrors {
 
 // How long the exchange may be held and how a cancel reaches it.
 struct ExchangeLimits {
-    // Read once a second through the wait and the polls.
+    // Read once a second through the wait, and within each read of a poll.
     std::function<bool()> Cancelled;
     // The longest wait a device may ask for.
     Services::Milliseconds LongestWait;

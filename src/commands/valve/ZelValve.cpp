@@ -8,6 +8,7 @@
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "errors/ForwardErrorException.hpp"
+#include "transport/CancellableChannel.hpp"
 
 namespace Varnok::Ostrel::Commands::ZelValve {
 
@@ -18,12 +19,12 @@ using Varnok::Communication::Teskar::Zel::Model::FirmwareType;
 
 // The reply body, checked to hold `size` bytes: a cut reply is an error, not
 // a value made of the stream's end-of-data marks.
-IO::LittleEndianStream Body(ZelComms& zel, uint8_t type, std::optional<uint8_t> payload, int64_t size,
-                            Services::IClock& clock) {
+IO::LittleEndianStream Body(Varnok::Communication::IRawCommunications& channel, uint8_t type,
+                            std::optional<uint8_t> payload, int64_t size, Services::IClock& clock) {
     const auto write = [&](IO::LittleEndianStream& s) {
         if (payload) s.WriteByte(*payload);
     };
-    const auto body = ISuspendedCommunicationsExtensions::GetZelResponse(*zel.RawComms(), type, write, clock);
+    const auto body = ISuspendedCommunicationsExtensions::GetZelResponse(channel, type, write, clock);
     if (body->Length() - body->Position() < size)
         throw FormatException(fmt::format("The valve's reply to request 0x{:02X} is too short.", type));
     return IO::LittleEndianStream(body);
@@ -36,15 +37,25 @@ void RequireValve(const Varnok::Communication::Teskar::Zel::Model::FirmwareVersi
 }
 
 uint8_t GetPosition(ZelComms& zel, Services::IClock& clock) {
-    return Body(zel, ReadPosition, std::nullopt, 1, clock).ReadByte();
+    return Body(*zel.RawComms(), ReadPosition, std::nullopt, 1, clock).ReadByte();
+}
+
+uint8_t GetPosition(ZelComms& zel, Services::IClock& clock, const std::function<bool()>& cancelled) {
+    Varnok::Communication::CancellableChannel channel(*zel.RawComms(), cancelled, clock);
+    return Body(channel, ReadPosition, std::nullopt, 1, clock).ReadByte();
 }
 
 uint16_t GetStatusWord(ZelComms& zel, Services::IClock& clock) {
-    return Body(zel, ExtendedStatus, std::nullopt, 2, clock).ReadUInt16();
+    return Body(*zel.RawComms(), ExtendedStatus, std::nullopt, 2, clock).ReadUInt16();
+}
+
+uint16_t GetStatusWord(ZelComms& zel, Services::IClock& clock, const std::function<bool()>& cancelled) {
+    Varnok::Communication::CancellableChannel channel(*zel.RawComms(), cancelled, clock);
+    return Body(channel, ExtendedStatus, std::nullopt, 2, clock).ReadUInt16();
 }
 
 uint8_t GetResult(ZelComms& zel, uint8_t messageType, std::optional<uint8_t> body, Services::IClock& clock) {
-    return Body(zel, messageType, body, 1, clock).ReadByte();
+    return Body(*zel.RawComms(), messageType, body, 1, clock).ReadByte();
 }
 
 void JudgeRefusal(uint8_t result) {

@@ -31,6 +31,10 @@ void RequireValve(const Varnok::Communication::Teskar::Zel::Model::FirmwareVersi
 uint8_t GetPosition(ZelComms& zel, Services::IClock& clock);
 // The extended status word (0x13, 16 bits little-endian).
 uint16_t GetStatusWord(ZelComms& zel, Services::IClock& clock);
+// As a poll reads them: given up (OperationCanceledException) once `cancelled`
+// is true, within the reads of the exchange.
+uint8_t GetPosition(ZelComms& zel, Services::IClock& clock, const std::function<bool()>& cancelled);
+uint16_t GetStatusWord(ZelComms& zel, Services::IClock& clock, const std::function<bool()>& cancelled);
 // One request with an optional one-byte body; the reply's first byte.
 uint8_t GetResult(ZelComms& zel, uint8_t messageType, std::optional<uint8_t> body, Services::IClock& clock);
 

@@ -23,6 +23,10 @@ void MultiCastPacketSession::Send(const PelagonPacketBuilder& packet) {
 
 std::shared_ptr<PelagonPacket> MultiCastPacketSession::Receive() { return mainPacketSession_->Receive(); }
 
+std::shared_ptr<PelagonPacket> MultiCastPacketSession::ReceiveUntilCancelled(const std::function<bool()>& cancelled) {
+    return mainPacketSession_->ReceiveUntilCancelled(cancelled);
+}
+
 PacketToken MultiCastPacketSession::AddPacketReceived(PacketReceivedHandler handler) {
     return packetReceived_.Add(std::move(handler));
 }

@@ -20,6 +20,7 @@ public:
     // The main session first, then each further session in order.
     void Send(const PelagonPacketBuilder& packet) override;
     std::shared_ptr<PelagonPacket> Receive() override;
+    std::shared_ptr<PelagonPacket> ReceiveUntilCancelled(const std::function<bool()>& cancelled) override;
 
     // An ordinary event: this session never raises it.
     PacketToken AddPacketReceived(PacketReceivedHandler handler) override;

@@ -11,6 +11,7 @@
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
 #include "transport/BlockLog.hpp"
+#include "transport/CancellableChannel.hpp"
 #include "transport/ExtendedIRResponse.hpp"
 #include "transport/ExtendedIRResponseReader.hpp"
 #include "transport/IRReplyReading.hpp"
@@ -18,9 +19,6 @@
 namespace Varnok::Pelagon {
 
 namespace {
-
-// How long a poll of a channel that has nothing yet waits before asking again.
-constexpr Services::Milliseconds PollPause{1};
 
 // A frame whose length word or content raises an error is only noise that
 // began like a frame: it completes corrupt, so the scanner drops it and
@@ -66,13 +64,8 @@ namespace IRawCommunicationsExtensions {
 
 bool ReadUntil(Communication::IRawCommunications& coms, uint8_t value, Services::Milliseconds timeout,
                Services::IClock& clock) {
-    const auto stopwatch = Services::Stopwatch::StartNew(clock);
-    for (;;) {
-        const int32_t read = coms.ReadByte();
-        if (read == value) return true;
-        if (stopwatch.Elapsed() >= timeout) return false;
-        if (read < 0) clock.Sleep(PollPause);
-    }
+    using Communication::Requests::detail::SearchStartByte;
+    return SearchStartByte(coms, value, clock, timeout) == Communication::Requests::detail::StartByteSearch::Found;
 }
 
 std::vector<uint8_t> Read(Communication::IRawCommunications& coms, std::size_t length, Services::IClock& clock,
@@ -125,21 +118,31 @@ void SerialPacketSession::Send(const PelagonPacketBuilder& packet) {
 
 std::shared_ptr<PelagonPacket> SerialPacketSession::Receive() {
     if (disposed_) throw ObjectDisposedException("SerialPacketSession");
+    return ReceiveFrom(*coms_);
+}
+
+std::shared_ptr<PelagonPacket> SerialPacketSession::ReceiveUntilCancelled(const std::function<bool()>& cancelled) {
+    if (disposed_) throw ObjectDisposedException("SerialPacketSession");
+    Communication::CancellableChannel view(*coms_, cancelled, *clock_);
+    return ReceiveFrom(view);
+}
+
+std::shared_ptr<PelagonPacket> SerialPacketSession::ReceiveFrom(Communication::IRawCommunications& coms) {
     using namespace IRawCommunicationsExtensions;
-    if (!ReadUntil(*coms_, PelagonFrameCodec::Sync, SyncSearch, *clock_)) return nullptr;
+    if (!ReadUntil(coms, PelagonFrameCodec::Sync, SyncSearch, *clock_)) return nullptr;
     // One deadline for the whole reply, however the channel splits or trickles it.
     const auto stopwatch = Services::Stopwatch::StartNew(*clock_);
     const auto left = [&](Services::Milliseconds allowed) { return allowed - stopwatch.Elapsed(); };
-    const uint8_t order = Read(*coms_, 1, *clock_, left(ReplyWindow))[0];
+    const uint8_t order = Read(coms, 1, *clock_, left(ReplyWindow))[0];
     const auto wrapper = PelagonFrameCodec::StreamFactoryFor(order);
     if (!wrapper) return nullptr;
     const uint8_t header[] = {PelagonFrameCodec::Sync, order};
     auto frame = std::make_shared<PelagonFramingPacket>(header, *wrapper);
-    IO::MemoryStream lengthWord(Read(*coms_, 2, *clock_, left(ReplyWindow)), false);
+    IO::MemoryStream lengthWord(Read(coms, 2, *clock_, left(ReplyWindow)), false);
     if (!frame->ReadLength(lengthWord)) return nullptr;
     const auto length = static_cast<std::size_t>(frame->Length);
     const auto allowed = ReplyWindow + ByteTime * static_cast<int64_t>(length);
-    IO::MemoryStream rest(Read(*coms_, length, *clock_, left(allowed)), false);
+    IO::MemoryStream rest(Read(coms, length, *clock_, left(allowed)), false);
     if (!frame->LoadFrom(rest)) return nullptr;
     return std::make_shared<PelagonPacket>(std::move(frame));
 }
@@ -152,8 +155,9 @@ PacketToken SerialPacketSession::AddPacketReceived(PacketReceivedHandler handler
         });
     if (subscribers_++ == 0 && coms_) {
         listening_ = std::make_shared<Listening>(shared_, *clock_);
-        dataToken_ = coms_->AddDataReceived([listening = listening_](Communication::IRawCommunications&,
-                                                                     const Communication::DataReceivedEventArgs& e) {
+        // The carrier's notice of a pause gives up a frame it cut short, with no byte after it.
+        const auto onData = [listening = listening_](Communication::IRawCommunications&,
+                                                     const Communication::DataReceivedEventArgs& e) {
             listening->active.Use([&] {
                 try {
                     listening->scanner.Process(e.Value);
@@ -164,7 +168,8 @@ PacketToken SerialPacketSession::AddPacketReceived(PacketReceivedHandler handler
                     listening->shared->log->Error("A packet handler failed.");
                 }
             });
-        });
+        };
+        dataToken_ = coms_->AddDataReceivedWithPauses(onData, ByteGap);
     }
     return token;
 }

@@ -22,9 +22,9 @@
 namespace Varnok::Pelagon {
 
 namespace IRawCommunicationsExtensions {
-// Reads single bytes until one equals value or `timeout` has passed (checked
-// after each other byte); whether the last byte read was value. A channel that
-// has nothing yet (-1) is polled through the clock.
+// Reads single bytes until one equals value or `timeout` has passed, each
+// read waiting at most for what is left; whether the last byte read was
+// value. A channel that has nothing yet (-1) is polled through the clock.
 bool ReadUntil(Communication::IRawCommunications& coms, uint8_t value, Services::Milliseconds timeout,
                Services::IClock& clock = Services::SystemClock::Instance());
 // Exactly `length` bytes, however the channel splits them. Bytes that have
@@ -60,6 +60,8 @@ public:
     // whole within ReplyWindow and ByteTime a byte of its length after its
     // sync byte (TimeoutException), and an unknown integrity kind are errors.
     std::shared_ptr<PelagonPacket> Receive() override;
+    // A cancel is read between the reads, the sync search's among them.
+    std::shared_ptr<PelagonPacket> ReceiveUntilCancelled(const std::function<bool()>& cancelled) override;
 
     // The first handler starts listening to the channel through a scanner;
     // the last one removed stops it. Only valid frames are raised.
@@ -100,6 +102,7 @@ private:
         Varnok::Gate active;
     };
 
+    std::shared_ptr<PelagonPacket> ReceiveFrom(Communication::IRawCommunications& coms);
     static void OnFrame(Listening& listening, const std::shared_ptr<Communication::Scanning::FramingPacket>& frame);
     void StopListening();
 

@@ -262,7 +262,7 @@ void SerialPort::Open() {
         generation = shared_->generation;
     }
     reader_ = std::thread(&SerialPort::ReaderLoop, shared_, generation, fd_, stopPipe_[0]);
-    events_ = std::thread(&SerialPort::EventLoop, shared_, generation);
+    events_ = std::thread(&SerialPort::EventLoop, shared_, generation, clock_);
 }
 
 bool SerialPort::IsOpen() const {
@@ -358,11 +358,25 @@ void SerialPort::ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t genera
     shared->cv.notify_all();
 }
 
-void SerialPort::EventLoop(std::shared_ptr<Shared> shared, std::uint64_t generation) {
+void SerialPort::EventLoop(std::shared_ptr<Shared> shared, std::uint64_t generation, Services::IClock* clock) {
     std::unique_lock<std::mutex> lock(shared->mutex);
+    const auto woken = [&] { return shared->eventPending || shared->generation != generation; };
+    // When the handlers last returned from bytes, while a quiet notice is owed.
+    std::optional<Services::Milliseconds> lastDelivery;
     for (;;) {
-        shared->eventCv.wait(lock, [&] { return shared->eventPending || shared->generation != generation; });
+        if (lastDelivery && shared->quietNotice) {
+            // Measured from the handlers' return, so a listener that noted the
+            // bytes' arrival in them finds the pause passed.
+            const auto due = *lastDelivery + *shared->quietNotice + Services::Milliseconds(1);
+            const auto now = clock->Now();
+            if (now < due) clock->WaitFor(lock, shared->eventCv, due - now, woken);
+        } else {
+            shared->eventCv.wait(lock, woken);
+        }
         if (shared->generation != generation) return;
+        const bool bytes = shared->eventPending;
+        if (!bytes && !(lastDelivery && shared->quietNotice && clock->Now() > *lastDelivery + *shared->quietNotice))
+            continue;
         shared->eventPending = false;
         lock.unlock();
         try {
@@ -371,16 +385,23 @@ void SerialPort::EventLoop(std::shared_ptr<Shared> shared, std::uint64_t generat
             // A failing handler must not end the notifications for the others.
         }
         lock.lock();
+        if (shared->generation != generation) return;
+        if (bytes)
+            lastDelivery = clock->Now();
+        else
+            lastDelivery.reset();
     }
 }
 
-bool SerialPort::WaitForInput(std::unique_lock<std::mutex>& lock) {
+bool SerialPort::TimeoutBinds(Services::Milliseconds wait) const {
+    return readTimeout_ != InfiniteTimeout && wait >= Services::Milliseconds(readTimeout_);
+}
+
+bool SerialPort::WaitForInput(std::unique_lock<std::mutex>& lock, std::optional<Services::Milliseconds> wait) {
     const auto ready = [this] { return !shared_->input.empty() || shared_->hangup || !shared_->open; };
-    if (readTimeout_ != InfiniteTimeout) {
-        clock_->WaitFor(lock, shared_->cv, Services::Milliseconds(readTimeout_), ready);
-    } else {
-        clock_->WaitFor(lock, shared_->cv, Services::Milliseconds(-1), ready);
-    }
+    Services::Milliseconds timeout(readTimeout_ != InfiniteTimeout ? readTimeout_ : -1);
+    if (wait && !TimeoutBinds(*wait)) timeout = std::max(*wait, Services::Milliseconds(0));
+    if (!ready() && timeout != Services::Milliseconds(0)) clock_->WaitFor(lock, shared_->cv, timeout, ready);
     return !shared_->input.empty();
 }
 
@@ -390,14 +411,34 @@ void SerialPort::ThrowNoInput() const {
     throw TimeoutException();
 }
 
+int32_t SerialPort::TakeInput(std::unique_lock<std::mutex>& lock, std::span<uint8_t> buffer, std::size_t offset,
+                              std::size_t count) {
+    const std::size_t n = std::min({count, shared_->input.size(), static_cast<std::size_t>(INT32_MAX)});
+    std::copy_n(shared_->input.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(offset));
+    shared_->input.erase(shared_->input.begin(), shared_->input.begin() + static_cast<std::ptrdiff_t>(n));
+    lock.unlock();
+    shared_->cv.notify_all();
+    return static_cast<int32_t>(n);
+}
+
 int32_t SerialPort::ReadByte() {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     if (!shared_->open) throw InvalidOperationException("The port is closed.");
     if (!WaitForInput(lock)) ThrowNoInput();
-    const int32_t value = shared_->input.front();
-    shared_->input.pop_front();
-    lock.unlock();
-    shared_->cv.notify_all();
+    uint8_t value = 0;
+    TakeInput(lock, std::span<uint8_t>(&value, 1), 0, 1);
+    return value;
+}
+
+int32_t SerialPort::ReadByteWithin(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (!shared_->open) throw InvalidOperationException("The port is closed.");
+    if (!WaitForInput(lock, wait)) {
+        if (TimeoutBinds(wait) || !shared_->open || shared_->hangup) ThrowNoInput();
+        return -1;
+    }
+    uint8_t value = 0;
+    TakeInput(lock, std::span<uint8_t>(&value, 1), 0, 1);
     return value;
 }
 
@@ -408,12 +449,21 @@ int32_t SerialPort::Read(std::span<uint8_t> buffer, std::size_t offset, std::siz
     if (!shared_->open) throw InvalidOperationException("The port is closed.");
     if (count == 0) return 0;
     if (!WaitForInput(lock)) ThrowNoInput();
-    const std::size_t n = std::min({count, shared_->input.size(), static_cast<std::size_t>(INT32_MAX)});
-    std::copy_n(shared_->input.begin(), n, buffer.begin() + static_cast<std::ptrdiff_t>(offset));
-    shared_->input.erase(shared_->input.begin(), shared_->input.begin() + static_cast<std::ptrdiff_t>(n));
-    lock.unlock();
-    shared_->cv.notify_all();
-    return static_cast<int32_t>(n);
+    return TakeInput(lock, buffer, offset, count);
+}
+
+int32_t SerialPort::ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                               std::chrono::milliseconds wait) {
+    if (offset > buffer.size() || count > buffer.size() - offset)
+        throw ArgumentException("Offset and count exceed the buffer.", "count");
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    if (!shared_->open) throw InvalidOperationException("The port is closed.");
+    if (count == 0) return 0;
+    if (!WaitForInput(lock, wait)) {
+        if (TimeoutBinds(wait) || !shared_->open || shared_->hangup) ThrowNoInput();
+        return 0;
+    }
+    return TakeInput(lock, buffer, offset, count);
 }
 
 void SerialPort::Write(std::span<const uint8_t> bytes) {
@@ -492,5 +542,13 @@ DataReceivedToken SerialPort::AddDataReceived(std::function<void()> handler) {
 }
 
 void SerialPort::RemoveDataReceived(DataReceivedToken token) { shared_->dataReceived.Remove(token); }
+
+void SerialPort::SetQuietNotice(std::optional<std::chrono::milliseconds> pause) {
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->quietNotice = pause;
+    }
+    shared_->eventCv.notify_all();
+}
 
 }  // namespace Varnok::Communication::Serial

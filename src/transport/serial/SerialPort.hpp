@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -61,6 +62,9 @@ public:
 
     int32_t ReadByte() override;
     int32_t Read(std::span<uint8_t> buffer, std::size_t offset, std::size_t count) override;
+    int32_t ReadByteWithin(std::chrono::milliseconds wait) override;
+    int32_t ReadWithin(std::span<uint8_t> buffer, std::size_t offset, std::size_t count,
+                       std::chrono::milliseconds wait) override;
     void Write(std::span<const uint8_t> bytes) override;
     void DiscardInBuffer() override;
     void DiscardOutBuffer() override;
@@ -69,6 +73,7 @@ public:
     void SetRtsEnable(bool enable) override;
     DataReceivedToken AddDataReceived(std::function<void()> handler) override;
     void RemoveDataReceived(DataReceivedToken token) override;
+    void SetQuietNotice(std::optional<std::chrono::milliseconds> pause) override;
 
 private:
     // What the threads share; they hold it so that a handler that disposes the
@@ -84,14 +89,23 @@ private:
         std::uint64_t generation = 0;
         std::condition_variable eventCv;
         Event<> dataReceived;
+        std::optional<Services::Milliseconds> quietNotice;
     };
 
     static void ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t generation, int fd, int stopFd);
-    static void EventLoop(std::shared_ptr<Shared> shared, std::uint64_t generation);
+    // The clock outlives the thread: Close joins it, except from a handler on
+    // that thread, after which the thread ends without asking the clock again.
+    static void EventLoop(std::shared_ptr<Shared> shared, std::uint64_t generation, Services::IClock* clock);
     void ConfigureTermios(int fd) const;
     void ApplyModemLine(int line, bool enable);
-    // Waits for input under `lock`; false when the time-out passed with none.
-    bool WaitForInput(std::unique_lock<std::mutex>& lock);
+    // Waits for input under `lock`, up to the read time-out or a shorter
+    // `wait`; false when that passed with none.
+    bool WaitForInput(std::unique_lock<std::mutex>& lock, std::optional<Services::Milliseconds> wait = std::nullopt);
+    // Whether a read that waits `wait` is bound by the read time-out instead.
+    bool TimeoutBinds(Services::Milliseconds wait) const;
+    // Moves what is queued, up to count, into the buffer.
+    int32_t TakeInput(std::unique_lock<std::mutex>& lock, std::span<uint8_t> buffer, std::size_t offset,
+                      std::size_t count);
     // After a wait that found no input: the reason as an error.
     [[noreturn]] void ThrowNoInput() const;
     int OpenFdOrThrow() const;
