@@ -57,7 +57,7 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
 
     dataProcessed_ += static_cast<uint64_t>(count);
     auto rest = buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
-    do {
+    for (;;) {
         // A frame is given up when it holds MaxPendingFrameSpace bytes, not
         // when a block happens to end after that: the bytes go in no further
         // than that mark of any frame they may start.
@@ -71,15 +71,24 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
         rawData.SetPosition(readPosition);
         rest = rest.subspan(take);
 
-        Scan();
-        // A start byte in noise whose length never comes true must not hold
-        // back the frames behind it for good.
-        while (pendingPacket && rawData.Length() - resumeAt_ >= MaxPendingFrameSpace) {
-            GiveUpPendingFrame();
+        try {
             Scan();
+            // A start byte in noise whose length never comes true must not
+            // hold back the frames behind it for good.
+            while (pendingPacket && rawData.Length() - resumeAt_ >= MaxPendingFrameSpace) {
+                GiveUpPendingFrame();
+                Scan();
+            }
+        } catch (...) {
+            // The frame that failed is dropped and the search goes on where
+            // it stopped: the first error reaches the caller once the whole
+            // block is in, so no byte of it waits for another block.
+            if (!cutError) cutError = std::current_exception();
+            continue;
         }
         DropConsumed();
-    } while (!rest.empty());
+        if (rest.empty()) break;
+    }
     if (cutError) std::rethrow_exception(cutError);
 }
 

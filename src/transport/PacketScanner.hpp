@@ -46,7 +46,7 @@ public:
     void Process(std::span<const uint8_t> buffer);
     // A negative offset or count is an ArgumentOutOfRangeException, a count
     // beyond the buffer an ArgumentException ("count"). An error raised by a
-    // frame drops that frame and reaches the caller. The frames delivered
+    // frame drops that frame and reaches the caller once the block is in. The frames delivered
     // depend on the bytes alone, never on how they were split into blocks:
     // - a frame that completes corrupt, or holds MaxPendingFrameSpace bytes
     //   without completing, has its bytes searched again from the byte after

@@ -445,6 +445,12 @@ TEST(PacketScannerTest, AFrameThatFailsIsDroppedAndScanningGoesOn) {
     EXPECT_THROW(h.scanner.Process(Bytes{0x99, 0x01, 0x02, 0x02}), Varnok::FormatException);
     h.scanner.Process(Bytes{0x4B, 0x01, 0x03, 0x03});
     EXPECT_EQ(h.seen, (std::vector<Seen>{{{0x4B, 0x01, 0x03, 0x03}, true}}));
+
+    // The rest of the failing block is scanned before the error is raised,
+    // as it would have been in a block of its own.
+    h.seen.clear();
+    EXPECT_THROW(h.scanner.Process(Bytes{0x99, 0x01, 0x02, 0x02, 0x4B, 0x01, 0x04, 0x04}), Varnok::FormatException);
+    EXPECT_EQ(h.seen, (std::vector<Seen>{{{0x4B, 0x01, 0x04, 0x04}, true}}));
 }
 
 }  // namespace
