@@ -1,17 +1,21 @@
 // Device replies are outside input: bytes -> frame -> parameters -> sub-keys
 // must end in an answer or a clear error. The codec and the frame object must
-// agree, and a valid frame must re-encode to the bytes it came from.
+// agree, and a valid frame must re-encode to the bytes it came from. As a
+// stream, the serial session's scanner cuts the same frames from it however
+// the reads split it.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <variant>
 #include <vector>
 
+#include "SplitScan.hpp"
 #include "core/Exceptions.hpp"
 #include "platform/protocol/PelagonFrameCodec.hpp"
 #include "platform/protocol/PelagonFramingPacket.hpp"
 #include "platform/protocol/PelagonPacket.hpp"
 #include "platform/protocol/PelagonTable.hpp"
+#include "platform/protocol/SerialPacketSession.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Pelagon;
@@ -19,6 +23,11 @@ using namespace Varnok::Pelagon;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 8192) return 0;
     const std::span<const uint8_t> bytes(data, size);
+    // Every split is a scan of its own: the square of the size. The longest
+    // frame and what a false start inside it needs fit in the bound.
+    if (size <= 4400)
+        Fuzzing::ExpectSplitRule([](auto& scanner) { ScannedPelagonFrame::AddStrategiesTo(scanner); }, bytes,
+                                 SerialPacketSession::ByteGap);
     const auto decoded = PelagonFrameCodec::Decode(bytes);
     try {
         const auto frame = PelagonFramingPacket::Create(bytes);

@@ -10,6 +10,11 @@
 
 namespace Varnok::Communication::Scanning {
 
+// How far a frame's own check tells it from noise, weakest first. A frame
+// never cuts one whose check is stronger than its own; one without a check
+// neither cuts nor is cut.
+enum class FrameCheck : uint8_t { None = 0, Sum8 = 1, Crc16 = 2, Crc32 = 3 };
+
 class FramingPacket {
 public:
     virtual ~FramingPacket() = default;
@@ -32,10 +37,14 @@ public:
     // corrupt when its length cannot be one (the radio keep-alive beyond its
     // one status byte).
     virtual bool IsCorrupt() const { return false; }
-    // The scanner found a whole valid frame that starts inside this loaded one
-    // and runs to or past its end. Two frames cannot overlap, so a kind whose
-    // start may be noise marks itself invalid and answers true: it is then
-    // delivered so and its bytes searched again. By default a frame stands.
+    // The frame's check; a kind that learns it from its length field answers
+    // the strongest it may be until the length is read.
+    virtual FrameCheck Check() const { return FrameCheck::None; }
+    // The scanner found a whole valid frame, with a check at least as strong,
+    // whose start sequence lies inside this loaded one and which runs to or
+    // past its end. Two frames cannot overlap, so a kind whose start may be
+    // noise marks itself invalid and answers true: it is then delivered so
+    // and its bytes searched again. By default a frame stands.
     virtual bool Cut() { return false; }
     // The frame's bytes as received.
     virtual std::shared_ptr<IO::Stream> RawData() const = 0;

@@ -55,20 +55,40 @@ void PacketScanner::Process(std::span<const uint8_t> buffer, int32_t offset, int
         lastArrival_ = now;
     }
 
-    const int64_t readPosition = rawData.Position();
-    rawData.Seek(0, IO::SeekOrigin::End);
-    rawData.Write(buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count)));
-    rawData.SetPosition(readPosition);
     dataProcessed_ += static_cast<uint64_t>(count);
+    auto rest = buffer.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+    for (;;) {
+        // A frame is given up when it holds MaxPendingFrameSpace bytes, not
+        // when a block happens to end after that: the bytes go in no further
+        // than that mark of any frame they may start.
+        const int64_t base =
+            pendingPacket ? resumeAt_ : std::max<int64_t>(0, rawData.Position() - (pendingHeader->BufferLength() - 1));
+        const int64_t room = std::max<int64_t>(1, base + MaxPendingFrameSpace - rawData.Length());
+        const auto take = std::min<std::size_t>(rest.size(), static_cast<std::size_t>(room));
+        const int64_t readPosition = rawData.Position();
+        rawData.Seek(0, IO::SeekOrigin::End);
+        rawData.Write(rest.first(take));
+        rawData.SetPosition(readPosition);
+        rest = rest.subspan(take);
 
-    Scan();
-    // A start byte in noise whose length never comes true must not hold back
-    // the frames behind it for good.
-    while (pendingPacket && rawData.Length() - resumeAt_ >= MaxPendingFrameSpace) {
-        SearchAgainInsidePendingFrame();
-        Scan();
+        try {
+            Scan();
+            // A start byte in noise whose length never comes true must not
+            // hold back the frames behind it for good.
+            while (pendingPacket && rawData.Length() - resumeAt_ >= MaxPendingFrameSpace) {
+                GiveUpPendingFrame();
+                Scan();
+            }
+        } catch (...) {
+            // The frame that failed is dropped and the search goes on where
+            // it stopped: the first error reaches the caller once the whole
+            // block is in, so no byte of it waits for another block.
+            if (!cutError) cutError = std::current_exception();
+            continue;
+        }
+        DropConsumed();
+        if (rest.empty()) break;
     }
-    DropConsumed();
     if (cutError) std::rethrow_exception(cutError);
 }
 
@@ -88,6 +108,7 @@ void PacketScanner::StartSearchAt(uint8_t value) {
     for (const auto& header : possibleHeaders) {
         if (!SequenceEndsWith(*pendingHeader, header.Value)) continue;
         pendingPacket = header.Builder(header.Value);
+        pendingComplete_ = false;
         pendingHeader->Flush();
         // Start bytes that came before an emptied buffer are gone; the search
         // can resume no earlier than its start.
@@ -97,64 +118,110 @@ void PacketScanner::StartSearchAt(uint8_t value) {
 }
 
 bool PacketScanner::ProcessFramingPacket() {
-    try {
-        if (!pendingPacket->ReadLength(rawData)) return false;
-        if (!pendingPacket->CheckSize(rawData)) return false;
-        pendingPacket->LoadFrom(rawData);
-    } catch (...) {
-        // A frame that failed once would fail on every later feed.
-        pendingPacket.reset();
-        throw;
+    if (!pendingComplete_) {
+        try {
+            if (!pendingPacket->ReadLength(rawData)) return false;
+            if (!pendingPacket->CheckSize(rawData)) return false;
+            pendingPacket->LoadFrom(rawData);
+        } catch (...) {
+            // A frame that failed once would fail on every later feed.
+            pendingPacket.reset();
+            throw;
+        }
+        pendingComplete_ = true;
+        pendingEnd_ = rawData.Position();
+        if (pendingPacket->IsCorrupt()) return Deliver(true);
     }
-    // Two frames cannot overlap: a whole valid frame that starts inside this
-    // one and runs to or past its end means this one's start was noise whose
-    // checks held by chance. One that ends inside it is its content.
-    const bool cut = !pendingPacket->IsCorrupt() && ValidFrameRunsTo(rawData.Position()) && pendingPacket->Cut();
-    if (cut || pendingPacket->IsCorrupt()) {
-        rawData.SetPosition(resumeAt_);
-        pendingHeader->Flush();
+    return Settle(false);
+}
+
+bool PacketScanner::Settle(bool lastChance) {
+    switch (InnerFrameVerdict(lastChance)) {
+        case Verdict::Undecided: return false;
+        case Verdict::Cut: return Deliver(pendingPacket->Cut());
+        case Verdict::Stands: break;
     }
+    return Deliver(false);
+}
+
+bool PacketScanner::Deliver(bool searchInside) {
+    rawData.SetPosition(searchInside ? resumeAt_ : pendingEnd_);
+    if (searchInside) pendingHeader->Flush();
     auto packet = std::move(pendingPacket);
     pendingPacket.reset();
+    pendingComplete_ = false;
     if (packetHandler) packetHandler(packet);
     return true;
 }
 
-bool PacketScanner::ValidFrameRunsTo(int64_t end) const {
+PacketScanner::Verdict PacketScanner::InnerFrameVerdict(bool lastChance) {
+    // Two frames cannot overlap: a whole valid frame whose start sequence lies
+    // inside this one and which runs to or past its end means this one's start
+    // was noise whose check held by chance, unless that frame's check is the
+    // weaker. One that ends inside it is its content. One still short of its
+    // bytes is waited for, so that how the bytes were split decides nothing.
+    const FrameCheck outer = pendingPacket->Check();
+    if (outer == FrameCheck::None) return Verdict::Stands;
+    const int64_t end = pendingEnd_;
     const auto& bytes = rawData.Buffer();
-    const auto length = static_cast<std::size_t>(rawData.Length());
-    // Trial frames read a copy, from where each starts: the frame found, if
-    // any, is read again by the search.
-    std::optional<IO::MemoryStream> copy;
-    for (auto at = static_cast<std::size_t>(resumeAt_); at < static_cast<std::size_t>(end); ++at) {
+    bool waiting = false;
+    auto weaker = [outer](const FramingPacket& frame) {
+        return frame.Check() == FrameCheck::None || frame.Check() < outer;
+    };
+    for (int64_t at = resumeAt_; at < end; ++at) {
         for (const auto& header : possibleHeaders) {
-            const std::size_t from = at + header.Value.size();
-            if (from > length || !std::equal(header.Value.begin(), header.Value.end(), bytes.begin() + at)) continue;
-            if (!copy) copy.emplace(std::span<const uint8_t>(bytes).first(length), false);
-            copy->SetPosition(static_cast<int64_t>(from));
+            const auto from = at + static_cast<int64_t>(header.Value.size());
+            if (from > end || !std::equal(header.Value.begin(), header.Value.end(), bytes.begin() + at)) continue;
             auto frame = header.Builder(header.Value);
+            if (weaker(*frame)) continue;
+            rawData.SetPosition(from);
+            bool cuts = false;
             try {
-                if (!frame->ReadLength(*copy) || !frame->CheckSize(*copy)) continue;
-                frame->LoadFrom(*copy);
+                if (!frame->ReadLength(rawData)) {
+                    waiting = true;
+                    continue;
+                }
+                if (weaker(*frame)) continue;
+                if (!frame->CheckSize(rawData)) {
+                    waiting = true;
+                    continue;
+                }
+                frame->LoadFrom(rawData);
+                cuts = frame->IsValid && !frame->IsCorrupt() && rawData.Position() >= end;
             } catch (const std::exception&) {
                 continue;  // what raises is no frame
             }
-            if (frame->IsValid && !frame->IsCorrupt() && copy->Position() >= end) return true;
+            if (cuts) {
+                rawData.SetPosition(end);
+                return Verdict::Cut;
+            }
         }
     }
-    return false;
+    rawData.SetPosition(end);
+    return waiting && !lastChance ? Verdict::Undecided : Verdict::Stands;
+}
+
+void PacketScanner::GiveUpPendingFrame() {
+    // A whole frame waiting on the frames inside it has what it will get; one
+    // still short of its bytes was noise, and its bytes are searched again.
+    if (pendingComplete_) {
+        Settle(true);
+        return;
+    }
+    SearchAgainInsidePendingFrame();
 }
 
 void PacketScanner::SearchAgainInsidePendingFrame() {
     pendingPacket.reset();
+    pendingComplete_ = false;
     pendingHeader->Flush();
     rawData.SetPosition(resumeAt_);
 }
 
 void PacketScanner::GiveUpCutFrames() {
-    // Each frame given up resumes after its own start, so this ends.
+    // Each frame given up delivers or resumes after its own start, so this ends.
     while (pendingPacket) {
-        SearchAgainInsidePendingFrame();
+        GiveUpPendingFrame();
         Scan();
     }
     // Nor does a start sequence span the pause.
@@ -162,7 +229,7 @@ void PacketScanner::GiveUpCutFrames() {
 }
 
 void PacketScanner::DropConsumed() {
-    // Bytes of a frame being assembled are kept from its resume point on.
+    // Bytes of a frame being assembled or settled are kept from its resume point on.
     const int64_t keepFrom = pendingPacket ? resumeAt_ : rawData.Position();
     if (keepFrom <= MaxDynamicBufferSpace) return;
     const auto& bytes = rawData.Buffer();
@@ -172,7 +239,10 @@ void PacketScanner::DropConsumed() {
     rawData.SetPosition(0);
     rawData.Write(rest);
     rawData.SetPosition(position);
-    if (pendingPacket) resumeAt_ -= keepFrom;
+    if (pendingPacket) {
+        resumeAt_ -= keepFrom;
+        pendingEnd_ -= keepFrom;
+    }
 }
 
 }  // namespace Varnok::Communication::Scanning

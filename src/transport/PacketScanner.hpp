@@ -46,32 +46,42 @@ public:
     void Process(std::span<const uint8_t> buffer);
     // A negative offset or count is an ArgumentOutOfRangeException, a count
     // beyond the buffer an ArgumentException ("count"). An error raised by a
-    // frame drops that frame and reaches the caller. A frame that completes
-    // corrupt, holds MaxPendingFrameSpace bytes without completing, or is cut
-    // (a whole valid frame starts inside it and runs to or past its end, and
-    // its kind takes that as noise: FramingPacket::Cut) has its bytes
-    // searched again from the byte after its first start byte. A start
-    // sequence inside a frame is otherwise its content.
+    // frame drops that frame and reaches the caller once the block is in. The frames delivered
+    // depend on the bytes alone, never on how they were split into blocks:
+    // - a frame that completes corrupt, or holds MaxPendingFrameSpace bytes
+    //   without completing, has its bytes searched again from the byte after
+    //   its first start byte;
+    // - a frame that completes whole is cut (delivered as its kind marks it,
+    //   FramingPacket::Cut, and searched again so) when a whole valid frame
+    //   whose start sequence lies inside it runs to or past its end and has a
+    //   check at least as strong. It is held until each such frame inside it
+    //   has its bytes, holds MaxPendingFrameSpace bytes, or is given up after
+    //   the gap; a start sequence inside a frame is otherwise its content.
     void Process(std::span<const uint8_t> buffer, int32_t offset, int32_t count);
 
     // For a link whose frames arrive each in one burst: a block that comes
     // more than `gap` after the previous one ends any frame still being
-    // assembled (it was cut), and the bytes after its start are searched
-    // again before the block is added. Without it a frame waits for its bytes
-    // however long they take.
+    // assembled (it was cut: the bytes after its start are searched again)
+    // and settles a whole frame held for the frames inside it, before the
+    // block is added. Without it a frame waits for its bytes however long
+    // they take.
     void GiveUpPendingFrameAfter(Services::IClock& clock, Services::Milliseconds gap);
 
     // Bytes ever handed to Process while a strategy was registered.
     uint64_t DataProcessed() const { return dataProcessed_; }
 
 private:
+    enum class Verdict { Stands, Cut, Undecided };
+
     void Scan();
     bool ProcessFramingPacket();
-    // Whether a whole valid frame of any kind starts inside the frame just
-    // loaded (from its resume point up to `end`, where it ended) and runs to
-    // `end` or past it.
-    bool ValidFrameRunsTo(int64_t end) const;
+    // Delivers the whole pending frame unless a frame inside it is still
+    // short of its bytes; at the last chance such a frame is none.
+    bool Settle(bool lastChance);
+    bool Deliver(bool searchInside);
+    Verdict InnerFrameVerdict(bool lastChance);
     void StartSearchAt(uint8_t value);
+    void GiveUpPendingFrame();
     void SearchAgainInsidePendingFrame();
     void GiveUpCutFrames();
     void DropConsumed();
@@ -83,6 +93,9 @@ private:
     IO::MemoryStream rawData;
     // Where the search resumes when the pending frame proves to be noise.
     int64_t resumeAt_ = 0;
+    // The pending frame is loaded and ends at pendingEnd_.
+    bool pendingComplete_ = false;
+    int64_t pendingEnd_ = 0;
     uint64_t dataProcessed_ = 0;
     Services::IClock* clock_ = nullptr;
     Services::Milliseconds byteGap_{0};

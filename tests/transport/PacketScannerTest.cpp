@@ -39,6 +39,11 @@ public:
 
     std::shared_ptr<Stream> RawData() const override { return std::make_shared<MemoryStream>(raw_, false); }
     bool IsCorrupt() const override { return kind_.corruptWhenInvalid && !IsValid; }
+    // A kind that never takes a wrong sum for noise has no check that could hold by chance.
+    Varnok::Communication::Scanning::FrameCheck Check() const override {
+        return kind_.corruptWhenInvalid ? Varnok::Communication::Scanning::FrameCheck::Sum8
+                                        : Varnok::Communication::Scanning::FrameCheck::None;
+    }
     bool Cut() override {
         if (kind_.corruptWhenInvalid) IsValid = false;
         return kind_.corruptWhenInvalid;
@@ -334,6 +339,27 @@ TEST(PacketScannerTest, AFrameThatNeverCompletesIsGivenUpAndItsBytesSearchedAgai
     EXPECT_EQ(h.scanner.DataProcessed(), 8u + 30u * 333u + 4u);
 }
 
+TEST(PacketScannerTest, AFrameLongerThanThePendingSpaceIsGivenUpHoweverItArrives) {
+    // A length of 9000 with every byte there: fed whole or in blocks, the
+    // frame holds MaxPendingFrameSpace bytes before it completes, so it is
+    // given up and the frame inside it is found.
+    const Bytes inner{0x4B, 0x01, 0x00, 0x07, 0x07};
+    Bytes stream{0x4B, 0x28, 0x23};
+    Bytes payload(9000, 0x00);
+    std::copy(inner.begin(), inner.end(), payload.begin() + 100);
+    stream.insert(stream.end(), payload.begin(), payload.end());
+    stream.push_back(0x5A);
+    static_assert(9000 > PacketScanner::MaxPendingFrameSpace);
+    for (const std::size_t block : {stream.size(), std::size_t{333}, std::size_t{8191}}) {
+        SCOPED_TRACE("blocks of " + std::to_string(block));
+        Harness h;
+        h.Register(kShort, {.lengthBytes = 2});
+        for (std::size_t at = 0; at < stream.size(); at += block)
+            h.scanner.Process(std::span<const uint8_t>(stream).subspan(at, std::min(block, stream.size() - at)));
+        EXPECT_EQ(h.seen, (std::vector<Seen>{{inner, true}}));
+    }
+}
+
 TEST(PacketScannerTest, APauseLongerThanTheByteGapEndsTheFrameBeingAssembled) {
     // A length of 0xFF from a cut frame, then a good frame within the gap
     // (taken as the cut frame's bytes), then one after a pause.
@@ -419,6 +445,12 @@ TEST(PacketScannerTest, AFrameThatFailsIsDroppedAndScanningGoesOn) {
     EXPECT_THROW(h.scanner.Process(Bytes{0x99, 0x01, 0x02, 0x02}), Varnok::FormatException);
     h.scanner.Process(Bytes{0x4B, 0x01, 0x03, 0x03});
     EXPECT_EQ(h.seen, (std::vector<Seen>{{{0x4B, 0x01, 0x03, 0x03}, true}}));
+
+    // The rest of the failing block is scanned before the error is raised,
+    // as it would have been in a block of its own.
+    h.seen.clear();
+    EXPECT_THROW(h.scanner.Process(Bytes{0x99, 0x01, 0x02, 0x02, 0x4B, 0x01, 0x04, 0x04}), Varnok::FormatException);
+    EXPECT_EQ(h.seen, (std::vector<Seen>{{{0x4B, 0x01, 0x04, 0x04}, true}}));
 }
 
 }  // namespace

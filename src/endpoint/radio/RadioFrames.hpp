@@ -64,6 +64,7 @@ public:
 
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
     bool IsCorrupt() const override { return !IsValid; }
+    Scanning::FrameCheck Check() const override { return Scanning::FrameCheck::Sum8; }
     bool Cut() override {
         IsValid = false;
         return true;
@@ -102,6 +103,8 @@ public:
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
     // A keep-alive is a real frame even though it never decodes.
     bool IsCorrupt() const override { return !IsValid && !IsKeepAlive; }
+    // The CRC over the decoded telegram; the signal bytes behind it are unchecked.
+    Scanning::FrameCheck Check() const override { return Scanning::FrameCheck::Crc16; }
     bool Cut() override {
         IsValid = false;
         IsKeepAlive = false;

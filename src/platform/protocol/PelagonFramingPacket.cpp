@@ -1,5 +1,8 @@
 #include "platform/protocol/PelagonFramingPacket.hpp"
 
+#include <exception>
+#include <memory>
+
 #include "core/DateTime.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
@@ -88,11 +91,50 @@ bool PelagonFramingPacket::LoadFrom(IO::Stream& stream) {
     return IsValid;
 }
 
+Communication::Scanning::FrameCheck PelagonFramingPacket::Check() const {
+    using Communication::Scanning::FrameCheck;
+    if (!integrity_) return lengthRead_ ? FrameCheck::None : FrameCheck::Crc32;
+    const int32_t size = integrity_->Size();
+    if (size >= 4) return FrameCheck::Crc32;
+    if (size >= 2) return FrameCheck::Crc16;
+    return size >= 1 ? FrameCheck::Sum8 : FrameCheck::None;
+}
+
 bool PelagonFramingPacket::Cut() {
     IsValid = false;
     payloadParametersValid_ = false;
     parameters_.reset();
     return true;
+}
+
+void ScannedPelagonFrame::AddStrategiesTo(Communication::Scanning::PacketScanner& scanner) {
+    for (const uint8_t order : {PelagonFrameCodec::LittleEndianOrder, PelagonFrameCodec::BigEndianOrder}) {
+        scanner.AddFramingStrategy({PelagonFrameCodec::Sync, order}, [order](std::span<const uint8_t> h) {
+            return std::make_shared<ScannedPelagonFrame>(h, *PelagonFrameCodec::StreamFactoryFor(order));
+        });
+    }
+}
+
+bool ScannedPelagonFrame::ReadLength(IO::Stream& stream) {
+    if (failed_) return true;
+    try {
+        return PelagonFramingPacket::ReadLength(stream);
+    } catch (const std::exception&) {
+        failed_ = true;
+        return true;
+    }
+}
+
+bool ScannedPelagonFrame::LoadFrom(IO::Stream& stream) {
+    if (!failed_) {
+        try {
+            return PelagonFramingPacket::LoadFrom(stream);
+        } catch (const std::exception&) {
+            failed_ = true;
+        }
+    }
+    IsValid = false;
+    return false;
 }
 
 }  // namespace Varnok::Pelagon

@@ -13,6 +13,7 @@
 #include "platform/protocol/IntegrityStrategies.hpp"
 #include "platform/protocol/PelagonParameter.hpp"
 #include "transport/FramingPacket.hpp"
+#include "transport/PacketScanner.hpp"
 
 namespace Varnok::Pelagon {
 
@@ -35,6 +36,8 @@ public:
     bool LoadFrom(IO::Stream& stream) override;
     // An invalid frame was likely noise: the scanner looks inside it again.
     bool IsCorrupt() const override { return loaded_ && !IsValid; }
+    // By the integrity value's size; a CRC-32 until the length word is read.
+    Communication::Scanning::FrameCheck Check() const override;
     // A frame cut as noise exposes no parameters either.
     bool Cut() override;
     std::shared_ptr<IO::Stream> RawData() const override { return rawData_; }
@@ -71,6 +74,26 @@ private:
     std::vector<uint8_t> calculatedCRC_;
     bool payloadParametersValid_ = false;
     std::optional<PelagonParameterList> parameters_;
+};
+
+// The frame as the de-framing scanner takes it from a stream: a length word
+// or content that raises an error is only noise that began like a frame, so
+// the frame completes corrupt and the scanner searches again from the byte
+// after its start byte.
+class ScannedPelagonFrame final : public PelagonFramingPacket {
+public:
+    using PelagonFramingPacket::PelagonFramingPacket;
+
+    // Both byte orders' start sequences, each building this frame.
+    static void AddStrategiesTo(Communication::Scanning::PacketScanner& scanner);
+
+    bool ReadLength(IO::Stream& stream) override;
+    bool CheckSize(IO::Stream& stream) override { return failed_ || PelagonFramingPacket::CheckSize(stream); }
+    bool LoadFrom(IO::Stream& stream) override;
+    bool IsCorrupt() const override { return failed_ || PelagonFramingPacket::IsCorrupt(); }
+
+private:
+    bool failed_ = false;
 };
 
 }  // namespace Varnok::Pelagon

@@ -18,44 +18,6 @@
 
 namespace Varnok::Pelagon {
 
-namespace {
-
-// A frame whose length word or content raises an error is only noise that
-// began like a frame: it completes corrupt, so the scanner drops it and
-// searches again from the byte after its start byte.
-class ScannedFrame final : public PelagonFramingPacket {
-public:
-    using PelagonFramingPacket::PelagonFramingPacket;
-
-    bool ReadLength(IO::Stream& stream) override {
-        if (failed_) return true;
-        try {
-            return PelagonFramingPacket::ReadLength(stream);
-        } catch (const std::exception&) {
-            failed_ = true;
-            return true;
-        }
-    }
-    bool CheckSize(IO::Stream& stream) override { return failed_ || PelagonFramingPacket::CheckSize(stream); }
-    bool LoadFrom(IO::Stream& stream) override {
-        if (!failed_) {
-            try {
-                return PelagonFramingPacket::LoadFrom(stream);
-            } catch (const std::exception&) {
-                failed_ = true;
-            }
-        }
-        IsValid = false;
-        return false;
-    }
-    bool IsCorrupt() const override { return failed_ || PelagonFramingPacket::IsCorrupt(); }
-
-private:
-    bool failed_ = false;
-};
-
-}  // namespace
-
 std::string RawFrameText(const BuiltFrame& frame, char separator) {
     return Varnok::Communication::BlockLog::MaskedHex(frame.Bytes, frame.Redacted, separator);
 }
@@ -92,11 +54,7 @@ SerialPacketSession::SerialPacketSession(std::shared_ptr<Communication::IRawComm
 SerialPacketSession::Listening::Listening(std::shared_ptr<Shared> shared, Services::IClock& clock)
     : shared(std::move(shared)),
       scanner([this](const std::shared_ptr<Communication::Scanning::FramingPacket>& f) { OnFrame(*this, f); }) {
-    for (const uint8_t order : {PelagonFrameCodec::LittleEndianOrder, PelagonFrameCodec::BigEndianOrder}) {
-        scanner.AddFramingStrategy({PelagonFrameCodec::Sync, order}, [order](std::span<const uint8_t> h) {
-            return std::make_shared<ScannedFrame>(h, *PelagonFrameCodec::StreamFactoryFor(order));
-        });
-    }
+    ScannedPelagonFrame::AddStrategiesTo(scanner);
     // A header cut short or made of noise must not hold back what comes after a pause.
     scanner.GiveUpPendingFrameAfter(clock, ByteGap);
 }
