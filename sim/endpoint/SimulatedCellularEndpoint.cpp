@@ -162,11 +162,51 @@ std::optional<std::vector<uint8_t>> SimulatedCellularEndpoint::Handle(uint8_t ty
             return out;
         }
         case 0x94: inBootloader_ = false; return std::vector<uint8_t>{0x00};
-        default: {
-            const auto found = registers_.find(type);
-            if (found != registers_.end()) return found->second;
-            return std::vector<uint8_t>{0x00};
-        }
+        case 0x0F:
+            if (!body.empty() && readings_.contains(body[0])) return readings_[body[0]];
+            break;
+        case 0x73:
+            if (body.size() >= 3) {
+                const auto address = static_cast<uint16_t>(body[0] | body[1] << 8);
+                if (!ram_.contains(address)) break;
+                std::vector<uint8_t> out{ram_[address]};
+                if (body[2] == 0x01) out.push_back(ram_[static_cast<uint16_t>(address + 1)]);
+                return out;
+            }
+            break;
+        default: break;
+    }
+    const auto found = registers_.find(type);
+    std::vector<uint8_t> reply = found != registers_.end() ? found->second : std::vector<uint8_t>{0x00};
+    // A write the endpoint takes shows in the read that follows.
+    if (!reply.empty() && reply[0] == 0x00) Apply(type, body);
+    return reply;
+}
+
+void SimulatedCellularEndpoint::Apply(uint8_t type, const std::vector<uint8_t>& body) {
+    switch (type) {
+        // Writes whose body is the reply of the read one type below.
+        case 0x04:
+        case 0x08:
+        case 0x0A:
+        case 0x0D:
+        case 0x1A:
+        case 0x1C:
+        case 0x1E:
+        case 0x20: registers_[static_cast<uint8_t>(type - 1)] = body; break;
+        case 0x10:
+            if (body.size() == 5) readings_[body[0]].assign(body.begin() + 1, body.end());
+            break;
+        case 0x72:
+            if (!body.empty()) history_[body[0]].clear();
+            break;
+        case 0x74:
+            if (body.size() >= 4) {
+                const auto address = static_cast<uint16_t>(body[0] | body[1] << 8);
+                for (std::size_t i = 3; i < body.size(); ++i) ram_[static_cast<uint16_t>(address + i - 3)] = body[i];
+            }
+            break;
+        default: break;
     }
 }
 

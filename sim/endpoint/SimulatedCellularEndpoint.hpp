@@ -4,6 +4,7 @@
 // the extended frames (B4 LL LL 00 type body sum; 4B back) from its own
 // state: registers per type, a serial number whose key it checks, interval
 // history records, and a boot loader that takes blocks and can refuse them.
+// A write it acknowledges with Ok shows in the matching read.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -78,6 +79,7 @@ public:
 
 private:
     std::optional<std::vector<uint8_t>> Handle(uint8_t type, const std::vector<uint8_t>& body);
+    void Apply(uint8_t type, const std::vector<uint8_t>& body);
 
     mutable std::mutex mutex_;
     std::string salt_;
@@ -85,6 +87,9 @@ private:
     std::size_t zeroRun_ = 0;
     std::map<uint8_t, std::vector<uint8_t>> registers_;
     std::map<uint8_t, std::vector<std::vector<uint8_t>>> history_;
+    // Current readings written per unit; a unit never written answers its register.
+    std::map<uint8_t, std::vector<uint8_t>> readings_;
+    std::map<uint16_t, uint8_t> ram_;
     std::map<uint8_t, bool> silent_;
     std::string firmwareVersion_ = "V1.0.0";
     std::string versionAfterUpdate_;

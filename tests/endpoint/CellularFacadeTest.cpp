@@ -189,6 +189,67 @@ TEST_F(CellularFacade, WritesTheRequestBodiesOfTheTable) {
     EXPECT_TRUE(endpoint.RequestsOf(0x04).size() == 1);
 }
 
+// A write the endpoint takes is what the next read of it answers.
+TEST_F(CellularFacade, AWriteTakenShowsInTheReadThatFollows) {
+    struct Case {
+        const char* Name;
+        std::function<SetResponse()> Write;
+        std::function<bool()> ReadShowsIt;
+    };
+    const DateTime when(2021, 3, 4, 5, 6, 7, 0, DateTimeKind::Utc);
+    ProfileTimings profile;
+    profile.TimeSlot = 900;
+    profile.ProfileInterval = 3600;
+    ModemHostConfiguration modemHost;
+    modemHost.HostName = "gw.example";
+    modemHost.HostPort = 4059;
+    const std::vector<Case> cases{
+        {"clock", [&] { return facade->SetCurrentTime(when); }, [&] { return facade->GetCurrentTime() == when; }},
+        {"profile timings", [&] { return facade->SetProfileTimings(profile); },
+         [&] {
+             const auto read = facade->GetProfileTimings();
+             return read.TimeSlot == 900 && read.ProfileInterval == 3600;
+         }},
+        {"modem host", [&] { return facade->SetModemHostConfiguration(modemHost); },
+         [&] {
+             const auto read = facade->GetModemHostConfiguration();
+             return read.HostName == "gw.example" && read.HostPort == 4059;
+         }},
+        {"hardware version", [&] { return facade->SetHardwareVersion("HW-7"); },
+         [&] { return facade->GetHardwareVersion() == "HW-7"; }},
+        {"operating mode", [&] { return facade->SetOperatingMode(OperatingMode::MobileMode); },
+         [&] { return facade->GetOperatingMode() == OperatingMode::MobileMode; }},
+        {"network type", [&] { return facade->SetNetworkType(NetworkType::GPRS); },
+         [&] { return facade->GetNetworkType() == NetworkType::GPRS; }},
+        {"reading of one unit", [&] { return facade->SetCurrentReading(Unit::Second, 123456); },
+         [&] {
+             return facade->GetCurrentReading(Unit::Second) == 123456u && facade->GetCurrentReading(Unit::First) == 0u;
+         }},
+        {"ram word", [&] { return facade->SetRam(0x2040, uint16_t{0xBEEF}); },
+         [&] { return facade->GetRamWord(0x2040) == 0xBEEF && facade->GetRamByte(0x2041) == 0xBE; }},
+        {"interval history", [&] { return facade->ClearIntervalHistory(Unit::Second); },
+         [&] { return facade->GetIntervalHistory(Unit::Second, -1, 0).ToList().empty(); }},
+    };
+    endpoint.SetRegister(0x0F, {0x00, 0x00, 0x00, 0x00});
+    endpoint.SetHistory(1, {Record(60, 7)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(c.Write(), SetResponse::Ok);
+        try {
+            EXPECT_TRUE(c.ReadShowsIt());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+}
+
+TEST_F(CellularFacade, AWriteRefusedLeavesTheReadAsItWas) {
+    endpoint.SetRegister(0x1D, {0x01});
+    endpoint.SetRegister(0x1E, {0xFF});
+    EXPECT_EQ(facade->SetNetworkType(NetworkType::GPRS), SetResponse::CommandFailed);
+    EXPECT_EQ(facade->GetNetworkType(), NetworkType::CDMA);
+}
+
 TEST_F(CellularFacade, ReadsRecordsStatusAndModemProperties) {
     endpoint.SetRegister(0x51, {0x02, 0x50, 0x34, 0x12, 0x00, 0x00, 0x01});
     const auto battery = facade->GetBatteryInfo();
