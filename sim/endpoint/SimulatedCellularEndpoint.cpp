@@ -9,6 +9,8 @@ namespace Varnok::Testing {
 
 namespace {
 
+constexpr std::size_t BatteryRecordSize = 7;
+
 uint8_t Sum(std::span<const uint8_t> bytes) {
     unsigned sum = 0;
     for (const auto b : bytes) sum += b;
@@ -165,6 +167,9 @@ std::optional<std::vector<uint8_t>> SimulatedCellularEndpoint::Handle(uint8_t ty
         case 0x0F:
             if (!body.empty() && readings_.contains(body[0])) return readings_[body[0]];
             break;
+        case 0x15:
+            if (!body.empty() && channels_.contains(body[0])) return channels_[body[0]];
+            break;
         case 0x73:
             if (body.size() >= 3) {
                 const auto address = static_cast<uint16_t>(body[0] | body[1] << 8);
@@ -196,6 +201,26 @@ void SimulatedCellularEndpoint::Apply(uint8_t type, const std::vector<uint8_t>& 
         case 0x20: registers_[static_cast<uint8_t>(type - 1)] = body; break;
         case 0x10:
             if (body.size() == 5) readings_[body[0]].assign(body.begin() + 1, body.end());
+            break;
+        case 0x16:
+            // Only the adaptor byte is written; the channel type stays as it was.
+            if (body.size() == 2) {
+                if (!channels_.contains(body[0])) {
+                    const auto found = registers_.find(0x15);
+                    channels_[body[0]] = found != registers_.end() ? found->second : std::vector<uint8_t>{};
+                }
+                auto& channel = channels_[body[0]];
+                if (channel.size() < 2) channel.resize(2, 0x00);
+                channel[1] = body[1];
+            }
+            break;
+        case 0x52:
+            // The battery type is the first byte of the battery record.
+            if (!body.empty()) {
+                auto& battery = registers_[0x51];
+                if (battery.size() < BatteryRecordSize) battery.resize(BatteryRecordSize, 0x00);
+                battery[0] = body[0];
+            }
             break;
         case 0x72:
             if (!body.empty()) history_[body[0]].clear();

@@ -89,6 +89,8 @@ private:
     std::map<uint8_t, std::vector<std::vector<uint8_t>>> history_;
     // Current readings written per unit; a unit never written answers its register.
     std::map<uint8_t, std::vector<uint8_t>> readings_;
+    // Channel configurations per unit, once one was written.
+    std::map<uint8_t, std::vector<uint8_t>> channels_;
     std::map<uint16_t, uint8_t> ram_;
     std::map<uint8_t, bool> silent_;
     std::string firmwareVersion_ = "V1.0.0";

@@ -227,11 +227,25 @@ TEST_F(CellularFacade, AWriteTakenShowsInTheReadThatFollows) {
          }},
         {"ram word", [&] { return facade->SetRam(0x2040, uint16_t{0xBEEF}); },
          [&] { return facade->GetRamWord(0x2040) == 0xBEEF && facade->GetRamByte(0x2041) == 0xBE; }},
+        {"battery type", [&] { return facade->SetBatteryType(BatteryType::DCell); },
+         [&] {
+             const auto read = facade->GetBatteryInfo();
+             return read.Type == BatteryType::DCell && read.FuelGauge == 80;
+         }},
+        {"adaptor of one unit", [&] { return facade->SetAdaptorType(Unit::Second, 0x05); },
+         [&] {
+             const auto second = facade->GetChannelConfiguration(Unit::Second);
+             const auto first = facade->GetChannelConfiguration(Unit::First);
+             return static_cast<int>(second.AdaptorType) == 0x05 && second.ChannelType == first.ChannelType &&
+                    static_cast<int>(first.AdaptorType) == 0x01;
+         }},
         {"interval history", [&] { return facade->ClearIntervalHistory(Unit::Second); },
          [&] { return facade->GetIntervalHistory(Unit::Second, -1, 0).ToList().empty(); }},
     };
     endpoint.SetRegister(0x0F, {0x00, 0x00, 0x00, 0x00});
     endpoint.SetHistory(1, {Record(60, 7)});
+    endpoint.SetRegister(0x51, {0x01, 0x50, 0x34, 0x12, 0x00, 0x00, 0x00});
+    endpoint.SetRegister(0x15, {0x02, 0x01});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(c.Write(), SetResponse::Ok);
