@@ -14,7 +14,6 @@
 #include "core/Exceptions.hpp"
 #include "core/io/AtomicFile.hpp"
 #include "core/io/FileDescriptor.hpp"
-#include "core/text/Ascii.hpp"
 
 namespace Varnok::Ostrel::Models {
 
@@ -103,33 +102,14 @@ Writer& TheWriter() {
     return writer;
 }
 
-// ".<name>.json.<six letters or digits>", the temporary an earlier version
-// left of a save of <name>.json.
-bool IsEarlierTemporaryName(std::string_view name) {
-    constexpr std::size_t suffix = 7;
-    if (name.size() < suffix + 2 || name.front() != '.' || name[name.size() - suffix] != '.') return false;
-    for (const char c : name.substr(name.size() - suffix + 1)) {
-        if (!Text::Ascii::IsLetterOrDigit(c)) return false;
-    }
-    return name.substr(1, name.size() - suffix - 1).ends_with(".json");
-}
-
-// A save killed between creating its temporary file and renaming it leaves
-// the file behind; nothing else would ever remove it.
+// A save killed while its temporary had a name leaves it behind; nothing
+// else would ever remove it. Only that shape goes: no caller names a file so,
+// where any other name may be someone else's file.
 void RemoveStaleTemporaries(const fs::path& folder) {
     try {
         IO::RemoveStaleTemporaries(folder);
     } catch (const IOException&) {
         // An unreadable folder fails the first save, which says why.
-    }
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->symlink_status(typeError).type() != fs::file_type::regular || typeError) continue;
-        if (IsEarlierTemporaryName(it->path().filename().string())) {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
-        }
     }
 }
 

@@ -217,9 +217,10 @@ TEST_F(SettingsServiceTest, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
         WriteFile(name, "{");
     }
     Models::SettingsStore::Configure(folder);
-    EXPECT_EQ(Files(),
-              (std::vector<std::string>{".hidden", ".notes.ostrel-AAAAAA", ".settings.json.a1B2c",
-                                        ".settings.json.keep", ".~ostrel-a1B2c3d4E5f", "settings.json.a1B2c3"}));
+    // Only the host's own temporary goes: its saves make no ".<name>.json.<six>".
+    EXPECT_EQ(Files(), (std::vector<std::string>{".hidden", ".notes.ostrel-AAAAAA", ".other.json.ZZZZZZ",
+                                                 ".settings.json.a1B2c", ".settings.json.a1B2c3", ".settings.json.keep",
+                                                 ".~ostrel-a1B2c3d4E5f", "settings.json.a1B2c3"}));
 }
 
 TEST_F(SettingsServiceTest, PortOverrideAndDownloadFolder) {

@@ -141,7 +141,9 @@ TEST_F(SettingsStoreTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
 
 // Only what a killed save leaves is removed at start, whatever the process
 // locale: in a Latin-1 locale <cctype> takes "\xE9" for a letter, and a file
-// of the user's with it in the place of the random letters would go too.
+// of the user's with it in the place of the random letters would go too. A
+// dot name with six letters or digits after ".json." is anyone's to make,
+// and the host's saves make none.
 TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
     std::string before = std::setlocale(LC_CTYPE, nullptr);
     const char* latin1 = nullptr;
@@ -151,16 +153,16 @@ TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
             break;
         }
     }
-    const std::vector<std::string> stale{".settings.json.a1B2c3", ".~ostrel-a1B2c3d4E5f6"};
+    const std::vector<std::string> stale{".~ostrel-a1B2c3d4E5f6"};
     // A name a caller could give is never taken for a temporary.
-    const std::vector<std::string> kept{
-        ".settings.json.a1\xE9"
-        "2c3",
-        ".settings.json.ab",
-        ".notes.txt.a1B2c3",
-        "settings.json",
-        ".settings.json.ostrel-a1B2c3",
-        ".~ostrel-a1B2c3d4E5\xE9"};
+    const std::vector<std::string> kept{".settings.json.AbC123",
+                                        ".settings.json.a1\xE9"
+                                        "2c3",
+                                        ".settings.json.ab",
+                                        ".notes.txt.a1B2c3",
+                                        "settings.json",
+                                        ".settings.json.ostrel-a1B2c3",
+                                        ".~ostrel-a1B2c3d4E5\xE9"};
     for (const auto& name : stale) std::ofstream(folder / name) << "half";
     for (const auto& name : kept) std::ofstream(folder / name) << "kept";
     SettingsStore::Configure(folder);
