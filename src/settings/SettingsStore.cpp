@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.hpp"
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -164,15 +165,23 @@ void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text)
 }
 
 fs::path SettingsStore::KeepAside(const fs::path& path) {
-    for (int i = 1;; ++i) {
-        fs::path aside = path;
-        aside += i == 1 ? std::string(".unreadable") : fmt::format(".unreadable.{}", i);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(aside, ec))) continue;
-        fs::rename(path, aside, ec);
-        if (ec) IO::ThrowFailure("keep aside", path, ec.value());
-        return aside;
+    const IO::FileDescriptor folder = IO::OpenFolder(path.parent_path());
+    const std::string name = path.filename().native();
+    // A name is taken only where it is free, so another host keeping its own
+    // file aside meanwhile never has it replaced.
+    for (int i = 1; i <= MostKeptAside; ++i) {
+        const std::string suffix = i == 1 ? std::string(".unreadable") : fmt::format(".unreadable.{}", i);
+        const std::string asideName = name + suffix;
+        if (IO::RenameWithoutReplacing(folder.Get(), name.c_str(), asideName.c_str()) == 0) {
+            fs::path aside = path;
+            aside += suffix;
+            return aside;
+        }
+        if (errno != EEXIST) IO::ThrowFailure("keep aside", path, errno);
     }
+    throw IOException(fmt::format("Unable to keep '{}' aside: '{}' to '{}' are all taken.", IO::Shown(path),
+                                  IO::Shown(name + ".unreadable"),
+                                  IO::Shown(fmt::format("{}.unreadable.{}", name, MostKeptAside))));
 }
 
 }  // namespace Varnok::Ostrel::Models

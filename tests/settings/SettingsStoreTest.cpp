@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Exceptions.hpp"
 #include "settings/SettingsStore.hpp"
 
 using Varnok::Ostrel::Models::SettingsStore;
@@ -173,6 +174,35 @@ TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
     if (latin1 == nullptr) GTEST_SKIP() << "no Latin-1 locale here: only the C locale was tried";
+}
+
+// A file kept aside goes to the first free name and never takes the place of
+// a file there; with every name taken it stays where it is.
+TEST_F(SettingsStoreTest, AFileKeptAsideTakesAFreeNameOrStaysWhereItIs) {
+    const fs::path path = folder / "settings.json";
+    std::ofstream(path) << "second";
+    std::ofstream(folder / "settings.json.unreadable") << "first";
+    std::ofstream(folder / "settings.json.unreadable.1") << "other";
+    EXPECT_EQ(SettingsStore::KeepAside(path), folder / "settings.json.unreadable.2");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable"), "first");
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable.1"), "other");
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable.2"), "second");
+
+    for (int i = 3; i <= SettingsStore::MostKeptAside; ++i)
+        std::ofstream(folder / ("settings.json.unreadable." + std::to_string(i))) << i;
+    std::ofstream(path) << "last";
+    try {
+        SettingsStore::KeepAside(path);
+        ADD_FAILURE() << "kept aside past every name";
+    } catch (const Varnok::IOException& e) {
+        EXPECT_NE(std::string(e.what()).find("are all taken"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(path), "last");
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable.2"), "second");
+    for (int i = 3; i <= SettingsStore::MostKeptAside; ++i)
+        EXPECT_EQ(ReadAll(folder / ("settings.json.unreadable." + std::to_string(i))), std::to_string(i));
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(SettingsStore::MostKeptAside) + 2);
 }
 
 }  // namespace
