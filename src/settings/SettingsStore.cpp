@@ -1,5 +1,6 @@
 #include "settings/SettingsStore.hpp"
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -14,7 +15,6 @@
 #include "core/Exceptions.hpp"
 #include "core/io/AtomicFile.hpp"
 #include "core/io/FileDescriptor.hpp"
-#include "core/text/Ascii.hpp"
 
 namespace Varnok::Ostrel::Models {
 
@@ -103,33 +103,14 @@ Writer& TheWriter() {
     return writer;
 }
 
-// ".<name>.json.<six letters or digits>", the temporary an earlier version
-// left of a save of <name>.json.
-bool IsEarlierTemporaryName(std::string_view name) {
-    constexpr std::size_t suffix = 7;
-    if (name.size() < suffix + 2 || name.front() != '.' || name[name.size() - suffix] != '.') return false;
-    for (const char c : name.substr(name.size() - suffix + 1)) {
-        if (!Text::Ascii::IsLetterOrDigit(c)) return false;
-    }
-    return name.substr(1, name.size() - suffix - 1).ends_with(".json");
-}
-
-// A save killed between creating its temporary file and renaming it leaves
-// the file behind; nothing else would ever remove it.
+// A save killed while its temporary had a name leaves it behind; nothing
+// else would ever remove it. Only that shape goes: no caller names a file so,
+// where any other name may be someone else's file.
 void RemoveStaleTemporaries(const fs::path& folder) {
     try {
         IO::RemoveStaleTemporaries(folder);
     } catch (const IOException&) {
         // An unreadable folder fails the first save, which says why.
-    }
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code typeError;
-        if (it->symlink_status(typeError).type() != fs::file_type::regular || typeError) continue;
-        if (IsEarlierTemporaryName(it->path().filename().string())) {
-            std::error_code removeError;
-            fs::remove(it->path(), removeError);
-        }
     }
 }
 
@@ -184,15 +165,23 @@ void SettingsStore::WriteAtomically(const fs::path& path, std::string_view text)
 }
 
 fs::path SettingsStore::KeepAside(const fs::path& path) {
-    for (int i = 1;; ++i) {
-        fs::path aside = path;
-        aside += i == 1 ? std::string(".unreadable") : fmt::format(".unreadable.{}", i);
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(aside, ec))) continue;
-        fs::rename(path, aside, ec);
-        if (ec) IO::ThrowFailure("keep aside", path, ec.value());
-        return aside;
+    const IO::FileDescriptor folder = IO::OpenFolder(path.parent_path());
+    const std::string name = path.filename().native();
+    // A name is taken only where it is free, so another host keeping its own
+    // file aside meanwhile never has it replaced.
+    for (int i = 1; i <= MostKeptAside; ++i) {
+        const std::string suffix = i == 1 ? std::string(".unreadable") : fmt::format(".unreadable.{}", i);
+        const std::string asideName = name + suffix;
+        if (IO::RenameWithoutReplacing(folder.Get(), name.c_str(), asideName.c_str()) == 0) {
+            fs::path aside = path;
+            aside += suffix;
+            return aside;
+        }
+        if (errno != EEXIST) IO::ThrowFailure("keep aside", path, errno);
     }
+    throw IOException(fmt::format("Unable to keep '{}' aside: '{}' to '{}' are all taken.", IO::Shown(path),
+                                  IO::Shown(name + ".unreadable"),
+                                  IO::Shown(fmt::format("{}.unreadable.{}", name, MostKeptAside))));
 }
 
 }  // namespace Varnok::Ostrel::Models

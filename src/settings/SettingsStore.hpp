@@ -35,8 +35,10 @@ public:
     // thread, keeping the file's permissions; fails with IOException, also
     // when the file is read-only. The temporary file is removed on failure.
     static void WriteAtomically(const std::filesystem::path& path, std::string_view text);
-    // Moves an unusable file out of the way under a new name beside it and
-    // returns that name.
+    // Moves an unusable file out of the way under a new name beside it
+    // ("<name>.unreadable", then ".2" up to MostKeptAside), never in the place
+    // of a file, and returns that name; IOException when every one is taken.
+    static constexpr int MostKeptAside = 100;
     static std::filesystem::path KeepAside(const std::filesystem::path& path);
 };
 

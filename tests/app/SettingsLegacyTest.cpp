@@ -90,6 +90,23 @@ TEST_F(SettingsLegacyTest, AFileThatCannotBeUsedIsKeptAsideBeforeTheDefaultsRepl
     EXPECT_FALSE(diagnostics.empty());
 }
 
+// With nowhere to keep it, the file stays as it is under the defaults.
+TEST_F(SettingsLegacyTest, AFileThatCannotBeKeptAsideIsNotReplaced) {
+    WriteFile("settings.json.unreadable", "first");
+    for (int i = 2; i <= Models::SettingsStore::MostKeptAside; ++i)
+        WriteFile("settings.json.unreadable." + std::to_string(i), std::to_string(i));
+    WriteFile("settings.json", "{not json");
+    EXPECT_EQ(Keys(), DefaultKeysAndVersion);
+    Models::SettingsStore::Flush();
+    EXPECT_EQ(ReadFile("settings.json"), "{not json");
+    EXPECT_EQ(ReadFile("settings.json.unreadable"), "first");
+    EXPECT_EQ(ReadFile("settings.json.unreadable.2"), "2");
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(Models::SettingsStore::MostKeptAside) + 1);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_NE(diagnostics.back().find("are all taken"), std::string::npos) << diagnostics.back();
+}
+
 // Not read through a link of that name to a file anywhere else.
 TEST_F(SettingsLegacyTest, ALinkedFileIsNotReadButKeptAside) {
     WriteFile("elsewhere.json", R"({"comport":"/dev/elsewhere"})");

@@ -91,6 +91,23 @@ TEST_F(SettingsServiceTest, AnUnusableFileIsKeptAsideNotOverwritten) {
     EXPECT_NE(diagnostics[0].find("kept as"), std::string::npos);
 }
 
+// With nowhere to keep it, the file stays as it is under the defaults.
+TEST_F(SettingsServiceTest, AnUnusableFileThatCannotBeKeptAsideIsNotReplaced) {
+    WriteFile("settings.json.unreadable", "first");
+    for (int i = 2; i <= Models::SettingsStore::MostKeptAside; ++i)
+        WriteFile("settings.json.unreadable." + std::to_string(i), std::to_string(i));
+    WriteFile("settings.json", "null");
+    Settings::Refresh();
+    EXPECT_TRUE(Call(&Modules::SettingsModule::GetSettings)["comport"].is_null());
+    Models::SettingsStore::Flush();
+    EXPECT_EQ(ReadFile("settings.json"), "null");
+    EXPECT_EQ(ReadFile("settings.json.unreadable"), "first");
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(Models::SettingsStore::MostKeptAside) + 1);
+    std::lock_guard lock(mutex);
+    ASSERT_FALSE(diagnostics.empty());
+    EXPECT_NE(diagnostics[0].find("are all taken"), std::string::npos) << diagnostics[0];
+}
+
 // The local folder's settings are read from its own file, not through a
 // link of that name to a file anywhere else.
 TEST_F(SettingsServiceTest, ALinkedFileIsNotReadButKeptAside) {
@@ -217,9 +234,10 @@ TEST_F(SettingsServiceTest, TemporaryFilesOfKilledSavesAreRemovedAtStart) {
         WriteFile(name, "{");
     }
     Models::SettingsStore::Configure(folder);
-    EXPECT_EQ(Files(),
-              (std::vector<std::string>{".hidden", ".notes.ostrel-AAAAAA", ".settings.json.a1B2c",
-                                        ".settings.json.keep", ".~ostrel-a1B2c3d4E5f", "settings.json.a1B2c3"}));
+    // Only the host's own temporary goes: its saves make no ".<name>.json.<six>".
+    EXPECT_EQ(Files(), (std::vector<std::string>{".hidden", ".notes.ostrel-AAAAAA", ".other.json.ZZZZZZ",
+                                                 ".settings.json.a1B2c", ".settings.json.a1B2c3", ".settings.json.keep",
+                                                 ".~ostrel-a1B2c3d4E5f", "settings.json.a1B2c3"}));
 }
 
 TEST_F(SettingsServiceTest, PortOverrideAndDownloadFolder) {

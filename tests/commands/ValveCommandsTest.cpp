@@ -232,11 +232,12 @@ TEST_F(ValveCommands, ACancelEndsThePelagonWaitOrPollsWithinASecond) {
 
 // A valve that stops answering once it has its order: the cancel reaches the
 // poll's reads, not only the pause between polls, which a silent valve would
-// hold for many seconds.
+// hold for many seconds. A re-home cancelled before the valve stands open is
+// no success, though an earlier poll brought a sound status word.
 TEST_F(ValveCommands, ACancelReachesThePollOfAValveThatStoppedAnswering) {
     constexpr Services::Milliseconds CancelInto{500};
     std::unique_ptr<Services::ITimer> timer;
-    std::optional<IrValveMovementCommand> command;
+    std::unique_ptr<IrCommand<ValveActionResponse>> command;
     std::optional<Services::Milliseconds> cancelledAt;
     // Cancels once the poll that gets no answer has been reading for a while.
     const auto cancelAfter = [&](Services::Milliseconds due) {
@@ -248,6 +249,16 @@ TEST_F(ValveCommands, ACancelReachesThePollOfAValveThatStoppedAnswering) {
     struct Case {
         const char* name;
         std::function<void()> serve;
+        bool Rehome = false;
+    };
+    const auto silentFromTheSecondZelPoll = [&](uint8_t position) {
+        SimulatedZelValve::Settings valveSettings;
+        valveSettings.Position = position;
+        valveSettings.PollsToArrive = std::nullopt;
+        valveSettings.PollsAnswered = 1;
+        ServeZelValve(valveSettings).OnPoll([&](int poll) {
+            if (poll == 1) cancelAfter(ZelValve::PollPause);
+        });
     };
     const Case cases[] = {
         {"newer platform, silent from the first poll",
@@ -261,22 +272,19 @@ TEST_F(ValveCommands, ACancelReachesThePollOfAValveThatStoppedAnswering) {
                  if (poll == 0) cancelAfter(PelagonValve::BaseWait + PelagonValve::PollPause);
              });
          }},
-        {"Zel edition, silent from the second poll",
-         [&] {
-             SimulatedZelValve::Settings valveSettings;
-             valveSettings.PollsToArrive = std::nullopt;
-             valveSettings.PollsAnswered = 1;
-             ServeZelValve(valveSettings).OnPoll([&](int poll) {
-                 if (poll == 1) cancelAfter(ZelValve::PollPause);
-             });
-         }},
+        {"Zel edition, silent from the second poll", [&] { silentFromTheSecondZelPoll(100); }},
+        {"Zel re-home, silent from the second poll", [&] { silentFromTheSecondZelPoll(40); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Restart();
         cancelledAt.reset();
         c.serve();
-        command.emplace([this] { return LoggedChannel(); }, Valve::Positions::Restricted, ValveEnvironment());
+        if (c.Rehome)
+            command = std::make_unique<IrValveHomingCommand>([this] { return LoggedChannel(); }, ValveEnvironment());
+        else
+            command = std::make_unique<IrValveMovementCommand>([this] { return LoggedChannel(); },
+                                                               Valve::Positions::Restricted, ValveEnvironment());
         const auto response = command->Execute();
         ExpectError(response, {"DI-108", "Valve movement failed"});
         ASSERT_TRUE(cancelledAt.has_value());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/Exceptions.hpp"
 #include "settings/SettingsStore.hpp"
 
 using Varnok::Ostrel::Models::SettingsStore;
@@ -141,7 +142,9 @@ TEST_F(SettingsStoreTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
 
 // Only what a killed save leaves is removed at start, whatever the process
 // locale: in a Latin-1 locale <cctype> takes "\xE9" for a letter, and a file
-// of the user's with it in the place of the random letters would go too.
+// of the user's with it in the place of the random letters would go too. A
+// dot name with six letters or digits after ".json." is anyone's to make,
+// and the host's saves make none.
 TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
     std::string before = std::setlocale(LC_CTYPE, nullptr);
     const char* latin1 = nullptr;
@@ -151,16 +154,16 @@ TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
             break;
         }
     }
-    const std::vector<std::string> stale{".settings.json.a1B2c3", ".~ostrel-a1B2c3d4E5f6"};
+    const std::vector<std::string> stale{".~ostrel-a1B2c3d4E5f6"};
     // A name a caller could give is never taken for a temporary.
-    const std::vector<std::string> kept{
-        ".settings.json.a1\xE9"
-        "2c3",
-        ".settings.json.ab",
-        ".notes.txt.a1B2c3",
-        "settings.json",
-        ".settings.json.ostrel-a1B2c3",
-        ".~ostrel-a1B2c3d4E5\xE9"};
+    const std::vector<std::string> kept{".settings.json.AbC123",
+                                        ".settings.json.a1\xE9"
+                                        "2c3",
+                                        ".settings.json.ab",
+                                        ".notes.txt.a1B2c3",
+                                        "settings.json",
+                                        ".settings.json.ostrel-a1B2c3",
+                                        ".~ostrel-a1B2c3d4E5\xE9"};
     for (const auto& name : stale) std::ofstream(folder / name) << "half";
     for (const auto& name : kept) std::ofstream(folder / name) << "kept";
     SettingsStore::Configure(folder);
@@ -171,6 +174,35 @@ TEST_F(SettingsStoreTest, OnlyTheTemporariesOfSavesGoAtStartInAnyLocale) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files, expected);
     if (latin1 == nullptr) GTEST_SKIP() << "no Latin-1 locale here: only the C locale was tried";
+}
+
+// A file kept aside goes to the first free name and never takes the place of
+// a file there; with every name taken it stays where it is.
+TEST_F(SettingsStoreTest, AFileKeptAsideTakesAFreeNameOrStaysWhereItIs) {
+    const fs::path path = folder / "settings.json";
+    std::ofstream(path) << "second";
+    std::ofstream(folder / "settings.json.unreadable") << "first";
+    std::ofstream(folder / "settings.json.unreadable.1") << "other";
+    EXPECT_EQ(SettingsStore::KeepAside(path), folder / "settings.json.unreadable.2");
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable"), "first");
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable.1"), "other");
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable.2"), "second");
+
+    for (int i = 3; i <= SettingsStore::MostKeptAside; ++i)
+        std::ofstream(folder / ("settings.json.unreadable." + std::to_string(i))) << i;
+    std::ofstream(path) << "last";
+    try {
+        SettingsStore::KeepAside(path);
+        ADD_FAILURE() << "kept aside past every name";
+    } catch (const Varnok::IOException& e) {
+        EXPECT_NE(std::string(e.what()).find("are all taken"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(path), "last");
+    EXPECT_EQ(ReadAll(folder / "settings.json.unreadable.2"), "second");
+    for (int i = 3; i <= SettingsStore::MostKeptAside; ++i)
+        EXPECT_EQ(ReadAll(folder / ("settings.json.unreadable." + std::to_string(i))), std::to_string(i));
+    EXPECT_EQ(Files().size(), static_cast<std::size_t>(SettingsStore::MostKeptAside) + 2);
 }
 
 }  // namespace

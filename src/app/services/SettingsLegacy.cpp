@@ -272,7 +272,10 @@ void SettingsLegacy::LoadSettingsFromFile(SettingsMap& settings) {
             try {
                 Models::SettingsStore::KeepAside(path);
             } catch (const std::exception& aside) {
+                // Rather keep the only copy than replace it with the defaults.
                 Models::SettingsStore::Report(aside.what());
+                LoadSettingsFromJson(defaultSettings(), settings);
+                return;
             }
         }
         LoadDefaultSettings(settings);

@@ -22,9 +22,10 @@ protected:
     // A site without its re-home code fails naming the setting before anything is sent.
     void ProcessPelagonDevice(Pelagon::IPacketSession& session, uint32_t productCode,
                               ViewModel::ValveActionResponse& response) override;
-    // Polls for up to a minute, whatever a cancel says; success unless the
-    // valve reports a movement error, or no poll was answered at all (then
-    // the last poll's failure, as a silent valve's).
+    // Polls for up to a minute or until a cancel; success unless the valve
+    // reports a movement error, a cancel came before it stood open, or no
+    // poll was answered at all (then the last poll's failure, as a silent
+    // valve's).
     void ProcessZelDevice(ZelComms& zel, const ZelFirmwareVersion& firmwareVersion,
                           ViewModel::ValveActionResponse& response) override;
 };

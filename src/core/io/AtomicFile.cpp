@@ -230,16 +230,9 @@ bool TemporaryFile::PlaceWithoutReplacing(const fs::path& target) {
             Placed();
             return true;
         }
-        if (::renameat2(folder_.Get(), name_.c_str(), folder_.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+        if (RenameWithoutReplacing(folder_.Get(), name_.c_str(), name.c_str()) != 0) {
             if (errno == EEXIST) return false;
-            if (errno != EINVAL && errno != ENOSYS) ThrowFailure("create", shown, errno);
-            // A file system that cannot rename without replacing: a hard
-            // link, which never replaces either.
-            if (::linkat(folder_.Get(), name_.c_str(), folder_.Get(), name.c_str(), 0) != 0) {
-                if (errno == EEXIST) return false;
-                ThrowFailure("create", shown, errno);
-            }
-            ::unlinkat(folder_.Get(), name_.c_str(), 0);
+            ThrowFailure("create", shown, errno);
         }
         name_ = name;
         path_ = shown;

@@ -114,6 +114,12 @@ FileDescriptor OpenFolderBeneath(int folder, const std::filesystem::path& relati
 FileDescriptor CreateNewIn(int folder, const std::string& name, int flags, const std::filesystem::path& shown,
                            mode_t mode = 0644);
 
+// Renames the entry `from` of the open folder `folder` to `to` only while no
+// entry has that name (a link, even a dangling one, counts as one); on a file
+// system that cannot, by a hard link and the removal of the old name, which
+// never replaces either. 0, or -1 with errno set (EEXIST: the name is taken).
+int RenameWithoutReplacing(int folder, const char* from, const char* to);
+
 // Makes the folder's entries (a file created or renamed there) durable.
 void SyncFolder(const std::filesystem::path& folder);
 void SyncFolder(int folder, const std::filesystem::path& shown);
