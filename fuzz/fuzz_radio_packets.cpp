@@ -14,17 +14,8 @@
 
 namespace {
 
-// The link's five start sequences, in its order.
 void RadioStrategies(Varnok::Communication::Scanning::PacketScanner& scanner) {
-    using namespace Varnok::Communication::Teskar;
-    auto zel = [](std::span<const uint8_t> h) { return std::make_shared<Zel::RF::ZelFramingPacket>(h); };
-    auto vor = [](std::span<const uint8_t> h) { return std::make_shared<Vor::RF::VorFramingPacket>(h); };
-    scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
-    scanner.AddFramingStrategy({0xD3, 0x91, 0xD3, 0x91}, zel);
-    scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
-    scanner.AddFramingStrategy({0x54, 0x3D}, vor);
-    scanner.AddFramingStrategy({0x4B},
-                               [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
+    Varnok::Communication::Teskar::AddRadioStrategiesTo(scanner);
 }
 
 }  // namespace

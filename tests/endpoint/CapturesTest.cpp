@@ -339,13 +339,7 @@ Answer DecodeRadio(Span bytes) {
             frame["Packets"] = std::move(packets);
             frames.push_back(std::move(frame));
         });
-    auto zel = [](Span h) { return std::make_shared<ZelFramingPacket>(h); };
-    auto vor = [](Span h) { return std::make_shared<VorFramingPacket>(h); };
-    scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
-    scanner.AddFramingStrategy({0xD3, 0x91, 0xD3, 0x91}, zel);
-    scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
-    scanner.AddFramingStrategy({0x54, 0x3D}, vor);
-    scanner.AddFramingStrategy({0x4B}, [](Span h) { return std::make_shared<KeepAliveFramingPacket>(h); });
+    AddRadioStrategiesTo(scanner);
     scanner.Process(bytes);
     return Json{{"Frames", std::move(frames)}};
 }

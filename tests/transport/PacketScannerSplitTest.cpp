@@ -23,7 +23,7 @@ namespace {
 using namespace Varnok;
 using Communication::Scanning::FramingPacket;
 using Communication::Scanning::PacketScanner;
-using Communication::Teskar::KeepAliveFramingPacket;
+using Communication::Teskar::AddRadioStrategiesTo;
 using Communication::Teskar::RadioByteGap;
 using Communication::Teskar::Vor::RF::VorFramingPacket;
 using Communication::Teskar::Zel::RF::ZelFramingPacket;
@@ -59,17 +59,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-// The radio link's five start sequences, in its order.
-void Radio(PacketScanner& scanner) {
-    auto zel = [](std::span<const uint8_t> h) { return std::make_shared<ZelFramingPacket>(h); };
-    auto vor = [](std::span<const uint8_t> h) { return std::make_shared<VorFramingPacket>(h); };
-    scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
-    scanner.AddFramingStrategy({0xD3, 0x91, 0xD3, 0x91}, zel);
-    scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
-    scanner.AddFramingStrategy({0x54, 0x3D}, vor);
-    scanner.AddFramingStrategy({0x4B},
-                               [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
-}
+void Radio(PacketScanner& scanner) { AddRadioStrategiesTo(scanner); }
 
 void Pelagon(PacketScanner& scanner) { Pelagon::ScannedPelagonFrame::AddStrategiesTo(scanner); }
 

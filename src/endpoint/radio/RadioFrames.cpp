@@ -223,4 +223,15 @@ bool VorFramingPacket::LoadFrom(IO::Stream& stream) {
 
 }  // namespace Vor::RF
 
+void AddRadioStrategiesTo(Scanning::PacketScanner& scanner) {
+    auto zel = [](std::span<const uint8_t> h) { return std::make_shared<Zel::RF::ZelFramingPacket>(h); };
+    auto vor = [](std::span<const uint8_t> h) { return std::make_shared<Vor::RF::VorFramingPacket>(h); };
+    scanner.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
+    scanner.AddFramingStrategy({0xD3, 0x91, 0xD3, 0x91}, zel);
+    scanner.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
+    scanner.AddFramingStrategy({0x54, 0x3D}, vor);
+    scanner.AddFramingStrategy({0x4B},
+                               [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
+}
+
 }  // namespace Varnok::Communication::Teskar

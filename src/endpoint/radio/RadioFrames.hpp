@@ -11,6 +11,7 @@
 #include "core/io/MemoryStream.hpp"
 #include "core/services/Clock.hpp"
 #include "transport/FramingPacket.hpp"
+#include "transport/PacketScanner.hpp"
 
 namespace Varnok::Communication::Teskar {
 
@@ -134,5 +135,9 @@ private:
 };
 
 }  // namespace Vor::RF
+
+// The transceiver's five start sequences (two Zel, two Vor, the keep-alive),
+// in the order the link registers them: whoever scans its line scans as the link does.
+void AddRadioStrategiesTo(Scanning::PacketScanner& scanner);
 
 }  // namespace Varnok::Communication::Teskar

@@ -27,14 +27,7 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
         }
         delete channel;
     });
-    auto zel = [](std::span<const uint8_t> h) { return std::make_shared<ZelFramingPacket>(h); };
-    auto vor = [](std::span<const uint8_t> h) { return std::make_shared<VorFramingPacket>(h); };
-    scanner_.AddFramingStrategy({0xEC, 0x62, 0xEC, 0x62}, zel);
-    scanner_.AddFramingStrategy({0xD3, 0x91, 0xD3, 0x91}, zel);
-    scanner_.AddFramingStrategy({0x80, 0x54, 0x3D}, vor);
-    scanner_.AddFramingStrategy({0x54, 0x3D}, vor);
-    scanner_.AddFramingStrategy({0x4B},
-                                [](std::span<const uint8_t> h) { return std::make_shared<KeepAliveFramingPacket>(h); });
+    AddRadioStrategiesTo(scanner_);
     // A header cut short must not hold back what the transceiver sends after a pause.
     scanner_.GiveUpPendingFrameAfter(clock_, RadioByteGap);
     // The channel may outlive the protocol (a writer in flight holds it) and
