@@ -124,4 +124,45 @@ TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
     radio.Detach();
 }
 
+// A frame the scanner holds back (a stronger check's start inside it runs past
+// its end, or a header cut short swallows it) comes through once the line has
+// been quiet for the byte gap, with no byte after it.
+TEST(RadioOverPty, AHeldFrameIsHeardAfterTheByteGapWithNothingAfterIt) {
+    const std::vector<uint8_t> startInside{1, 2, 3, 0x54, 0x3D};
+    const auto genuine = SimulatedTransceiver::ZelFrame(77, 0x1B, startInside);
+    auto behindNoise = std::vector<uint8_t>{0xEC, 0x62, 0xEC, 0x62, 0xFF};
+    const auto plain = SimulatedTransceiver::ZelFrame(77, 0x1B, std::vector<uint8_t>{1, 2, 3});
+    behindNoise.insert(behindNoise.end(), plain.begin(), plain.end());
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{"a start of a stronger check in the payload", genuine}, {"behind a noise header", behindNoise}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pty pty;
+        ManualClock clock;
+        // The port's wait for the pause passes on the clock once the line has been quiet for this long.
+        clock.SetRealGrace(50);
+        auto port = std::make_shared<SerialPort>(pty.SlaveName(), 115200, Parity::None, 8, StopBits::One, clock);
+        auto protocol = std::make_shared<TransceiverProtocol>(
+            std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
+        std::mutex mutex;
+        std::condition_variable heard;
+        int frames = 0;
+        protocol->RegisterCallback([&](const PacketPtr& p) {
+            if (p->Source != 77 || p->MessageType != 0x1B) return;
+            std::lock_guard lock(mutex);
+            ++frames;
+            heard.notify_all();
+        });
+        pty.Write(c.bytes);
+        {
+            std::unique_lock lock(mutex);
+            EXPECT_TRUE(heard.wait_for(lock, std::chrono::seconds(20), [&] { return frames > 0; }));
+            EXPECT_EQ(frames, 1);
+        }
+        protocol->Dispose();
+    }
+}
+
 }  // namespace

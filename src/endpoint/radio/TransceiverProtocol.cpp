@@ -33,15 +33,18 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
     // The channel may outlive the protocol (a writer in flight holds it) and
     // run a handler it copied before the removal: both reach it through the gate.
     gate_ = std::make_shared<Varnok::Gate>();
-    dataToken_ =
-        communications_->AddDataReceived([gate = gate_, this](IRawCommunications&, const DataReceivedEventArgs& e) {
+    // The empty block a quiet line raises after the gap lets the scanner give
+    // up or deliver what it holds without waiting for the next byte.
+    dataToken_ = communications_->AddDataReceivedWithPauses(
+        [gate = gate_, this](IRawCommunications&, const DataReceivedEventArgs& e) {
             gate->Use([&] {
                 // A callback may let go of the link's last owner; the scanner,
                 // the lock and the callback list stay until the delivery returns.
                 const auto held = weak_from_this().lock();
                 OnDataReceived(e.Value);
             });
-        });
+        },
+        RadioByteGap);
     keepAliveTimer_ =
         clock_.StartTimer(Services::Milliseconds(KeepAlivePeriod), Services::Milliseconds(KeepAlivePeriod),
                           [gate = gate_, this] { gate->Use([&] { SendKeepAlive(); }); });
