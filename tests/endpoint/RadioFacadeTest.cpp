@@ -25,8 +25,7 @@ struct RadioFacade : ::testing::Test {
     RadioFacade() {
         auto end = std::make_unique<CrossOverRawCommunications>();
         auto& far = end->CrossCommunications();
-        facade =
-            std::make_unique<TeskarZelRFCommunications>(std::make_shared<TransceiverProtocol>(std::move(end), clock));
+        facade = std::make_unique<TeskarZelRFCommunications>(TransceiverProtocol::Create(std::move(end), clock));
         radio = std::make_unique<SimulatedTransceiver>(far);
         radio->SetResponder([](const SimulatedTransceiver::TCommand& c) { return Answer(c); });
     }

@@ -44,7 +44,7 @@ struct Link : ::testing::Test {
         auto end = std::make_unique<CrossOverRawCommunications>();
         host = end.get();
         auto& far = end->CrossCommunications();
-        protocol = std::make_shared<TransceiverProtocol>(std::move(end), clock);
+        protocol = TransceiverProtocol::Create(std::move(end), clock);
         radio = std::make_unique<SimulatedTransceiver>(far);
     }
     ~Link() override {
@@ -449,7 +449,7 @@ TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
     // may after a command in the host, whose clock lives as long as the process.
     static ClockWithoutTimers clock;
     auto shared = std::make_shared<GatedChannel::Shared>();
-    auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    auto protocol = TransceiverProtocol::Create(std::make_unique<GatedChannel>(shared), clock);
     EXPECT_FALSE(RetryingChannelSetupCommand(*protocol).SetupChannelsInternal());
     std::unique_lock lock(shared->mutex);
     ASSERT_TRUE(shared->signal.wait_for(lock, Testing::PeerDeadline, [&] { return shared->writing == 1; }));
@@ -467,7 +467,7 @@ TEST(RadioLinkDisposal, ASetupWorkerLeftBehindOutlivesItsOwnersHold) {
 TEST(RadioLinkDisposal, ACallbackMayLetGoOfTheLinksLastOwner) {
     ManualClock clock;
     auto shared = std::make_shared<GatedChannel::Shared>();
-    auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), clock);
+    auto protocol = TransceiverProtocol::Create(std::make_unique<GatedChannel>(shared), clock);
     const std::weak_ptr<TransceiverProtocol> weak = protocol;
     int later = 0;
     protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) { protocol.reset(); });
@@ -497,7 +497,7 @@ TEST(RadioLinkDisposal, APoolSendHeldPastItsOwnerFindsWhatItUses) {
     for (const Row row : {Row{true}, Row{false}}) {
         auto clock = std::make_unique<ManualClock>();
         auto shared = std::make_shared<GatedChannel::Shared>();
-        auto protocol = std::make_shared<TransceiverProtocol>(std::make_unique<GatedChannel>(shared), *clock);
+        auto protocol = TransceiverProtocol::Create(std::make_unique<GatedChannel>(shared), *clock);
         Services::ThreadPool pool(1);
         protocol->RegisterAutoRemoveCallback([&](const PacketPtr&) {
             MobileConfigurationCommand(*protocol, pool)

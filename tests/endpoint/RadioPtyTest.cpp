@@ -50,7 +50,7 @@ TEST(RadioOverPty, RequestsAndBroadcastsOverTheRadioPort) {
     auto port =
         std::make_shared<SerialPort>(pty.SlaveName(), configuration.BaudRate, Parity::None, 8, StopBits::One, clock);
     auto channel = std::make_unique<RawSerialPortCommunications>(port, false, 1, clock);
-    auto protocol = std::make_shared<TransceiverProtocol>(std::move(channel), clock);
+    auto protocol = TransceiverProtocol::Create(std::move(channel), clock);
     TeskarZelRFCommunications facade(protocol);
 
     std::mutex mutex;
@@ -94,8 +94,8 @@ TEST(RadioOverPty, ARetryFromAnExpiryActionIsAnswered) {
     });
     radio.Serve(pty);
     auto port = std::make_shared<SerialPort>(pty.SlaveName(), 115200, Parity::None, 8, StopBits::One, clock);
-    auto protocol = std::make_shared<TransceiverProtocol>(
-        std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
+    auto protocol =
+        TransceiverProtocol::Create(std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
     Services::ThreadPool pool(1);
     TeskarZelRFCommunications facade(protocol, pool);
 
@@ -144,8 +144,8 @@ TEST(RadioOverPty, AHeldFrameIsHeardAfterTheByteGapWithNothingAfterIt) {
         // The port's wait for the pause passes on the clock once the line has been quiet for this long.
         clock.SetRealGrace(50);
         auto port = std::make_shared<SerialPort>(pty.SlaveName(), 115200, Parity::None, 8, StopBits::One, clock);
-        auto protocol = std::make_shared<TransceiverProtocol>(
-            std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
+        auto protocol =
+            TransceiverProtocol::Create(std::make_unique<RawSerialPortCommunications>(port, false, 1, clock), clock);
         std::mutex mutex;
         std::condition_variable heard;
         int frames = 0;

@@ -12,7 +12,7 @@ XcvrCommand::~XcvrCommand() { XcvrCommand::Dispose(true); }
 
 void XcvrCommand::Initialize(std::unique_ptr<IRawCommunications> coms, Services::IClock& clock, Services::ILog* log) {
     IRawCommunications* raw = coms.get();
-    auto protocol = std::make_shared<TransceiverProtocol>(std::move(coms), clock, log);
+    auto protocol = TransceiverProtocol::Create(std::move(coms), clock, log);
     log_ = log;
     SetRawComs(raw);
     SetXcvrProtocol(std::move(protocol));

@@ -40,7 +40,10 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
             gate->Use([&] {
                 // A callback may let go of the link's last owner; the scanner,
                 // the lock and the callback list stay until the delivery returns.
-                const auto held = weak_from_this().lock();
+                const auto held = [this] {
+                    std::lock_guard lock(selfMutex_);
+                    return self_.lock();
+                }();
                 OnDataReceived(e.Value);
             });
         },
@@ -48,6 +51,14 @@ TransceiverProtocol::TransceiverProtocol(std::unique_ptr<IRawCommunications> com
     keepAliveTimer_ =
         clock_.StartTimer(Services::Milliseconds(KeepAlivePeriod), Services::Milliseconds(KeepAlivePeriod),
                           [gate = gate_, this] { gate->Use([&] { SendKeepAlive(); }); });
+}
+
+std::shared_ptr<TransceiverProtocol> TransceiverProtocol::Create(std::unique_ptr<IRawCommunications> communications,
+                                                                 Services::IClock& clock, Services::ILog* log) {
+    auto link = std::make_shared<TransceiverProtocol>(std::move(communications), clock, log);
+    std::lock_guard lock(link->selfMutex_);
+    link->self_ = link;
+    return link;
 }
 
 TransceiverProtocol::~TransceiverProtocol() {

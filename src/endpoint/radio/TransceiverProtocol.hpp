@@ -77,6 +77,11 @@ public:
     // delivery holds it until it returns, and it ends on the receive thread then.
     TransceiverProtocol(std::unique_ptr<IRawCommunications> communications, Services::IClock& clock,
                         Services::ILog* log = nullptr);
+    // A shared-owned link whose deliveries hold it (see above). A link made
+    // otherwise is not held by its deliveries: its owner must not let go of it
+    // from a callback.
+    static std::shared_ptr<TransceiverProtocol> Create(std::unique_ptr<IRawCommunications> communications,
+                                                       Services::IClock& clock, Services::ILog* log = nullptr);
     ~TransceiverProtocol() override;
 
     std::shared_ptr<ICallback> RegisterAutoRemoveCallback(PacketAction action) override;
@@ -145,6 +150,10 @@ private:
     // What the channel's data event and the keep-alive timer hold of the
     // protocol: they may run after it is gone, and find the gate closed then.
     std::shared_ptr<Varnok::Gate> gate_;
+    // The owner a delivery holds, set once the shared owner exists: reading
+    // the link's own weak reference there would race with make_shared's write.
+    mutable std::mutex selfMutex_;
+    std::weak_ptr<TransceiverProtocol> self_;
     EventToken dataToken_ = 0;
     std::unique_ptr<Services::ITimer> keepAliveTimer_;
     std::atomic<uint64_t> failures_{0};
