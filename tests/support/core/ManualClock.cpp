@@ -41,6 +41,9 @@ bool ManualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_var
         grace = grace_;
         deadline = now_ + milliseconds;
     }
+    // A wait of a millisecond is a poll (a lock tried again, say): held a whole
+    // grace, the poller would miss the release it waits for.
+    if (milliseconds == 1) grace = std::min<std::int64_t>(grace, 1);
     // As on a real clock, the wait also ends once another thread has moved
     // the time past its deadline; the cv is the caller's, so that is polled.
     const auto passed = [&] {
