@@ -189,7 +189,7 @@ TEST_F(AtomicFileTest, AMessageShowsTheStartOfALongNameAndItsLength) {
 TEST_F(AtomicFileTest, PlacingNeverReplacesAndLeavesNoTemporary) {
     folder.Write("taken.txt", "old");
     fs::create_symlink(outside.Path() / "none", folder.Path() / "dangling.txt");
-    IO::TemporaryFile temporary(folder.Path(), "new.txt");
+    IO::TemporaryFile temporary(IO::OpenFolder(folder.Path()).Get(), folder.Path());
     temporary.Write("new");
     EXPECT_FALSE(temporary.PlaceWithoutReplacing(folder.Path() / "taken.txt"));
     EXPECT_FALSE(temporary.PlaceWithoutReplacing(folder.Path() / "dangling.txt"));
@@ -294,7 +294,7 @@ TEST_F(AtomicFileTest, ARefusedPlacingWritesNothing) {
     };
     EXPECT_THROW(IO::WriteAtomically(folder.Path() / "f.txt", "new", refuse), InvalidOperationException);
     {
-        IO::TemporaryFile temporary(folder.Path(), "g.txt", 0644, refuse);
+        IO::TemporaryFile temporary(IO::OpenFolder(folder.Path()).Get(), folder.Path(), 0644, refuse);
         temporary.Write("new");
         EXPECT_THROW(temporary.PlaceWithoutReplacing(folder.Path() / "g.txt"), InvalidOperationException);
     }

@@ -138,7 +138,7 @@ UserStorage& UserStorage::Open(const std::string& name) {
 UserStorage& UserStorage::Create(const std::string& name, const std::vector<std::string>& strs,
                                  const IO::WriteTerms& terms) {
     const PickedFolder folder = FolderFor(name);
-    IO::TemporaryFile temporary(folder.Descriptor.Get(), folder.Path, name, 0644, terms);
+    IO::TemporaryFile temporary(folder.Descriptor.Get(), folder.Path, 0644, terms);
     std::string bytes(std::begin(ByteOrderMark), std::end(ByteOrderMark));
     for (const auto& text : strs) bytes += text;
     temporary.Write(bytes);

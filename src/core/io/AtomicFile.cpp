@@ -97,14 +97,9 @@ void RemoveStaleTemporaries(const fs::path& folder) {
 
 void RemoveStaleTemporaries(int folder) { Sweep(Reopen(folder, ".").Get()); }
 
-TemporaryFile::TemporaryFile(const fs::path& folder, std::string_view name, mode_t mode, WriteTerms terms)
-    : folder_(OpenFolder(folder)), shown_(folder.empty() ? fs::path(".") : folder), terms_(std::move(terms)) {
-    Create(name, mode);
-}
-
-TemporaryFile::TemporaryFile(int folder, fs::path shown, std::string_view name, mode_t mode, WriteTerms terms)
+TemporaryFile::TemporaryFile(int folder, fs::path shown, mode_t mode, WriteTerms terms)
     : folder_(Reopen(folder, shown)), shown_(std::move(shown)), terms_(std::move(terms)) {
-    Create(name, mode);
+    Create(mode);
 }
 
 TemporaryFile::TemporaryFile(fs::path path, mode_t mode) : folder_(OpenFolder(path.parent_path())) {
@@ -115,7 +110,7 @@ TemporaryFile::TemporaryFile(fs::path path, mode_t mode) : folder_(OpenFolder(pa
     path_ = std::move(path);
 }
 
-void TemporaryFile::Create(std::string_view, mode_t mode) {
+void TemporaryFile::Create(mode_t mode) {
     Sweep(folder_.Get());
     fd_ = FileDescriptor(
         RetryInterrupted([&] { return ::openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode); }));
@@ -219,18 +214,10 @@ bool TemporaryFile::PlaceWithoutReplacing(const fs::path& target) {
     const std::string name = target.filename().native();
     const fs::path shown = Shown(name);
     return Commit(shown, [&] {
-        if (name_.empty()) {
-            // A link never replaces: the unnamed content gets its first name.
-            if (LinkContent(fd_.Get(), folder_.Get(), name.c_str()) != 0) {
-                if (errno == EEXIST) return false;
-                ThrowFailure("create", shown, errno);
-            }
-            name_ = name;
-            path_ = shown;
-            Placed();
-            return true;
-        }
-        if (RenameWithoutReplacing(folder_.Get(), name_.c_str(), name.c_str()) != 0) {
+        // Neither replaces: unnamed content gets its first name by a link.
+        const int placed = name_.empty() ? LinkContent(fd_.Get(), folder_.Get(), name.c_str())
+                                         : RenameWithoutReplacing(folder_.Get(), name_.c_str(), name.c_str());
+        if (placed != 0) {
             if (errno == EEXIST) return false;
             ThrowFailure("create", shown, errno);
         }
@@ -258,7 +245,7 @@ void WriteAtomically(int folder, const fs::path& shown, const std::string& name,
         // set-user-ID, set-group-ID or sticky because the old one was.
         mode = existing.st_mode & 0777;
     }
-    TemporaryFile temporary(folder, shown, name, mode, terms);
+    TemporaryFile temporary(folder, shown, mode, terms);
     temporary.Write(text);
     temporary.Replace(name);
 }

@@ -39,13 +39,10 @@ struct WriteTerms {
 
 class TemporaryFile {
 public:
-    // Removes the folder's stale temporaries, then creates a new empty
-    // temporary for `name` in `folder`; IOException when it cannot.
-    TemporaryFile(const std::filesystem::path& folder, std::string_view name, mode_t mode = 0644,
-                  WriteTerms terms = {});
-    // The same in the open folder `folder`, which messages name `shown`.
-    TemporaryFile(int folder, std::filesystem::path shown, std::string_view name, mode_t mode = 0644,
-                  WriteTerms terms = {});
+    // Removes the stale temporaries of the open folder `folder` (which messages
+    // name `shown`), then creates a new empty temporary there; IOException
+    // when it cannot.
+    TemporaryFile(int folder, std::filesystem::path shown, mode_t mode = 0644, WriteTerms terms = {});
     // Creates the temporary as `path` itself, which must be free, for a writer
     // whose temporaries have names of its own; no folder is swept or locked.
     explicit TemporaryFile(std::filesystem::path path, mode_t mode = 0644);
@@ -74,7 +71,7 @@ public:
     const std::filesystem::path& Path() const { return path_; }
 
 private:
-    void Create(std::string_view name, mode_t mode);
+    void Create(mode_t mode);
     // Takes the folder lock shared, waiting at most the terms' time.
     void Guard();
     // Gives the unnamed content a name of the temporaries' shape.
