@@ -70,6 +70,16 @@ protected:
                 if (parameter->KeyValue == key && parameter->HasData()) return true;
         return false;
     }
+    // An edit refused as bad JSON, with nothing written to the meter.
+    void ExpectRefusedBeforeAnyWrite(const Json& edited) {
+        const auto before = meter.Requests().size();
+        const auto set = Set(edited.dump());
+        ASSERT_TRUE(set.Error.has_value()) << set.Json();
+        EXPECT_EQ(set.Error->Code, "DI-118");
+        EXPECT_EQ(set.Error->Reason, "Error processing JSON");
+        for (const auto& keys : RequestKeys(before))
+            for (const auto key : keys) EXPECT_FALSE(Wrote(key, before)) << key;
+    }
     std::vector<uint8_t> Screens() const {
         std::vector<uint8_t> ids;
         for (uint8_t row = 0; row < 32; ++row) {
@@ -339,13 +349,7 @@ TEST_F(PelagonProgramming, AnAlarmLimitThatIsNoFiniteNumberIsRefusedBeforeAnythi
         SCOPED_TRACE(std::string(c.alarm) + " " + c.limit + " " + c.text);
         auto edited = screen;
         Item(edited, c.alarm)[c.limit]["Value"] = c.text;
-        const auto before = meter.Requests().size();
-        const auto set = Set(edited.dump());
-        ASSERT_TRUE(set.Error.has_value()) << set.Json();
-        EXPECT_EQ(set.Error->Code, "DI-118");
-        EXPECT_EQ(set.Error->Reason, "Error processing JSON");
-        for (const auto& keys : RequestKeys(before))
-            for (const auto key : keys) EXPECT_FALSE(Wrote(key, before)) << key;
+        ExpectRefusedBeforeAnyWrite(edited);
     }
     // The same screen with its own limits is saved.
     EXPECT_FALSE(Set(screen.dump()).Error.has_value());
@@ -414,13 +418,7 @@ TEST_F(PelagonProgramming, ASettingSentWithoutItsPartnerIsRefusedBeforeAnythingI
         auto edited = screen;
         Item(edited, c.edited)["Value"]["Value"] = c.value;
         Item(edited, c.left)["Value"]["Value"] = nullptr;
-        const auto before = meter.Requests().size();
-        const auto set = Set(edited.dump());
-        ASSERT_TRUE(set.Error.has_value()) << set.Json();
-        EXPECT_EQ(set.Error->Code, "DI-118");
-        EXPECT_EQ(set.Error->Reason, "Error processing JSON");
-        for (const auto& keys : RequestKeys(before))
-            for (const auto key : keys) EXPECT_FALSE(Wrote(key, before)) << key;
+        ExpectRefusedBeforeAnyWrite(edited);
     }
 }
 
