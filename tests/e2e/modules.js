@@ -75,7 +75,9 @@ const version = `${fs.readFileSync(path.join(__dirname, '..', '..', 'CMakeLists.
 // A text with what depends on the machine and the wall clock replaced:
 // folders and ptys by their roles, today's date and times, the version.
 function normalise(text, places) {
-  for (const [name, where] of Object.entries(places)) {
+  // The longest first: /dev/pts/1 is also the start of /dev/pts/10.
+  const longestFirst = Object.entries(places).sort(([, a], [, b]) => b.length - a.length);
+  for (const [name, where] of longestFirst) {
     text = text.split(where).join(`<${name}>`);
     if (where.startsWith(os.tmpdir())) text = text.split(path.basename(where)).join(`<name of ${name}>`);
   }
