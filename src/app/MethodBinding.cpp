@@ -17,17 +17,19 @@ void CheckSignature(const MethodSpec& method, const std::vector<ArgumentType>& a
     }
 }
 
-void AddMethods(Host::ModuleBuilder& builder, std::string_view moduleName, const std::type_info& type, void* module) {
-    const ModuleSpec* spec = FindModuleSpec(moduleName);
-    if (spec == nullptr) throw InvalidOperationException(fmt::format("'{}' is not in the module table.", moduleName));
-    for (const auto& method : spec->Methods) {
+void AddMethods(Host::ModuleBuilder& builder, const ModuleSpec& row, const std::type_info& type, void* module) {
+    for (const auto& method : row.Methods) {
         const auto& bind = method.Bind;
         if (bind.Add == nullptr || (bind.Class != nullptr && *bind.Class != type)) {
             throw InvalidOperationException(
-                fmt::format("{}.{} is bound to no member of the module.", spec->Name, method.Name));
+                fmt::format("{}.{} is bound to no member of the module.", row.Name, method.Name));
         }
         bind.Add(builder, module, method);
     }
+}
+
+Commands::CommandArguments CallText(const Host::Arguments& args) {
+    return {.Text = args.empty() ? std::string() : args.front().Text.value_or("")};
 }
 
 }  // namespace BindingDetail

@@ -18,6 +18,7 @@
 
 #include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
+#include "app/modules/DeviceCommandModule.hpp"
 #include "app/modules/ReactPromise.hpp"
 
 namespace Varnok::Ostrel {
@@ -94,7 +95,10 @@ void Check(const MethodSpec& method) {
     CheckSignature(method, arguments, promise);
 }
 
-void AddMethods(Host::ModuleBuilder& builder, std::string_view moduleName, const std::type_info& type, void* module);
+void AddMethods(Host::ModuleBuilder& builder, const ModuleSpec& row, const std::type_info& type, void* module);
+
+// The call's first text, for a command that takes one.
+Commands::CommandArguments CallText(const Host::Arguments& args);
 
 }  // namespace BindingDetail
 
@@ -147,15 +151,47 @@ MethodBinding BindWith() {
             }};
 }
 
+// The method runs the device command of its row's operation through the
+// module's `Commands()`, with its channel opened as `Use` says and its answer
+// written in `Form`; `Read(args, module)` gives the command what the call
+// asks (none: the call's first text). A method whose operation has no runner
+// is left out.
+template <class C, Modules::ChannelUse Use = Modules::ChannelUse::AtCall,
+          Modules::AnswerForm Form = Modules::AnswerForm::Own, auto Read = nullptr>
+MethodBinding BindCommand() {
+    return {&typeid(C), [](Host::ModuleBuilder& builder, void* module, const MethodSpec& method) {
+                auto* self = static_cast<C*>(module);
+                const Modules::DeviceCommands& commands = self->Commands();
+                std::string operation(method.Operation);
+                auto runner = commands.Runner(operation, Form);
+                if (!runner) return;
+                builder.AddMethod(method.Name, method.Kind,
+                                  [self, &commands, operation = std::move(operation), runner = std::move(*runner)](
+                                      const Host::Arguments& args, Host::PromisePtr promise) {
+                                      commands.Run(
+                                          operation, Use, runner,
+                                          [self, args] {
+                                              if constexpr (std::is_same_v<decltype(Read), std::nullptr_t>) {
+                                                  static_cast<void>(self);
+                                                  return BindingDetail::CallText(args);
+                                              } else {
+                                                  return Read(args, *self);
+                                              }
+                                          },
+                                          std::move(promise));
+                                  });
+            }};
+}
+
 // An event emitter's hook ("removeListeners", "addListener") of a module
 // whose events the host delivers to every listener: nothing to do.
 MethodBinding ListenerHook();
 
-// Registers every method of the module's row against `module`; a row with
-// no binding, or one bound to another class, throws.
+// Registers every method of the module's row against `module`; a method
+// with no binding, or one bound to another class, throws.
 template <class C>
-void AddTableMethods(Host::ModuleBuilder& builder, std::string_view moduleName, C& module) {
-    BindingDetail::AddMethods(builder, moduleName, typeid(C), &module);
+void AddTableMethods(Host::ModuleBuilder& builder, const ModuleSpec& row, C& module) {
+    BindingDetail::AddMethods(builder, row, typeid(C), &module);
 }
 
 }  // namespace Varnok::Ostrel

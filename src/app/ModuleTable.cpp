@@ -2,14 +2,12 @@
 
 #include "app/MethodBinding.hpp"
 #include "app/ReactPackageProvider.hpp"
-#include "app/modules/AlarmsModule.hpp"
 #include "app/modules/ComPortModule.hpp"
+#include "app/modules/DeviceCommandModule.hpp"
 #include "app/modules/DeviceModule.hpp"
 #include "app/modules/EndpointActionsModule.hpp"
 #include "app/modules/FileSystemModule.hpp"
 #include "app/modules/IrCommunicationDeviceModule.hpp"
-#include "app/modules/MiscMeterModule.hpp"
-#include "app/modules/OperatingModeModule.hpp"
 #include "app/modules/ProgrammingModule.hpp"
 #include "app/modules/QuickReadModule.hpp"
 #include "app/modules/ReactConnector.hpp"
@@ -29,43 +27,44 @@ constexpr auto P = MethodReturnType::Promise;
 constexpr auto V = MethodReturnType::Void;
 constexpr auto Text = ArgumentType::Text;
 constexpr auto Integer = ArgumentType::Integer;
+constexpr auto OnAsk = ChannelUse::OnAsk;
 
-std::shared_ptr<void> CreateQuickRead(ModuleBuilder& b, const Package& p) {
-    return QuickReadModule::Create(b, p.Services(), p.ModuleOptions().RadioChannels);
+std::shared_ptr<void> CreateQuickRead(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return QuickReadModule::Create(b, row, p.Services(), p.ModuleOptions().RadioChannels);
 }
-std::shared_ptr<void> CreateSettings(ModuleBuilder& b, const Package& p) {
-    return SettingsModule::Create(b, p.Services());
+std::shared_ptr<void> CreateSettings(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return SettingsModule::Create(b, row, p.Services());
 }
-std::shared_ptr<void> CreateProgramming(ModuleBuilder& b, const Package& p) {
-    return ProgrammingModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+std::shared_ptr<void> CreateProgramming(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return ProgrammingModule::Create(b, row, p.Services(), p.DeviceCommands());
 }
-std::shared_ptr<void> CreateTestAction(ModuleBuilder& b, const Package& p) {
-    return TestActionModule::Create(b, p.Services());
+std::shared_ptr<void> CreateTestAction(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return TestActionModule::Create(b, row, p.Services());
 }
-std::shared_ptr<void> CreateComPort(ModuleBuilder& b, const Package& p) {
-    return ComPortModule::Create(b, p.Services(), p.ModuleOptions().SerialDevices);
+std::shared_ptr<void> CreateComPort(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return ComPortModule::Create(b, row, p.Services(), p.ModuleOptions().SerialDevices);
 }
-std::shared_ptr<void> CreateIrCommunicationDevice(ModuleBuilder& b, const Package& p) {
-    return IrCommunicationDeviceModule::Create(b, p.Services());
+std::shared_ptr<void> CreateIrCommunicationDevice(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return IrCommunicationDeviceModule::Create(b, row, p.Services());
 }
-std::shared_ptr<void> CreateFileSystem(ModuleBuilder& b, const Package& p) {
-    return FileSystemModule::Create(b, p.Services());
+std::shared_ptr<void> CreateFileSystem(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return FileSystemModule::Create(b, row, p.Services());
 }
-std::shared_ptr<void> CreateConnector(ModuleBuilder& b, const Package& p) {
-    const auto& options = p.ModuleOptions();
+std::shared_ptr<void> CreateConnector(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
     ReactConnector::Platform platform;
-    platform.SerialDevices = options.SerialDevices;
-    return ReactConnector::Create(b, p.Services(), *options.DeviceCommands, options.Channels, std::move(platform),
-                                  Package::BuiltDataLog(p.Services().Clock, options.LibrarySettings));
+    platform.SerialDevices = p.ModuleOptions().SerialDevices;
+    return ReactConnector::Create(b, row, p.Services(), p.DeviceCommands(), std::move(platform));
 }
-std::shared_ptr<void> CreateOperatingMode(ModuleBuilder& b, const Package& p) {
-    return OperatingModeModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+// The modules whose methods are all device commands.
+std::shared_ptr<void> CreateCommands(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    auto module = std::make_shared<DeviceCommandModule>(p.Services(), p.DeviceCommands());
+    AddTableMethods(b, row, *module);
+    return module;
 }
-std::shared_ptr<void> CreateTest(ModuleBuilder& b, const Package& p) { return TestModule::Create(b, p.Services()); }
-std::shared_ptr<void> CreateMiscMeter(ModuleBuilder& b, const Package& p) {
-    return MiscMeterModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+std::shared_ptr<void> CreateTest(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return TestModule::Create(b, row, p.Services());
 }
-std::shared_ptr<void> CreateEndpointActions(ModuleBuilder& b, const Package& p) {
+std::shared_ptr<void> CreateEndpointActions(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
     const auto& given = p.ModuleOptions();
     EndpointActionsModule::Options options{given.OperationLogs, nullptr, given.LibrarySettings};
     if (given.Channels) {
@@ -73,21 +72,18 @@ std::shared_ptr<void> CreateEndpointActions(ModuleBuilder& b, const Package& p) 
             return channels(c)();
         };
     }
-    return EndpointActionsModule::Create(b, p.Services(), std::move(options));
+    return EndpointActionsModule::Create(b, row, p.Services(), std::move(options));
 }
-std::shared_ptr<void> CreateDevice(ModuleBuilder& b, const Package& p) { return DeviceModule::Create(b, p.Services()); }
-std::shared_ptr<void> CreateAlarms(ModuleBuilder& b, const Package& p) {
-    return AlarmsModule::Create(b, p.Services(), p.DeviceCommandEnvironment(), p.ModuleOptions().Channels);
+std::shared_ptr<void> CreateDevice(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return DeviceModule::Create(b, row, p.Services());
 }
-
 }  // namespace
 
 const std::vector<ModuleSpec>& NativeModuleTable() {
     static const auto hook = ListenerHook();
-    static const auto action = BindWith<&ReactConnector::AddDeviceAction>();
+    static const auto action = BindCommand<ReactConnector, OnAsk, AnswerForm::Host>();
     static const std::vector<ModuleSpec> table{
         {"QuickReadModule",
-         "QuickReadModule",
          CreateQuickRead,
          {
              {"quickRead", P, {}, "QuickRead", Bind<&QuickReadModule::QuickRead>()},
@@ -103,7 +99,6 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {"quickReadUpdate", "quickReadDetailsUpdate"}},
         {"SettingsModule",
-         "SettingsModule",
          CreateSettings,
          {
              {"getSettings", P, {}, "GetSettings", BindQueued<&SettingsModule::GetSettings>()},
@@ -117,11 +112,14 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"ProgrammingModule",
-         "ProgrammingModule",
          CreateProgramming,
          {
-             {"getProgramData", P, {}, "GetProgramData", Bind<&ProgrammingModule::GetProgramData>()},
-             {"setProgramData", P, {{"data", Text}}, "SetProgramData", Bind<&ProgrammingModule::SetProgramData>()},
+             {"getProgramData", P, {}, "GetProgramData", BindCommand<ProgrammingModule, OnAsk>()},
+             {"setProgramData",
+              P,
+              {{"data", Text}},
+              "SetProgramData",
+              BindCommand<ProgrammingModule, OnAsk, AnswerForm::Save>()},
              {"getBillingUnitsValues",
               P,
               {{"args", Text}},
@@ -150,7 +148,6 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"TestActionModule",
-         "TestActionModule",
          CreateTestAction,
          {
              {"testUserStorageUnique",
@@ -165,14 +162,12 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {"testActionStatus"}},
         {"ComPortModule",
-         "ComPortModule",
          CreateComPort,
          {
              {"getPorts", P, {}, "GetPorts", Bind<&ComPortModule::GetPorts>()},
          },
          {}},
         {"IrCommunicationDeviceModule",
-         "IrCommunicationDeviceModule",
          CreateIrCommunicationDevice,
          {
              {"writeConfiguration",
@@ -183,7 +178,6 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"FileSystemModule",
-         "FileSystemModule",
          CreateFileSystem,
          {
              {"readFile", P, {{"name", Text}}, "ReadFile", Bind<&FileSystemModule::ReadFile>()},
@@ -198,7 +192,6 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          {}},
         // A device action is offered when this build has a command for its operation.
         {"ReactConnector",
-         "ReactConnector",
          CreateConnector,
          {
              {"pickDownloadDirectory", P, {}, "PickDownloadDirectory", Bind<&ReactConnector::PickDownloadDirectory>()},
@@ -220,7 +213,11 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
              {"openValve", P, {}, "OpenValve", action},
              {"rehomeValve", P, {}, "ReHomeValve", action},
              {"storageModeValve", P, {}, "StorageModeValve", action},
-             {"extractData", P, {{"parameters", Text}}, "ExtractData", BindWith<&ReactConnector::AddExtractData>()},
+             {"extractData",
+              P,
+              {{"parameters", Text}},
+              "ExtractData",
+              BindCommand<ReactConnector, OnAsk, AnswerForm::Host, &ReactConnector::DataLogArguments>()},
              {"forceRead", P, {{"parameters", Text}}, "ForceRead", action},
              {"clockSync", P, {{"parameters", Text}}, "ClockSync", action},
              {"deviceReset", P, {}, "DeviceReset", action},
@@ -228,31 +225,17 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"OperatingModeModule",
-         "OperatingModeModule",
-         CreateOperatingMode,
+         CreateCommands,
          {
-             {"operatingModeStart", P, {}, "OperatingModeStart", Bind<&OperatingModeModule::OperatingModeStart>()},
-             {"operatingModeStop", P, {}, "OperatingModeStop", Bind<&OperatingModeModule::OperatingModeStop>()},
-             {"operatingModePause", P, {}, "OperatingModePause", Bind<&OperatingModeModule::OperatingModePause>()},
-             {"operatingModeActivate",
-              P,
-              {},
-              "OperatingModeActivate",
-              Bind<&OperatingModeModule::OperatingModeActivate>()},
-             {"operatingModeHibernate",
-              P,
-              {},
-              "OperatingModeHibernate",
-              Bind<&OperatingModeModule::OperatingModeHibernate>()},
-             {"operatingModeTestMode",
-              P,
-              {},
-              "OperatingModeTestMode",
-              Bind<&OperatingModeModule::OperatingModeTestMode>()},
+             {"operatingModeStart", P, {}, "OperatingModeStart", BindCommand<DeviceCommandModule>()},
+             {"operatingModeStop", P, {}, "OperatingModeStop", BindCommand<DeviceCommandModule>()},
+             {"operatingModePause", P, {}, "OperatingModePause", BindCommand<DeviceCommandModule>()},
+             {"operatingModeActivate", P, {}, "OperatingModeActivate", BindCommand<DeviceCommandModule>()},
+             {"operatingModeHibernate", P, {}, "OperatingModeHibernate", BindCommand<DeviceCommandModule>()},
+             {"operatingModeTestMode", P, {}, "OperatingModeTestMode", BindCommand<DeviceCommandModule>()},
          },
          {}},
         {"TestModule",
-         "TestModule",
          CreateTest,
          {
              {"getVars", P, {}, "GetVars", Bind<&TestModule::GetVars>()},
@@ -263,14 +246,12 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"MiscMeterModule",
-         "MiscMeterModule",
-         CreateMiscMeter,
+         CreateCommands,
          {
-             {"zeroTotalizer", P, {}, "ZeroTotalizer", Bind<&MiscMeterModule::ZeroTotalizer>()},
+             {"zeroTotalizer", P, {}, "ZeroTotalizer", BindCommand<DeviceCommandModule>()},
          },
          {}},
         {"EndpointActionsModule",
-         "EndpointActionsModule",
          CreateEndpointActions,
          {
              {"endpointActivation", P, {}, "EndpointActivation", Bind<&EndpointActionsModule::EndpointActivation>()},
@@ -280,18 +261,16 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {"endpointActivationStatus", "forceRfStatus"}},
         {"DeviceModule",
-         "DeviceModule",
          CreateDevice,
          {
              {"getDeviceList", P, {}, "GetDeviceList", Bind<&DeviceModule::GetDeviceList>()},
          },
          {}},
         {"AlarmsModule",
-         "AlarmsModule",
-         CreateAlarms,
+         CreateCommands,
          {
-             {"clearAlarms", P, {{"data", Text}}, "ClearAlarms", Bind<&AlarmsModule::ClearAlarms>()},
-             {"getActiveAlarms", P, {}, "GetActiveAlarms", Bind<&AlarmsModule::GetActiveAlarms>()},
+             {"clearAlarms", P, {{"data", Text}}, "ClearAlarms", BindCommand<DeviceCommandModule>()},
+             {"getActiveAlarms", P, {}, "GetActiveAlarms", BindCommand<DeviceCommandModule>()},
          },
          {}},
     };

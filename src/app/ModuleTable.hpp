@@ -45,10 +45,10 @@ struct MethodSpec {
 
 struct ModuleSpec {
     // Creates the module object and registers its methods against it.
-    using Factory = std::shared_ptr<void> (*)(Host::ModuleBuilder& builder, const ReactPackageProvider& package);
+    using Factory = std::shared_ptr<void> (*)(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                              const ReactPackageProvider& package);
 
     std::string_view Name;
-    std::string_view Class;
     Factory Create;
     std::vector<MethodSpec> Methods;
     std::vector<std::string_view> Events;

@@ -88,9 +88,14 @@ constexpr std::array<DeviceCommandRow, 22> Rows{{
 
 std::span<const DeviceCommandRow> DeviceCommandTable() { return Rows; }
 
-const DeviceCommandRow& DeviceCommand(std::string_view operation) {
+const DeviceCommandRow* FindDeviceCommand(std::string_view operation) {
     for (const auto& row : Rows)
-        if (row.Operation == operation) return row;
+        if (row.Operation == operation) return &row;
+    return nullptr;
+}
+
+const DeviceCommandRow& DeviceCommand(std::string_view operation) {
+    if (const auto* row = FindDeviceCommand(operation)) return *row;
     throw InvalidOperationException(fmt::format("No device command runs the operation \"{}\".", operation));
 }
 

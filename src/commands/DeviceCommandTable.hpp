@@ -59,6 +59,8 @@ struct DeviceCommandRow {
 
 std::span<const DeviceCommandRow> DeviceCommandTable();
 
+// The row of the operation, or none.
+const DeviceCommandRow* FindDeviceCommand(std::string_view operation);
 // The row of the operation; a build without one is a fault of the build
 // (InvalidOperationException).
 const DeviceCommandRow& DeviceCommand(std::string_view operation);

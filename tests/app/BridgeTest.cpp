@@ -7,6 +7,7 @@
 
 #include "AppFixture.hpp"
 #include "app/ReactPackageProvider.hpp"
+#include "app/modules/ReactConnector.hpp"
 #include "app/host/Bridge.hpp"
 #include "app/host/HostApplication.hpp"
 #include "app/host/NativeModuleHost.hpp"

@@ -37,8 +37,7 @@ protected:
     std::unique_ptr<ReactConnector> Connector() {
         ReactConnector::Platform platform;
         platform.Time = &time;
-        return std::make_unique<ReactConnector>(services, std::map<std::string, ReactConnector::CommandRunner>{},
-                                                nullptr, std::move(platform));
+        return std::make_unique<ReactConnector>(services, Modules::DeviceCommandContext{}, std::move(platform));
     }
     void ChooseDownloads() {
         auto values = HostServices::Settings::Values();

@@ -8,9 +8,12 @@
 #include "AppFixture.hpp"
 #include "app/ModuleTable.hpp"
 #include "app/ReactPackageProvider.hpp"
+#include "app/modules/ReactConnector.hpp"
 #include "app/host/HostApplication.hpp"
 #include "commands/DeviceCommandTable.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "support/core/ManualClock.hpp"
+#include "support/core/RecordingLog.hpp"
 
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
@@ -26,11 +29,13 @@ bool InModuleTable(std::string_view operation) {
 
 TEST(DeviceCommandRegistration, EveryRowOfTheCommandTableGetsARunnerUnderAMethodOfTheModuleTable) {
     Varnok::Testing::ManualClock clock;
-    const auto runners = ReactPackageProvider::BuiltDeviceCommands(clock, nullptr);
-    EXPECT_EQ(runners.size(), Commands::DeviceCommandTable().size());
+    Varnok::Testing::RecordingLog log;
+    Varnok::Services::ThreadPool pool{1};
+    Modules::ModuleServices services{pool, clock, log, {}};
+    const Modules::DeviceCommands runners(services, {});
     for (const auto& row : Commands::DeviceCommandTable()) {
         SCOPED_TRACE(std::string(row.Operation));
-        EXPECT_TRUE(runners.contains(std::string(row.Operation)));
+        EXPECT_TRUE(runners.Runner(row.Operation, Modules::AnswerForm::Own));
         EXPECT_TRUE(InModuleTable(row.Operation));
     }
 }
@@ -65,7 +70,9 @@ TEST_F(ConnectorRegistration, ARunnerUnderAnOperationIsOfferedByItsMethod) {
     options.Package.DeviceCommands = {
         {"ClockSync",
          [](const Modules::ReactConnector::ChannelFactory&, Modules::ReactPromise& p) { p.Resolve("synced"); }},
-        {"Read", [](const Modules::ReactConnector::ChannelFactory&, Modules::ReactPromise& p) { p.Resolve("read"); }}};
+        {"Read", [](const Modules::ReactConnector::ChannelFactory&, Modules::ReactPromise& p) { p.Resolve("read"); }},
+        {"ExtractData",
+         [](const Modules::ReactConnector::ChannelFactory&, Modules::ReactPromise& p) { p.Resolve("extracted"); }}};
     const auto lines = Run(R"({"type":"describe"}
 {"type":"call","id":1,"module":"ReactConnector","method":"clockSync","args":["{}"]}
 )",

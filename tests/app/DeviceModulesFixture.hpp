@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AppFixture.hpp"
+#include "TableModule.hpp"
 #include "app/modules/InfraredChannels.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "app/services/Settings.hpp"
@@ -28,11 +29,12 @@
 namespace Varnok::Ostrel::Testing {
 
 class DeviceModulesFixture : public LocalFolderTest {
-protected:
+public:
     using ChannelMaker = Modules::InfraredChannels::ChannelMaker;
     using ChannelFactory = Modules::InfraredChannels::ChannelFactory;
     using ChannelPtr = Modules::InfraredChannels::ChannelPtr;
 
+protected:
     void SetUp() override {
         LocalFolderTest::SetUp();
         services.LocalFolder = folder;
@@ -71,6 +73,17 @@ protected:
 
     Commands::CommandEnvironment Environment() { return {&clock, nullptr, nullptr}; }
 
+public:
+    // The module of the table's row `name`, its commands over `channels` and reading `settings`.
+    TableModule Module(std::string_view name, ChannelMaker channels,
+                       std::shared_ptr<Varnok::Services::ISettingsProvider> settings = nullptr) {
+        ReactPackageProvider::Options options;
+        options.Channels = std::move(channels);
+        options.LibrarySettings = std::move(settings);
+        return TableModule(name, services, std::move(options));
+    }
+
+protected:
     // Runs one call to its answer.
     template <class Call>
     void Run(Outcome& outcome, Call call) {

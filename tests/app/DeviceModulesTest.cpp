@@ -3,10 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include "AppFixture.hpp"
-#include "core/services/ThreadPool.hpp"
+#include "TableModule.hpp"
 #include "app/modules/ComPortModule.hpp"
 #include "app/modules/ReactConnector.hpp"
 #include "core/Exceptions.hpp"
+#include "core/services/ThreadPool.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/RecordingLog.hpp"
 
@@ -39,7 +40,8 @@ struct Recorder {
     std::string port;
 };
 
-ReactConnector MakeConnector(Modules::ModuleServices& services, Varnok::Services::ThreadPool& pool, Recorder& recorder) {
+ReactConnector MakeConnector(Modules::ModuleServices& services, Varnok::Services::ThreadPool& pool,
+                             Recorder& recorder) {
     auto runner = [&recorder, &pool](const ReactConnector::ChannelFactory& factory, Modules::ReactPromise& promise) {
         ++recorder.runs;
         recorder.onPool = pool.IsPoolThread();
@@ -53,16 +55,17 @@ ReactConnector MakeConnector(Modules::ModuleServices& services, Varnok::Services
             return std::shared_ptr<Varnok::Communication::ISuspendedCommunications>();
         };
     };
-    return ReactConnector(services, {{"Read", runner}, {"ForceRead", runner}}, channels);
+    return ReactConnector(services, {{}, channels, Modules::CommandRunners{{"Read", runner}, {"ForceRead", runner}}});
 }
 
 TEST_F(DeviceModulesTest, ReadWithoutAPortRejectsBeforeAnyChannel) {
     Recorder recorder;
     auto connector = MakeConnector(services, pool, recorder);
+    const Testing::TableModule methods("ReactConnector", connector);
     for (const char* port : {static_cast<const char*>(nullptr), "", "   "}) {
         SetPort(port);
         Testing::Outcome outcome;
-        connector.Read(outcome.Promise());
+        methods.Call("readDevice", outcome.Promise());
         pool.WaitIdle();
         ASSERT_TRUE(outcome.rejected);
         EXPECT_EQ(outcome.rejected->Code, "DI-113");
@@ -76,9 +79,10 @@ TEST_F(DeviceModulesTest, ReadWithoutAPortRejectsBeforeAnyChannel) {
 TEST_F(DeviceModulesTest, ReadRunsItsCommandOnThePoolWithAChannelOfTheConfiguredPort) {
     Recorder recorder;
     auto connector = MakeConnector(services, pool, recorder);
+    const Testing::TableModule methods("ReactConnector", connector);
     SetPort("/dev/ttyUSB3");
     Testing::Outcome outcome;
-    connector.ForceRead(std::string("ignored"), outcome.Promise());
+    methods.Call("forceRead", outcome.Promise(), "ignored");
     pool.WaitIdle();
     EXPECT_EQ(outcome.resolved, R"({"Status":"Success"})");
     EXPECT_TRUE(recorder.onPool);
@@ -89,11 +93,12 @@ TEST_F(DeviceModulesTest, ReadRunsItsCommandOnThePoolWithAChannelOfTheConfigured
 TEST_F(DeviceModulesTest, FakeDataAnswersWithoutAPortOrADevice) {
     Recorder recorder;
     auto connector = MakeConnector(services, pool, recorder);
+    const Testing::TableModule methods("ReactConnector", connector);
     WriteFile("Read.json", R"({"data": {"Status": "Success"}})");
     WriteFile("ForceRead.json", R"({"error": {"code": "DI-102", "message": "timed out"}})");
     Testing::Outcome read, force;
-    connector.Read(read.Promise());
-    connector.ForceRead(std::nullopt, force.Promise());
+    methods.Call("readDevice", read.Promise());
+    methods.Call("forceRead", force.Promise());
     pool.WaitIdle();
     EXPECT_EQ(read.resolved, R"({"Status": "Success"})");
     ASSERT_TRUE(force.rejected);

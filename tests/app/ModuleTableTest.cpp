@@ -175,7 +175,7 @@ TEST(ModuleTableTest, ABindingThatDoesNotFitItsRowOrItsModuleFailsAtRegistration
         EXPECT_TRUE(registered.methods.empty());
     }
     Registered registered;
-    EXPECT_THROW(AddTableMethods(registered, "DeviceModule", probe), Varnok::InvalidOperationException);
-    EXPECT_THROW(AddTableMethods(registered, "NoSuchModule", probe), Varnok::InvalidOperationException);
+    EXPECT_THROW(AddTableMethods(registered, *FindModuleSpec("DeviceModule"), probe),
+                 Varnok::InvalidOperationException);
     EXPECT_TRUE(registered.methods.empty());
 }

@@ -20,7 +20,6 @@
 #include "DeviceModulesFixture.hpp"
 #include "HostedModules.hpp"
 #include "app/ReactPackageProvider.hpp"
-#include "app/modules/OperatingModeModule.hpp"
 #include "app/modules/ReactConnector.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/services/ThreadPool.hpp"
@@ -39,53 +38,29 @@
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
 using Modules::InfraredChannels;
-using Modules::OperatingModeModule;
 using Modules::ReactConnector;
 
 namespace {
 
-using ModeCall = void (OperatingModeModule::*)(std::shared_ptr<Modules::ReactPromise>);
-
-struct ModeMethod {
-    const char* name;
-    ModeCall call;
-};
-
-const ModeMethod ModeMethods[] = {
-    {"operatingModeStart", &OperatingModeModule::OperatingModeStart},
-    {"operatingModeStop", &OperatingModeModule::OperatingModeStop},
-    {"operatingModePause", &OperatingModeModule::OperatingModePause},
-    {"operatingModeActivate", &OperatingModeModule::OperatingModeActivate},
-    {"operatingModeHibernate", &OperatingModeModule::OperatingModeHibernate},
-    {"operatingModeTestMode", &OperatingModeModule::OperatingModeTestMode},
-};
-
-// The methods a module registers with the host, by name.
-struct RegisteredMethods final : Host::ModuleBuilder {
-    void AddMethod(std::string_view name, MethodReturnType, Host::MethodWrapper wrapper) override {
-        methods[std::string(name)] = std::move(wrapper);
-    }
-    void AddInitializer(Host::Initializer) override {}
-    void Call(const std::string& name, Host::PromisePtr promise) const { methods.at(name)({}, std::move(promise)); }
-    std::map<std::string, Host::MethodWrapper> methods;
+const char* const ModeMethods[] = {
+    "operatingModeStart",    "operatingModeStop",      "operatingModePause",
+    "operatingModeActivate", "operatingModeHibernate", "operatingModeTestMode",
 };
 
 class DeviceActions : public Testing::DeviceModulesFixture {
 protected:
-    ReactConnector Connector(InfraredChannels::ChannelMaker channels) {
-        return ReactConnector(services, ReactPackageProvider::BuiltDeviceCommands(clock, nullptr), std::move(channels),
-                              {}, ReactPackageProvider::BuiltDataLog(clock, nullptr));
-    }
+    Testing::TableModule Modes(ChannelMaker channels) { return Module("OperatingModeModule", std::move(channels)); }
+    Testing::TableModule Connector(ChannelMaker channels) { return Module("ReactConnector", std::move(channels)); }
 };
 
 TEST_F(DeviceActions, WithoutAPortEveryModeRejectsBeforeAnyChannel) {
-    OperatingModeModule modes(services, Environment(), ToDevice());
+    auto modes = Modes(ToDevice());
     for (const char* port : {static_cast<const char*>(nullptr), "", "  "}) {
         SetPort(port);
-        for (const auto& [name, call] : ModeMethods) {
+        for (const char* name : ModeMethods) {
             SCOPED_TRACE(name);
             Testing::Outcome outcome;
-            Run(outcome, [&](auto p) { (modes.*call)(std::move(p)); });
+            Run(outcome, [&](auto p) { modes.Call(name, std::move(p)); });
             ASSERT_TRUE(outcome.rejected);
             EXPECT_EQ(outcome.rejected->Code, "DI-113");
             EXPECT_EQ(outcome.rejected->Message, "The IR COM Port has not been configured");
@@ -96,11 +71,11 @@ TEST_F(DeviceActions, WithoutAPortEveryModeRejectsBeforeAnyChannel) {
 
 TEST_F(DeviceActions, AnUnopenablePortRejectsEveryModeWithItsOwnDataAndNoResponse) {
     SetPort("/dev/ttyUSB9");
-    OperatingModeModule modes(services, Environment(), Unopenable());
-    for (const auto& [name, call] : ModeMethods) {
+    auto modes = Modes(Unopenable());
+    for (const char* name : ModeMethods) {
         SCOPED_TRACE(name);
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { (modes.*call)(std::move(p)); });
+        Run(outcome, [&](auto p) { modes.Call(name, std::move(p)); });
         ASSERT_TRUE(outcome.rejected);
         EXPECT_EQ(outcome.rejected->Code, "DI-140");
         EXPECT_EQ(outcome.rejected->Message, "Serial port invalid or already in use.");
@@ -119,8 +94,7 @@ TEST_F(DeviceActions, EachRegisteredModeMethodAnswersItsOwnCannedData) {
     };
     for (const auto& [method, fake] : methods)
         WriteFile(std::string(fake) + ".json", R"({"data":")" + std::string(fake) + R"("})");
-    RegisteredMethods registered;
-    const auto module = OperatingModeModule::Create(registered, services, Environment(), ToDevice());
+    auto registered = Modes(ToDevice());
     EXPECT_EQ(registered.methods.size(), std::size(methods));
     for (const auto& [method, fake] : methods) {
         SCOPED_TRACE(method);
@@ -134,10 +108,10 @@ TEST_F(DeviceActions, EachRegisteredModeMethodAnswersItsOwnCannedData) {
 TEST_F(DeviceActions, CannedDataAnswersAModeUnderItsOwnName) {
     SetPort(nullptr);
     WriteFile("OperatingModeHibernate.json", R"({"data":"hibernating"})");
-    OperatingModeModule modes(services, Environment(), ToDevice());
+    auto modes = Modes(ToDevice());
     Testing::Outcome hibernate, stop;
-    Run(hibernate, [&](auto p) { modes.OperatingModeHibernate(std::move(p)); });
-    Run(stop, [&](auto p) { modes.OperatingModeStop(std::move(p)); });
+    Run(hibernate, [&](auto p) { modes.Call("operatingModeHibernate", std::move(p)); });
+    Run(stop, [&](auto p) { modes.Call("operatingModeStop", std::move(p)); });
     EXPECT_EQ(hibernate.resolved, "hibernating");
     ASSERT_TRUE(stop.rejected);
     EXPECT_EQ(stop.rejected->Code, "DI-113");
@@ -150,56 +124,46 @@ TEST_F(DeviceActions, EachModeMethodPassesItsOwnAction) {
     SetPort("/dev/ttyUSB0");
     struct Case {
         const char* name;
-        ModeCall call;
         std::optional<uint8_t> mode;
         const char* method;  // as the host registers it
     };
     const Case cases[] = {
-        {"start", &OperatingModeModule::OperatingModeStart, 2, "operatingModeStart"},
-        {"stop", &OperatingModeModule::OperatingModeStop, 0, "operatingModeStop"},
-        {"pause", &OperatingModeModule::OperatingModePause, 1, "operatingModePause"},
-        {"activate", &OperatingModeModule::OperatingModeActivate, std::nullopt, "operatingModeActivate"},
-        {"hibernate", &OperatingModeModule::OperatingModeHibernate, 7, "operatingModeHibernate"},
-        {"test mode", &OperatingModeModule::OperatingModeTestMode, 5, "operatingModeTestMode"},
+        {"start", 2, "operatingModeStart"},         {"stop", 0, "operatingModeStop"},
+        {"pause", 1, "operatingModePause"},         {"activate", std::nullopt, "operatingModeActivate"},
+        {"hibernate", 7, "operatingModeHibernate"}, {"test mode", 5, "operatingModeTestMode"},
     };
-    for (const auto& c : cases)
-        for (const bool hosted : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.name << (hosted ? " through the host" : ""));
-            zel.Detach();
-            Commands::MruWakeup::Reset();
-            line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
-            zel.SetFirmwareVersion(1, 0, 0);
-            zel.SetOperatingMode(3);
-            zel.AttachTo(line->CrossCommunications());
-            OperatingModeModule modes(services, Environment(), ToDevice());
-            RegisteredMethods registered;
-            const auto module = OperatingModeModule::Create(registered, services, Environment(), ToDevice());
-            Testing::Outcome outcome;
-            if (hosted)
-                Run(outcome, [&](auto p) { registered.Call(c.method, std::move(p)); });
-            else
-                Run(outcome, [&](auto p) { (modes.*c.call)(std::move(p)); });
-            if (c.mode) {
-                ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
-                EXPECT_EQ(zel.OperatingMode(), *c.mode);
-            } else {
-                ASSERT_TRUE(outcome.rejected);
-                EXPECT_EQ(outcome.rejected->Code, "DI-133");
-                EXPECT_EQ(outcome.rejected->Message, "'Activate' is not a valid operating mode");
-                const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
-                EXPECT_EQ(response["error"]["code"], "DI-133");
-                EXPECT_EQ(zel.OperatingMode(), 3);
-            }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        zel.Detach();
+        Commands::MruWakeup::Reset();
+        line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
+        zel.SetFirmwareVersion(1, 0, 0);
+        zel.SetOperatingMode(3);
+        zel.AttachTo(line->CrossCommunications());
+        auto modes = Modes(ToDevice());
+        Testing::Outcome outcome;
+        Run(outcome, [&](auto p) { modes.Call(c.method, std::move(p)); });
+        if (c.mode) {
+            ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
+            EXPECT_EQ(zel.OperatingMode(), *c.mode);
+        } else {
+            ASSERT_TRUE(outcome.rejected);
+            EXPECT_EQ(outcome.rejected->Code, "DI-133");
+            EXPECT_EQ(outcome.rejected->Message, "'Activate' is not a valid operating mode");
+            const auto response = Json::parse(outcome.rejected->UserInfo->at("response").get<std::string>());
+            EXPECT_EQ(response["error"]["code"], "DI-133");
+            EXPECT_EQ(zel.OperatingMode(), 3);
         }
+    }
 }
 
 TEST_F(DeviceActions, TestModeAnswersTheIndentedCamelCasedEnvelopeWithoutTheAction) {
     SetPort("/dev/ttyUSB0");
     zel.SetFirmwareVersion(1, 0, 0);
     zel.AttachTo(line->CrossCommunications());
-    OperatingModeModule modes(services, Environment(), ToDevice());
+    auto modes = Modes(ToDevice());
     Testing::Outcome outcome;
-    Run(outcome, [&](auto p) { modes.OperatingModeTestMode(std::move(p)); });
+    Run(outcome, [&](auto p) { modes.Call("operatingModeTestMode", std::move(p)); });
     ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
     EXPECT_EQ(*outcome.resolved, R"({
   "status": "success",
@@ -246,7 +210,7 @@ TEST_F(DeviceActions, ExtractDataAsksForTheIntervalsDaysOrNinety) {
         auto connector = Connector(ToDevice());
         const auto before = meter.Requests().size();
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { connector.ExtractData(std::string(c.parameters), std::move(p)); });
+        Run(outcome, [&](auto p) { connector.Call("extractData", std::move(p), c.parameters); });
         ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
         std::set<uint32_t> days;
         const auto requests = meter.Requests();
@@ -288,8 +252,8 @@ TEST_F(DeviceActions, ExtractDataParametersThatAreNoJsonOrANumberIntervalRejectB
     SetPort("/dev/ttyUSB0");
     ReactConnector::Platform platform;
     platform.Time = &LateIn2026;
-    auto connector = ReactConnector(services, ReactPackageProvider::BuiltDeviceCommands(clock, nullptr), ToDevice(),
-                                    platform, ReactPackageProvider::BuiltDataLog(clock, nullptr));
+    ReactConnector connector(services, {Environment(), ToDevice(), std::nullopt}, platform);
+    const Testing::TableModule methods("ReactConnector", connector);
     const struct {
         const char* parameters;
         const char* message;
@@ -307,7 +271,7 @@ TEST_F(DeviceActions, ExtractDataParametersThatAreNoJsonOrANumberIntervalRejectB
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameters);
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { connector.ExtractData(std::string(c.parameters), std::move(p)); });
+        Run(outcome, [&](auto p) { methods.Call("extractData", std::move(p), c.parameters); });
         ASSERT_TRUE(outcome.rejected);
         EXPECT_FALSE(outcome.rejected->Code.has_value());
         if (c.message) {

@@ -12,9 +12,7 @@
 
 #include "AppFixture.hpp"
 #include "DeviceModulesFixture.hpp"
-#include "app/modules/AlarmsModule.hpp"
 #include "app/modules/DeviceModule.hpp"
-#include "app/modules/MiscMeterModule.hpp"
 #include "app/modules/ProgrammingModule.hpp"
 #include "commands/base/ActionConfirmationCode.hpp"
 #include "commands/devicelist/GetDeviceListCommand.hpp"
@@ -40,14 +38,13 @@ class DeviceFacingModules : public Testing::DeviceModulesFixture {};
 
 // The device-facing modules over one channel maker.
 struct DeviceModules {
-    DeviceModules(Modules::ModuleServices& services, Commands::CommandEnvironment environment,
-                  const InfraredChannels::ChannelMaker& channels)
-        : programming(services, environment, channels),
-          alarms(services, environment, channels),
-          misc(services, environment, channels) {}
-    Modules::ProgrammingModule programming;
-    Modules::AlarmsModule alarms;
-    Modules::MiscMeterModule misc;
+    DeviceModules(Testing::DeviceModulesFixture& fixture, const InfraredChannels::ChannelMaker& channels)
+        : programming(fixture.Module("ProgrammingModule", channels)),
+          alarms(fixture.Module("AlarmsModule", channels)),
+          misc(fixture.Module("MiscMeterModule", channels)) {}
+    Testing::TableModule programming;
+    Testing::TableModule alarms;
+    Testing::TableModule misc;
 };
 
 struct DeviceCall {
@@ -60,16 +57,18 @@ struct DeviceCall {
 };
 
 const DeviceCall DeviceCalls[] = {
-    {"getProgramData", [](auto& m, auto p) { m.programming.GetProgramData(std::move(p)); }, true, "GetProgramData"},
-    {"setProgramData", [](auto& m, auto p) { m.programming.SetProgramData("{}", std::move(p)); }, true,
+    {"getProgramData", [](auto& m, auto p) { m.programming.Call("getProgramData", std::move(p)); }, true,
+     "GetProgramData"},
+    {"setProgramData", [](auto& m, auto p) { m.programming.Call("setProgramData", std::move(p), "{}"); }, true,
      "SetProgramData"},
-    {"getActiveAlarms", [](auto& m, auto p) { m.alarms.GetActiveAlarms(std::move(p)); }, false, "GetActiveAlarms"},
-    {"clearAlarms", [](auto& m, auto p) { m.alarms.ClearAlarms("{}", std::move(p)); }, false, "ClearAlarms"},
-    {"zeroTotalizer", [](auto& m, auto p) { m.misc.ZeroTotalizer(std::move(p)); }, false, "ZeroTotalizer"},
+    {"getActiveAlarms", [](auto& m, auto p) { m.alarms.Call("getActiveAlarms", std::move(p)); }, false,
+     "GetActiveAlarms"},
+    {"clearAlarms", [](auto& m, auto p) { m.alarms.Call("clearAlarms", std::move(p), "{}"); }, false, "ClearAlarms"},
+    {"zeroTotalizer", [](auto& m, auto p) { m.misc.Call("zeroTotalizer", std::move(p)); }, false, "ZeroTotalizer"},
 };
 
 TEST_F(DeviceFacingModules, WithoutAPortEveryDeviceCallRejectsBeforeAnyChannel) {
-    DeviceModules modules(services, Environment(), ToDevice());
+    DeviceModules modules(*this, ToDevice());
     for (const char* port : {static_cast<const char*>(nullptr), "", "  "}) {
         SetPort(port);
         for (const auto& c : DeviceCalls) {
@@ -89,7 +88,7 @@ TEST_F(DeviceFacingModules, WithoutAPortEveryDeviceCallRejectsBeforeAnyChannel) 
 // back as its response; the alarm module opens it first and rejects at once.
 TEST_F(DeviceFacingModules, AnUnopenablePortIsAnsweredByWhoeverOpensIt) {
     SetPort("/dev/ttyUSB9");
-    DeviceModules modules(services, Environment(), Unopenable());
+    DeviceModules modules(*this, Unopenable());
     for (const auto& c : DeviceCalls) {
         SCOPED_TRACE(c.name);
         Testing::Outcome outcome;
@@ -112,12 +111,12 @@ TEST_F(DeviceFacingModules, CannedDataAnswersWithoutAPortOrDevice) {
     WriteFile("GetProgramData.json", R"({"data":{"canned":1}})");
     WriteFile("GetActiveAlarms.json", R"({"data":"alarms"})");
     WriteFile("GetDeviceList.json", R"({"data":"list"})");
-    Modules::ProgrammingModule programming(services, Environment(), ToDevice());
-    Modules::AlarmsModule alarms(services, Environment(), ToDevice());
+    auto programming = Module("ProgrammingModule", ToDevice());
+    auto alarms = Module("AlarmsModule", ToDevice());
     Modules::DeviceModule devices(services);
     Testing::Outcome program, active, list;
-    Run(program, [&](auto p) { programming.GetProgramData(std::move(p)); });
-    Run(active, [&](auto p) { alarms.GetActiveAlarms(std::move(p)); });
+    Run(program, [&](auto p) { programming.Call("getProgramData", std::move(p)); });
+    Run(active, [&](auto p) { alarms.Call("getActiveAlarms", std::move(p)); });
     Run(list, [&](auto p) { devices.GetDeviceList(std::move(p)); });
     EXPECT_EQ(program.resolved, R"({"canned":1})");
     EXPECT_EQ(active.resolved, "alarms");
@@ -129,7 +128,7 @@ TEST_F(DeviceFacingModules, EveryDeviceCallAnswersTheCannedDataOfItsOwnName) {
     SetPort(nullptr);
     for (const auto& c : DeviceCalls)
         WriteFile(std::string(c.fakeData) + ".json", R"({"data":")" + std::string(c.fakeData) + R"("})");
-    DeviceModules modules(services, Environment(), ToDevice());
+    DeviceModules modules(*this, ToDevice());
     for (const auto& c : DeviceCalls) {
         SCOPED_TRACE(c.name);
         Testing::Outcome outcome;
@@ -166,9 +165,9 @@ TEST_F(DeviceFacingModules, TheClearRequestReachesTheMeterUnchanged) {
         line = std::make_shared<Varnok::Communication::CrossOverRawCommunications>();
         Varnok::Testing::PlayKavloG2Meter(meter);
         meter.AttachTo(line->CrossCommunications());
-        Modules::AlarmsModule alarms(services, {&clock, settings, nullptr}, ToDevice());
+        auto alarms = Module("AlarmsModule", ToDevice(), settings);
         Testing::Outcome outcome;
-        Run(outcome, [&](auto p) { alarms.ClearAlarms(c.request, std::move(p)); });
+        Run(outcome, [&](auto p) { alarms.Call("clearAlarms", std::move(p), c.request); });
         if (!c.code) {
             ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
             EXPECT_EQ(Json::parse(*outcome.resolved)["status"], "success");
@@ -186,7 +185,8 @@ TEST_F(DeviceFacingModules, TheClearRequestReachesTheMeterUnchanged) {
 // One fake file named after the pulses getter stands in for all three pulse getters.
 TEST_F(DeviceFacingModules, ThePulseGettersShareOneCannedAnswer) {
     WriteFile("GetMeterPulsesProperties.json", R"({"data":"pulses"})");
-    Modules::ProgrammingModule programming(services, Environment(), ToDevice());
+    auto module = Module("ProgrammingModule", ToDevice());
+    auto& programming = module.As<Modules::ProgrammingModule>();
     using Getter = void (Modules::ProgrammingModule::*)(const std::optional<std::string>&, Host::PromisePtr);
     for (Getter getter : {&Modules::ProgrammingModule::GetMeterPulsesProperties,
                           &Modules::ProgrammingModule::GetMeterPulseWidthProperties,
@@ -214,11 +214,11 @@ TEST_F(DeviceFacingModules, TheMetersProgramDataAndAlarmsResolveWithTheirOwnText
     SetPort("/dev/ttyUSB0");
     Varnok::Testing::PlayKavloG2Meter(meter);
     meter.AttachTo(line->CrossCommunications());
-    Modules::ProgrammingModule programming(services, Environment(), ToDevice());
-    Modules::AlarmsModule alarms(services, Environment(), ToDevice());
+    auto programming = Module("ProgrammingModule", ToDevice());
+    auto alarms = Module("AlarmsModule", ToDevice());
     Testing::Outcome program, active;
-    Run(program, [&](auto p) { programming.GetProgramData(std::move(p)); });
-    Run(active, [&](auto p) { alarms.GetActiveAlarms(std::move(p)); });
+    Run(program, [&](auto p) { programming.Call("getProgramData", std::move(p)); });
+    Run(active, [&](auto p) { alarms.Call("getActiveAlarms", std::move(p)); });
     ASSERT_TRUE(program.resolved) << program.rejected->Message.value_or("");
     ASSERT_TRUE(active.resolved) << active.rejected->Message.value_or("");
     for (const auto* text : {&*program.resolved, &*active.resolved}) {
@@ -238,9 +238,9 @@ TEST_F(DeviceFacingModules, ZeroingTheMetersTotalizerResolvesWithTheCamelCasedEn
     meter.AttachTo(line->CrossCommunications());
     auto settings = std::make_shared<Varnok::Services::InlineSettingsProvider>();
     settings->Add(std::string(Commands::ActionConfirmationCode::SettingName), "12345678");
-    Modules::MiscMeterModule misc(services, {&clock, settings, nullptr}, ToDevice());
+    auto misc = Module("MiscMeterModule", ToDevice(), settings);
     Testing::Outcome outcome;
-    Run(outcome, [&](auto p) { misc.ZeroTotalizer(std::move(p)); });
+    Run(outcome, [&](auto p) { misc.Call("zeroTotalizer", std::move(p)); });
     ASSERT_TRUE(outcome.resolved) << outcome.rejected->Message.value_or("");
     EXPECT_EQ(*outcome.resolved, R"({
   "status": "success",
@@ -257,7 +257,7 @@ TEST_F(DeviceFacingModules, ACommandsRefusalRejectsWithItsResponse) {
     SetPort("/dev/ttyUSB0");
     Varnok::Testing::PlayKavloG2Meter(meter);
     meter.AttachTo(line->CrossCommunications());
-    DeviceModules modules(services, Environment(), ToDevice());
+    DeviceModules modules(*this, ToDevice());
     auto& programming = modules.programming;
     auto& alarms = modules.alarms;
     struct Case {
@@ -269,10 +269,11 @@ TEST_F(DeviceFacingModules, ACommandsRefusalRejectsWithItsResponse) {
         const char* expected = "DI-118";
     };
     const Case cases[] = {
-        {"setProgramData", [&](auto p) { programming.SetProgramData("not json", std::move(p)); }, "Error", "Code"},
-        {"clearAlarms", [&](auto p) { alarms.ClearAlarms("not json", std::move(p)); }, "error", "code"},
+        {"setProgramData", [&](auto p) { programming.Call("setProgramData", std::move(p), "not json"); }, "Error",
+         "Code"},
+        {"clearAlarms", [&](auto p) { alarms.Call("clearAlarms", std::move(p), "not json"); }, "error", "code"},
         // The site's confirmation code is not set: refused before anything is written.
-        {"zeroTotalizer", [&](auto p) { modules.misc.ZeroTotalizer(std::move(p)); }, "error", "code", "DI-103"},
+        {"zeroTotalizer", [&](auto p) { modules.misc.Call("zeroTotalizer", std::move(p)); }, "error", "code", "DI-103"},
     };
     for (const auto& [name, call, error, code, expected] : cases) {
         SCOPED_TRACE(name);

@@ -123,8 +123,7 @@ protected:
             ++storesMade;
             return store;
         };
-        return std::make_unique<ReactConnector>(services, std::map<std::string, ReactConnector::CommandRunner>{},
-                                                nullptr, std::move(platform));
+        return std::make_unique<ReactConnector>(services, Modules::DeviceCommandContext{}, std::move(platform));
     }
 
     Varnok::Testing::ManualClock clock;

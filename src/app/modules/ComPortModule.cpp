@@ -64,10 +64,11 @@ void ComPortModule::GetPorts(std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "GetPorts", std::move(promise), [this](ReactPromise& p) { p.Resolve(Answer()); });
 }
 
-std::shared_ptr<void> ComPortModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
+std::shared_ptr<void> ComPortModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                            ModuleServices& services,
                                             std::shared_ptr<ISerialDeviceEnumerator> devices) {
     auto module = std::make_shared<ComPortModule>(services, std::move(devices));
-    AddTableMethods(builder, "ComPortModule", *module);
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

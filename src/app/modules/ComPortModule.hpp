@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -49,7 +50,7 @@ public:
     // "port": null instead of failing the list.
     void GetPorts(std::shared_ptr<ReactPromise> promise);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services,
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
                                         std::shared_ptr<ISerialDeviceEnumerator> devices);
 
 private:

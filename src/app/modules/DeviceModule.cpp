@@ -13,9 +13,10 @@ void DeviceModule::GetDeviceList(std::shared_ptr<ReactPromise> promise) {
     });
 }
 
-std::shared_ptr<void> DeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+std::shared_ptr<void> DeviceModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                           ModuleServices& services) {
     auto module = std::make_shared<DeviceModule>(services);
-    AddTableMethods(builder, "DeviceModule", *module);
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

@@ -3,6 +3,7 @@
 // It needs no settings, port or device.
 #include <memory>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -14,7 +15,7 @@ public:
 
     void GetDeviceList(std::shared_ptr<ReactPromise> promise);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     ModuleServices& services_;

@@ -7,6 +7,7 @@
 
 #include "app/MethodBinding.hpp"
 #include "app/models/CommandResponse.hpp"
+#include "app/modules/InfraredChannels.hpp"
 #include "app/modules/RunningCommands.hpp"
 #include "app/services/Logger.hpp"
 #include "app/services/Settings.hpp"
@@ -17,7 +18,6 @@
 #include "core/text/Ascii.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -71,7 +71,7 @@ EndpointActionsModule::EndpointActionsModule(ModuleServices& services, Options o
     if (!options_.Channels) {
         Services::IClock* clock = &services_.Clock;
         options_.Channels = [clock](const Communication::CommConfiguration& config) -> Commands::ChannelPtr {
-            return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(config, *clock);
+            return InfraredChannels::Serial(config, *clock);
         };
     }
 }
@@ -136,10 +136,10 @@ void EndpointActionsModule::ForceRf(std::shared_ptr<ReactPromise> promise) {
     });
 }
 
-std::shared_ptr<void> EndpointActionsModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                                    Options options) {
+std::shared_ptr<void> EndpointActionsModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                                    ModuleServices& services, Options options) {
     auto module = std::make_shared<EndpointActionsModule>(services, std::move(options));
-    AddTableMethods(builder, "EndpointActionsModule", *module);
+    AddTableMethods(builder, row, *module);
     builder.AddInitializer(Host::EventInitializer("endpointActivationStatus", module->RaiseEndpointActivationStatus));
     builder.AddInitializer(Host::EventInitializer("forceRfStatus", module->RaiseForceRfStatus));
     return module;

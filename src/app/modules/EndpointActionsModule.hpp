@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "commands/async/MultiStepIrCommand.hpp"
@@ -42,7 +43,8 @@ public:
     void EndpointActivation(std::shared_ptr<ReactPromise> promise);
     void ForceRf(std::shared_ptr<ReactPromise> promise);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services, Options options);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
+                                        Options options);
 
 private:
     template <class C>

@@ -104,9 +104,10 @@ void FileSystemModule::GetExternalStorageDirectory(Host::PromisePtr promise) {
     });
 }
 
-std::shared_ptr<void> FileSystemModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+std::shared_ptr<void> FileSystemModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                               ModuleServices& services) {
     auto module = std::make_shared<FileSystemModule>(services);
-    AddTableMethods(builder, "FileSystemModule", *module);
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -35,7 +36,7 @@ public:
     // The folder's path, or "Folder not set".
     void GetExternalStorageDirectory(Host::PromisePtr promise);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     ModuleServices& services_;

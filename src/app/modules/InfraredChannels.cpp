@@ -1,16 +1,18 @@
 #include "app/modules/InfraredChannels.hpp"
 
 #include "app/services/Settings.hpp"
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Ostrel::Modules {
+
+std::unique_ptr<Communication::ConfiguredRawIRSerialCommunications> InfraredChannels::Serial(
+    const Communication::CommConfiguration& config, Varnok::Services::IClock& clock) {
+    return std::make_unique<Communication::ConfiguredRawIRSerialCommunications>(config, clock);
+}
 
 InfraredChannels::ChannelMaker InfraredChannels::OrSerial(ChannelMaker maker, Varnok::Services::IClock& clock) {
     if (maker) return maker;
     return [&clock](const Communication::CommConfiguration& config) -> ChannelFactory {
-        return [config, &clock]() -> ChannelPtr {
-            return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(config, clock);
-        };
+        return [config, &clock]() -> ChannelPtr { return Serial(config, clock); };
     };
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/services/Clock.hpp"
 #include "transport/CommConfiguration.hpp"
+#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "transport/ISuspendedCommunications.hpp"
 
 namespace Varnok::Ostrel::Modules {
@@ -19,6 +20,11 @@ public:
     using ChannelMaker = std::function<ChannelFactory(const Communication::CommConfiguration& config)>;
 
     InfraredChannels() = delete;
+
+    // The infrared head's serial channel on the configured port: what every
+    // module opens when it is given no maker.
+    static std::unique_ptr<Communication::ConfiguredRawIRSerialCommunications> Serial(
+        const Communication::CommConfiguration& config, Varnok::Services::IClock& clock);
 
     // `maker`, or the serial one on `clock` when none is given.
     static ChannelMaker OrSerial(ChannelMaker maker, Varnok::Services::IClock& clock);

@@ -254,9 +254,10 @@ void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& f
                 }));
 }
 
-std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                                          ModuleServices& services) {
     auto module = std::make_shared<IrCommunicationDeviceModule>(services);
-    AddTableMethods(builder, "IrCommunicationDeviceModule", *module);
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

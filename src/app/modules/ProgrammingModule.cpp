@@ -2,33 +2,11 @@
 
 #include "app/MethodBinding.hpp"
 #include "app/modules/ProgrammingProperties.hpp"
-#include "app/modules/ReactConnectorExtensions.hpp"
-#include "commands/DeviceCommandTable.hpp"
-#include "viewmodel/response/JsonForm.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
-ProgrammingModule::ProgrammingModule(ModuleServices& services, Commands::CommandEnvironment environment,
-                                     InfraredChannels::ChannelMaker channels)
-    : services_(services),
-      environment_(std::move(environment)),
-      channels_(InfraredChannels::OrSerial(std::move(channels), services.Clock)) {}
-
-void ProgrammingModule::GetProgramData(PromisePtr promise) {
-    ProcessCommand(services_, "GetProgramData", std::move(promise), [this](ReactPromise& p) {
-        const auto response =
-            Commands::DeviceCommand("GetProgramData").Run(InfraredChannels::Opening(channels_), environment_, nullptr);
-        ReactConnectorExtensions::Settle(p, *response, response->Json());
-    });
-}
-
-void ProgrammingModule::SetProgramData(const Text& data, PromisePtr promise) {
-    ProcessCommand(services_, "SetProgramData", std::move(promise), [this, data](ReactPromise& p) {
-        const auto response = Commands::DeviceCommand("SetProgramData")
-                                  .Run(InfraredChannels::Opening(channels_), environment_, {.Text = data.value_or("")});
-        ReactConnectorExtensions::Settle(p, *response, response->ToJsonText(ViewModel::JsonForm::Save()));
-    });
-}
+ProgrammingModule::ProgrammingModule(ModuleServices& services, DeviceCommandContext commands)
+    : services_(services), commands_(services, std::move(commands)) {}
 
 void ProgrammingModule::Answer(const char* fakeName, const Text& args, PromisePtr promise,
                                std::string (*getter)(const Text&)) {
@@ -56,11 +34,10 @@ void ProgrammingModule::GetMeterPulseWidthMax(const Text& args, PromisePtr promi
     Answer("GetMeterPulsesProperties", args, std::move(promise), &ProgrammingProperties::MeterPulseWidthMax);
 }
 
-std::shared_ptr<void> ProgrammingModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                                Commands::CommandEnvironment environment,
-                                                InfraredChannels::ChannelMaker channels) {
-    auto module = std::make_shared<ProgrammingModule>(services, std::move(environment), std::move(channels));
-    AddTableMethods(builder, "ProgrammingModule", *module);
+std::shared_ptr<void> ProgrammingModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                                ModuleServices& services, DeviceCommandContext commands) {
+    auto module = std::make_shared<ProgrammingModule>(services, std::move(commands));
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

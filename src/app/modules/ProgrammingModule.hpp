@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
-#include "app/modules/InfraredChannels.hpp"
+#include "app/modules/DeviceCommandModule.hpp"
 #include "app/modules/ModuleServices.hpp"
-#include "commands/CommandEnvironment.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -18,13 +18,10 @@ public:
     using PromisePtr = std::shared_ptr<ReactPromise>;
     using Text = std::optional<std::string>;
 
-    // `channels`: none for a new serial channel per command run.
-    ProgrammingModule(ModuleServices& services, Commands::CommandEnvironment environment,
-                      InfraredChannels::ChannelMaker channels = nullptr);
+    ProgrammingModule(ModuleServices& services, DeviceCommandContext commands);
 
-    void GetProgramData(PromisePtr promise);
-    // `data` reaches the command unchanged.
-    void SetProgramData(const Text& data, PromisePtr promise);
+    // getProgramData and setProgramData, bound from their rows.
+    const DeviceCommands& Commands() const { return commands_; }
 
     void GetBillingUnitsValues(const Text& args, PromisePtr promise);
     void GetMeter420Properties(const Text& args, PromisePtr promise);
@@ -33,16 +30,14 @@ public:
     void GetMeterPulseWidthProperties(const Text& args, PromisePtr promise);
     void GetMeterPulseWidthMax(const Text& args, PromisePtr promise);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                        Commands::CommandEnvironment environment,
-                                        InfraredChannels::ChannelMaker channels = nullptr);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
+                                        DeviceCommandContext commands);
 
 private:
     void Answer(const char* fakeName, const Text& args, PromisePtr promise, std::string (*getter)(const Text&));
 
     ModuleServices& services_;
-    Commands::CommandEnvironment environment_;
-    InfraredChannels::ChannelMaker channels_;
+    DeviceCommands commands_;
 };
 
 }  // namespace Varnok::Ostrel::Modules

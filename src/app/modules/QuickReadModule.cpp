@@ -10,6 +10,7 @@
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/FakeData.hpp"
+#include "app/modules/InfraredChannels.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "commands/radio/QuickReadDetails.hpp"
@@ -22,7 +23,6 @@
 #include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -226,7 +226,7 @@ QuickReadModule::QuickReadModule(ModuleServices& services, RadioChannelMaker cha
         Services::IClock* clock = &services_.Clock;
         channels_ = [clock](const Communication::CommConfiguration& config)
             -> std::unique_ptr<Varnok::Communication::IRawCommunications> {
-            return std::make_unique<Communication::ConfiguredRawIRSerialCommunications>(config, *clock);
+            return InfraredChannels::Serial(config, *clock);
         };
     }
 }
@@ -477,10 +477,10 @@ std::string QuickReadModule::ExtractData(const std::optional<std::string>& json)
     return response.Json();
 }
 
-std::shared_ptr<void> QuickReadModule::Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                              RadioChannelMaker channels) {
+std::shared_ptr<void> QuickReadModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                              ModuleServices& services, RadioChannelMaker channels) {
     auto module = std::make_shared<QuickReadModule>(services, std::move(channels));
-    AddTableMethods(builder, "QuickReadModule", *module);
+    AddTableMethods(builder, row, *module);
     builder.AddInitializer(Host::EventInitializer("quickReadUpdate", module->batch_->RaiseQuickReadUpdate));
     builder.AddInitializer(Host::EventInitializer("quickReadDetailsUpdate", module->RaiseQuickReadDetailUpdate));
     return module;

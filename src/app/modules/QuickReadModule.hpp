@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "commands/radio/QuickReadCommand.hpp"
@@ -116,7 +117,7 @@ public:
     std::shared_ptr<Varnok::Communication::Teskar::ITransceiverProtocol> ZelProtocol() const;
     std::shared_ptr<Varnok::Communication::Teskar::ITransceiverProtocol> VorProtocol() const;
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services,
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
                                         RadioChannelMaker channels = nullptr);
 
     // The success answer: {"status": "success"}, indented.

@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include "app/MethodBinding.hpp"
-#include "app/ModuleTable.hpp"
 #include "app/host/Clipboard.hpp"
 #include "app/models/LoggingResponse.hpp"
-#include "app/modules/ApiException.hpp"
 #include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Json.hpp"
@@ -16,21 +14,11 @@
 #include "core/text/Ascii.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "domain/json/JsonReading.hpp"
-#include "transport/ConfiguredRawIRSerialCommunications.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
 namespace {
-
-// The cancel answer: the envelope's own members, status as its number.
-struct CanceledResponse {
-    int Status = 0;
-    std::optional<Model::CodedError> Error;
-
-    std::string PlainJsonText() const { return nlohmann::ordered_json{{"Status", Status}, {"Error", nullptr}}.dump(); }
-    std::string HostJsonText() const { return PlainJsonText(); }
-};
 
 bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
 
@@ -50,47 +38,12 @@ ReactConnector::Platform Completed(ReactConnector::Platform platform, const Modu
 
 }  // namespace
 
-ReactConnector::ReactConnector(ModuleServices& services, std::map<std::string, CommandRunner> runners,
-                               ChannelMaker channels, Platform platform, DataLogRunner dataLog)
+ReactConnector::ReactConnector(ModuleServices& services, DeviceCommandContext commands, Platform platform)
     : services_(services),
-      runners_(std::move(runners)),
-      channels_(std::move(channels)),
       platform_(Completed(std::move(platform), services)),
-      dataLog_(std::move(dataLog)),
-      applicationLog_(services_.LocalFolder, *platform_.Time) {
-    if (!channels_) {
-        Varnok::Services::IClock* clock = &services_.Clock;
-        channels_ = [clock](const Communication::CommConfiguration& config) -> ChannelFactory {
-            return [config, clock]() -> std::shared_ptr<Varnok::Communication::ISuspendedCommunications> {
-                return std::make_shared<Communication::ConfiguredRawIRSerialCommunications>(config, *clock);
-            };
-        };
-    }
-}
-
-void ReactConnector::ProcessSerialPortCommand(const std::string& method, std::shared_ptr<ReactPromise> promise,
-                                              std::function<void(const ChannelFactory&, ReactPromise&)> run) {
-    ProcessCommand(services_, method, std::move(promise), [this, run = std::move(run)](ReactPromise& p) {
-        const auto config = HostServices::Settings::CommConfiguration();
-        if (IsBlank(config.PortName)) throw ApiException::NoIrComPort();
-        run(channels_(config), p);
-    });
-}
-
-std::function<void(const ReactConnector::ChannelFactory&, ReactPromise&)> ReactConnector::Runner(
-    const std::string& operation) {
-    return [this, runner = runners_.at(operation)](const ChannelFactory& factory, ReactPromise& promise) {
-        runner(factory, promise, [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); });
-    };
-}
-
-void ReactConnector::Read(std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand("Read", std::move(promise), Runner("Read"));
-}
-
-void ReactConnector::ForceRead(const std::optional<std::string>&, std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand("ForceRead", std::move(promise), Runner("ForceRead"));
-}
+      commands_(services, std::move(commands),
+                [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); }),
+      applicationLog_(services_.LocalFolder, *platform_.Time) {}
 
 std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& parameters, const DateTime& now) {
     constexpr std::int32_t AllDays = 90;
@@ -110,13 +63,9 @@ std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& par
     return days;
 }
 
-void ReactConnector::ExtractData(const std::optional<std::string>& parameters, std::shared_ptr<ReactPromise> promise) {
-    ProcessSerialPortCommand(
-        "ExtractData", std::move(promise), [this, parameters](const ChannelFactory& factory, ReactPromise& p) {
-            const std::int32_t days = DaysToExtract(parameters, platform_.Time->UtcNow());
-            dataLog_(factory, days, p,
-                     [this](std::shared_ptr<ICancelableAction> command) { SetActive(std::move(command)); });
-        });
+Varnok::Ostrel::Commands::CommandArguments ReactConnector::DataLogArguments(const Host::Arguments& args,
+                                                                            const ReactConnector& module) {
+    return {.Days = DaysToExtract(args.empty() ? std::nullopt : args.front().Text, module.platform_.Time->UtcNow())};
 }
 
 void ReactConnector::SetActive(std::shared_ptr<ICancelableAction> action) {
@@ -226,25 +175,11 @@ void ReactConnector::BrowseFiles(std::shared_ptr<ReactPromise> promise) {
     DownloadFolder::BrowseFiles(services_, std::move(promise));
 }
 
-void ReactConnector::AddDeviceAction(Host::ModuleBuilder& builder, ReactConnector& module, const MethodSpec& method) {
-    const std::string operation(method.Operation);
-    if (!module.Offers(operation)) return;
-    ReactConnector* self = &module;
-    builder.AddMethod(method.Name, method.Kind, [self, operation](const Host::Arguments&, Host::PromisePtr p) {
-        self->ProcessSerialPortCommand(operation, std::move(p), self->Runner(operation));
-    });
-}
-
-void ReactConnector::AddExtractData(Host::ModuleBuilder& builder, ReactConnector& module, const MethodSpec& method) {
-    if (module.dataLog_) builder.AddMethod(method.Name, method.Kind, Wrapper<&ReactConnector::ExtractData>(module));
-}
-
-std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, ModuleServices& services,
-                                             std::map<std::string, CommandRunner> runners, ChannelMaker channels,
-                                             Platform platform, DataLogRunner dataLog) {
-    auto module = std::make_shared<ReactConnector>(services, std::move(runners), std::move(channels),
-                                                   std::move(platform), std::move(dataLog));
-    AddTableMethods(builder, "ReactConnector", *module);
+std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                             ModuleServices& services, DeviceCommandContext commands,
+                                             Platform platform) {
+    auto module = std::make_shared<ReactConnector>(services, std::move(commands), std::move(platform));
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

@@ -161,9 +161,10 @@ void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, 
     });
 }
 
-std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                             ModuleServices& services) {
     auto module = std::make_shared<SettingsModule>(services.Pool);
-    AddTableMethods(builder, "SettingsModule", *module);
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "app/modules/ReactPromise.hpp"
@@ -32,7 +33,7 @@ public:
     // shares the queue, so it may outlive the module.
     std::function<void(std::function<void()>)> Queue() const;
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     class SerialQueue;

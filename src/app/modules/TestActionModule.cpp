@@ -78,9 +78,10 @@ void TestActionModule::TestUserStorageUnique(const std::optional<std::string>&, 
     });
 }
 
-std::shared_ptr<void> TestActionModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+std::shared_ptr<void> TestActionModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                               ModuleServices& services) {
     auto module = std::make_shared<TestActionModule>(services);
-    AddTableMethods(builder, "TestActionModule", *module);
+    AddTableMethods(builder, row, *module);
     builder.AddInitializer(Host::EventInitializer("testActionStatus", module->RaiseTestActionStatus));
     return module;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -36,7 +37,7 @@ public:
     // The table as the events carry it: a compact array in key order.
     static std::string StatusJson(const std::map<int, StatusEntry>& table);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     struct Run;

@@ -51,9 +51,10 @@ void TestModule::GetVarsThrows(std::shared_ptr<ReactPromise> promise) {
     });
 }
 
-std::shared_ptr<void> TestModule::Create(Host::ModuleBuilder& builder, ModuleServices& services) {
+std::shared_ptr<void> TestModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
+                                         ModuleServices& services) {
     auto module = std::make_shared<TestModule>(services);
-    AddTableMethods(builder, "TestModule", *module);
+    AddTableMethods(builder, row, *module);
     return module;
 }
 

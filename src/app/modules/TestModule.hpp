@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -28,7 +29,7 @@ public:
 
     static std::string VarsJson(const std::map<std::string, std::string>& environment);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, ModuleServices& services);
+    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     ModuleServices& services_;
