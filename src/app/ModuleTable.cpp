@@ -29,40 +29,37 @@ constexpr auto Text = ArgumentType::Text;
 constexpr auto Integer = ArgumentType::Integer;
 constexpr auto OnAsk = ChannelUse::OnAsk;
 
+// Registers the row's methods, and the module's events, against the module made for it.
+template <class M>
+std::shared_ptr<void> Bound(ModuleBuilder& b, const ModuleSpec& row, std::shared_ptr<M> module) {
+    AddTableMethods(b, row, *module);
+    if constexpr (requires { module->AddEvents(b); }) module->AddEvents(b);
+    return module;
+}
+
+// The modules made from the host's services alone.
+template <class M>
+std::shared_ptr<void> Create(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return Bound(b, row, std::make_shared<M>(p.Services()));
+}
 std::shared_ptr<void> CreateQuickRead(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return QuickReadModule::Create(b, row, p.Services(), p.ModuleOptions().RadioChannels);
+    return Bound(b, row, std::make_shared<QuickReadModule>(p.Services(), p.ModuleOptions().RadioChannels));
 }
 std::shared_ptr<void> CreateSettings(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return SettingsModule::Create(b, row, p.Services());
-}
-std::shared_ptr<void> CreateProgramming(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return ProgrammingModule::Create(b, row, p.Services(), p.DeviceCommands());
-}
-std::shared_ptr<void> CreateTestAction(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return TestActionModule::Create(b, row, p.Services());
+    return Bound(b, row, std::make_shared<SettingsModule>(p.Services().Pool));
 }
 std::shared_ptr<void> CreateComPort(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return ComPortModule::Create(b, row, p.Services(), p.ModuleOptions().SerialDevices);
+    return Bound(b, row, std::make_shared<ComPortModule>(p.Services(), p.ModuleOptions().SerialDevices));
 }
-std::shared_ptr<void> CreateIrCommunicationDevice(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return IrCommunicationDeviceModule::Create(b, row, p.Services());
-}
-std::shared_ptr<void> CreateFileSystem(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return FileSystemModule::Create(b, row, p.Services());
+// The modules whose device commands are bound from their rows.
+template <class M>
+std::shared_ptr<void> CreateWithCommands(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
+    return Bound(b, row, std::make_shared<M>(p.Services(), p.DeviceCommands()));
 }
 std::shared_ptr<void> CreateConnector(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
     ReactConnector::Platform platform;
     platform.SerialDevices = p.ModuleOptions().SerialDevices;
-    return ReactConnector::Create(b, row, p.Services(), p.DeviceCommands(), std::move(platform));
-}
-// The modules whose methods are all device commands.
-std::shared_ptr<void> CreateCommands(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    auto module = std::make_shared<DeviceCommandModule>(p.Services(), p.DeviceCommands());
-    AddTableMethods(b, row, *module);
-    return module;
-}
-std::shared_ptr<void> CreateTest(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return TestModule::Create(b, row, p.Services());
+    return Bound(b, row, std::make_shared<ReactConnector>(p.Services(), p.DeviceCommands(), std::move(platform)));
 }
 std::shared_ptr<void> CreateEndpointActions(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
     const auto& given = p.ModuleOptions();
@@ -72,11 +69,9 @@ std::shared_ptr<void> CreateEndpointActions(ModuleBuilder& b, const ModuleSpec& 
             return channels(c)();
         };
     }
-    return EndpointActionsModule::Create(b, row, p.Services(), std::move(options));
+    return Bound(b, row, std::make_shared<EndpointActionsModule>(p.Services(), std::move(options)));
 }
-std::shared_ptr<void> CreateDevice(ModuleBuilder& b, const ModuleSpec& row, const Package& p) {
-    return DeviceModule::Create(b, row, p.Services());
-}
+
 }  // namespace
 
 const std::vector<ModuleSpec>& NativeModuleTable() {
@@ -112,7 +107,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"ProgrammingModule",
-         CreateProgramming,
+         CreateWithCommands<ProgrammingModule>,
          {
              {"getProgramData", P, {}, "GetProgramData", BindCommand<ProgrammingModule, OnAsk>()},
              {"setProgramData",
@@ -148,7 +143,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"TestActionModule",
-         CreateTestAction,
+         Create<TestActionModule>,
          {
              {"testUserStorageUnique",
               P,
@@ -168,7 +163,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"IrCommunicationDeviceModule",
-         CreateIrCommunicationDevice,
+         Create<IrCommunicationDeviceModule>,
          {
              {"writeConfiguration",
               P,
@@ -178,7 +173,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"FileSystemModule",
-         CreateFileSystem,
+         Create<FileSystemModule>,
          {
              {"readFile", P, {{"name", Text}}, "ReadFile", Bind<&FileSystemModule::ReadFile>()},
              {"writeFile", P, {{"name", Text}, {"contents", Text}}, "WriteFile", Bind<&FileSystemModule::WriteFile>()},
@@ -225,7 +220,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"OperatingModeModule",
-         CreateCommands,
+         CreateWithCommands<DeviceCommandModule>,
          {
              {"operatingModeStart", P, {}, "OperatingModeStart", BindCommand<DeviceCommandModule>()},
              {"operatingModeStop", P, {}, "OperatingModeStop", BindCommand<DeviceCommandModule>()},
@@ -236,7 +231,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"TestModule",
-         CreateTest,
+         Create<TestModule>,
          {
              {"getVars", P, {}, "GetVars", Bind<&TestModule::GetVars>()},
              {"getVarsWithDelay", P, {}, "GetVarsWithDelay", Bind<&TestModule::GetVarsWithDelay>()},
@@ -246,7 +241,7 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {}},
         {"MiscMeterModule",
-         CreateCommands,
+         CreateWithCommands<DeviceCommandModule>,
          {
              {"zeroTotalizer", P, {}, "ZeroTotalizer", BindCommand<DeviceCommandModule>()},
          },
@@ -261,13 +256,13 @@ const std::vector<ModuleSpec>& NativeModuleTable() {
          },
          {"endpointActivationStatus", "forceRfStatus"}},
         {"DeviceModule",
-         CreateDevice,
+         Create<DeviceModule>,
          {
              {"getDeviceList", P, {}, "GetDeviceList", Bind<&DeviceModule::GetDeviceList>()},
          },
          {}},
         {"AlarmsModule",
-         CreateCommands,
+         CreateWithCommands<DeviceCommandModule>,
          {
              {"clearAlarms", P, {{"data", Text}}, "ClearAlarms", BindCommand<DeviceCommandModule>()},
              {"getActiveAlarms", P, {}, "GetActiveAlarms", BindCommand<DeviceCommandModule>()},

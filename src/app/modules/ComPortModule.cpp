@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MethodBinding.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "transport/UwpSerialComms.hpp"
@@ -62,14 +61,6 @@ std::string ComPortModule::Answer() {
 
 void ComPortModule::GetPorts(std::shared_ptr<ReactPromise> promise) {
     ProcessCommand(services_, "GetPorts", std::move(promise), [this](ReactPromise& p) { p.Resolve(Answer()); });
-}
-
-std::shared_ptr<void> ComPortModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                            ModuleServices& services,
-                                            std::shared_ptr<ISerialDeviceEnumerator> devices) {
-    auto module = std::make_shared<ComPortModule>(services, std::move(devices));
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

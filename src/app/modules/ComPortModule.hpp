@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -49,9 +48,6 @@ public:
     // Fake-data name "GetPorts". A device whose probe fails is listed with
     // "port": null instead of failing the list.
     void GetPorts(std::shared_ptr<ReactPromise> promise);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
-                                        std::shared_ptr<ISerialDeviceEnumerator> devices);
 
 private:
     std::string Answer();

@@ -3,7 +3,6 @@
 // It needs no settings, port or device.
 #include <memory>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -14,8 +13,6 @@ public:
     explicit DeviceModule(ModuleServices& services) : services_(services) {}
 
     void GetDeviceList(std::shared_ptr<ReactPromise> promise);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     ModuleServices& services_;

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "app/MethodBinding.hpp"
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/InfraredChannels.hpp"
 #include "app/modules/RunningCommands.hpp"
@@ -136,13 +135,9 @@ void EndpointActionsModule::ForceRf(std::shared_ptr<ReactPromise> promise) {
     });
 }
 
-std::shared_ptr<void> EndpointActionsModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                                    ModuleServices& services, Options options) {
-    auto module = std::make_shared<EndpointActionsModule>(services, std::move(options));
-    AddTableMethods(builder, row, *module);
-    builder.AddInitializer(Host::EventInitializer("endpointActivationStatus", module->RaiseEndpointActivationStatus));
-    builder.AddInitializer(Host::EventInitializer("forceRfStatus", module->RaiseForceRfStatus));
-    return module;
+void EndpointActionsModule::AddEvents(Host::ModuleBuilder& builder) {
+    builder.AddInitializer(Host::EventInitializer("endpointActivationStatus", RaiseEndpointActivationStatus));
+    builder.AddInitializer(Host::EventInitializer("forceRfStatus", RaiseForceRfStatus));
 }
 
 }  // namespace Varnok::Ostrel::Modules

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "commands/async/MultiStepIrCommand.hpp"
@@ -43,8 +42,8 @@ public:
     void EndpointActivation(std::shared_ptr<ReactPromise> promise);
     void ForceRf(std::shared_ptr<ReactPromise> promise);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
-                                        Options options);
+    // Fills the module's event properties when the host starts it.
+    void AddEvents(Host::ModuleBuilder& builder);
 
 private:
     template <class C>

@@ -10,7 +10,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "app/MethodBinding.hpp"
 #include "app/services/FolderListing.hpp"
 #include "app/services/Json.hpp"
 #include "app/services/UserStorage.hpp"
@@ -102,13 +101,6 @@ void FileSystemModule::GetExternalStorageDirectory(Host::PromisePtr promise) {
         const auto folder = UserStorage::GetFolder();
         p.Resolve(folder ? folder->string() : std::string("Folder not set"));
     });
-}
-
-std::shared_ptr<void> FileSystemModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                               ModuleServices& services) {
-    auto module = std::make_shared<FileSystemModule>(services);
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -35,8 +34,6 @@ public:
     void GetFileList(Host::PromisePtr promise);
     // The folder's path, or "Folder not set".
     void GetExternalStorageDirectory(Host::PromisePtr promise);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     ModuleServices& services_;

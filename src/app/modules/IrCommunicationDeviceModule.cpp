@@ -11,7 +11,6 @@
 
 #include <fmt/format.h>
 
-#include "app/MethodBinding.hpp"
 #include "app/host/HostRequests.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "core/Exceptions.hpp"
@@ -252,13 +251,6 @@ void IrCommunicationDeviceModule::WriteToChosen(const std::optional<fs::path>& f
     ReplaceFile(at.Get(), *folder, ConfigFileName, text, FileWriteTerms(services_, [&promise](const fs::path&) {
                     promise.Resolve("{\n  \"Status\": null\n}");
                 }));
-}
-
-std::shared_ptr<void> IrCommunicationDeviceModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                                          ModuleServices& services) {
-    auto module = std::make_shared<IrCommunicationDeviceModule>(services);
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

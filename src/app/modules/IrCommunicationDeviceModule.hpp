@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "settings/SettingsModel.hpp"
@@ -57,8 +56,6 @@ public:
 
     // The four lines of the configuration file; absent members are empty.
     static std::string ConfigurationText(const Models::SettingsModel::SettingsEndpointConfig& config);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     // Steps after the pick, on a pool thread.

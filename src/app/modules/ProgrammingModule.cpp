@@ -1,6 +1,5 @@
 #include "app/modules/ProgrammingModule.hpp"
 
-#include "app/MethodBinding.hpp"
 #include "app/modules/ProgrammingProperties.hpp"
 
 namespace Varnok::Ostrel::Modules {
@@ -32,13 +31,6 @@ void ProgrammingModule::GetMeterPulseWidthProperties(const Text& args, PromisePt
 
 void ProgrammingModule::GetMeterPulseWidthMax(const Text& args, PromisePtr promise) {
     Answer("GetMeterPulsesProperties", args, std::move(promise), &ProgrammingProperties::MeterPulseWidthMax);
-}
-
-std::shared_ptr<void> ProgrammingModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                                ModuleServices& services, DeviceCommandContext commands) {
-    auto module = std::make_shared<ProgrammingModule>(services, std::move(commands));
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

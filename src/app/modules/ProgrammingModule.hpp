@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/DeviceCommandModule.hpp"
 #include "app/modules/ModuleServices.hpp"
@@ -29,9 +28,6 @@ public:
     void GetMeterPulsesProperties(const Text& args, PromisePtr promise);
     void GetMeterPulseWidthProperties(const Text& args, PromisePtr promise);
     void GetMeterPulseWidthMax(const Text& args, PromisePtr promise);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
-                                        DeviceCommandContext commands);
 
 private:
     void Answer(const char* fakeName, const Text& args, PromisePtr promise, std::string (*getter)(const Text&));

@@ -6,7 +6,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MethodBinding.hpp"
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/FakeData.hpp"
@@ -477,13 +476,9 @@ std::string QuickReadModule::ExtractData(const std::optional<std::string>& json)
     return response.Json();
 }
 
-std::shared_ptr<void> QuickReadModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                              ModuleServices& services, RadioChannelMaker channels) {
-    auto module = std::make_shared<QuickReadModule>(services, std::move(channels));
-    AddTableMethods(builder, row, *module);
-    builder.AddInitializer(Host::EventInitializer("quickReadUpdate", module->batch_->RaiseQuickReadUpdate));
-    builder.AddInitializer(Host::EventInitializer("quickReadDetailsUpdate", module->RaiseQuickReadDetailUpdate));
-    return module;
+void QuickReadModule::AddEvents(Host::ModuleBuilder& builder) {
+    builder.AddInitializer(Host::EventInitializer("quickReadUpdate", batch_->RaiseQuickReadUpdate));
+    builder.AddInitializer(Host::EventInitializer("quickReadDetailsUpdate", RaiseQuickReadDetailUpdate));
 }
 
 }  // namespace Varnok::Ostrel::Modules

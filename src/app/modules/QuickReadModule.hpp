@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "commands/radio/QuickReadCommand.hpp"
@@ -117,8 +116,8 @@ public:
     std::shared_ptr<Varnok::Communication::Teskar::ITransceiverProtocol> ZelProtocol() const;
     std::shared_ptr<Varnok::Communication::Teskar::ITransceiverProtocol> VorProtocol() const;
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
-                                        RadioChannelMaker channels = nullptr);
+    // Fills the module's event properties when the host starts it.
+    void AddEvents(Host::ModuleBuilder& builder);
 
     // The success answer: {"status": "success"}, indented.
     static std::string SuccessAnswer();

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "app/MethodBinding.hpp"
 #include "app/host/Clipboard.hpp"
 #include "app/models/LoggingResponse.hpp"
 #include "app/modules/DownloadFolder.hpp"
@@ -173,14 +172,6 @@ void ReactConnector::DownloadData(const std::optional<std::string>& name, const 
 
 void ReactConnector::BrowseFiles(std::shared_ptr<ReactPromise> promise) {
     DownloadFolder::BrowseFiles(services_, std::move(promise));
-}
-
-std::shared_ptr<void> ReactConnector::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                             ModuleServices& services, DeviceCommandContext commands,
-                                             Platform platform) {
-    auto module = std::make_shared<ReactConnector>(services, std::move(commands), std::move(platform));
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ComPortModule.hpp"
 #include "app/modules/DeviceCommandModule.hpp"
@@ -81,9 +80,6 @@ public:
 
     // The command the long actions started last.
     void SetActive(std::shared_ptr<ICancelableAction> action);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services,
-                                        DeviceCommandContext commands, Platform platform = {});
 
 private:
     ModuleServices& services_;

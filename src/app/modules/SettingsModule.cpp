@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/MethodBinding.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
@@ -159,13 +158,6 @@ void SettingsModule::UpdateFeatureFlags(const std::optional<std::string>& json, 
         Settings::Change([&](SettingsModel& record) { record.featureFlags = flags; });
         return values->Json();
     });
-}
-
-std::shared_ptr<void> SettingsModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                             ModuleServices& services) {
-    auto module = std::make_shared<SettingsModule>(services.Pool);
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

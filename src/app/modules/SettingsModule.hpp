@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 #include "app/modules/ReactPromise.hpp"
@@ -32,8 +31,6 @@ public:
     // Hands work to the module's queue, after the work handed before it; it
     // shares the queue, so it may outlive the module.
     std::function<void(std::function<void()>)> Queue() const;
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     class SerialQueue;

@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MethodBinding.hpp"
-#include "app/ModuleTable.hpp"
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/Delay.hpp"
 #include "app/modules/FakeData.hpp"
@@ -78,12 +76,8 @@ void TestActionModule::TestUserStorageUnique(const std::optional<std::string>&, 
     });
 }
 
-std::shared_ptr<void> TestActionModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                               ModuleServices& services) {
-    auto module = std::make_shared<TestActionModule>(services);
-    AddTableMethods(builder, row, *module);
-    builder.AddInitializer(Host::EventInitializer("testActionStatus", module->RaiseTestActionStatus));
-    return module;
+void TestActionModule::AddEvents(Host::ModuleBuilder& builder) {
+    builder.AddInitializer(Host::EventInitializer("testActionStatus", RaiseTestActionStatus));
 }
 
 }  // namespace Varnok::Ostrel::Modules

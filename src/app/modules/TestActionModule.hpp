@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -37,7 +36,8 @@ public:
     // The table as the events carry it: a compact array in key order.
     static std::string StatusJson(const std::map<int, StatusEntry>& table);
 
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
+    // Fills the module's event properties when the host starts it.
+    void AddEvents(Host::ModuleBuilder& builder);
 
 private:
     struct Run;

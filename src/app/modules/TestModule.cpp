@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/MethodBinding.hpp"
-#include "app/ModuleTable.hpp"
 #include "app/modules/Delay.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "errors/CodedError.hpp"
@@ -49,13 +47,6 @@ void TestModule::GetVarsThrows(std::shared_ptr<ReactPromise> promise) {
         error.Action = "ThrowsException";
         throw Domain::Communication::ForwardErrorException(std::move(error));
     });
-}
-
-std::shared_ptr<void> TestModule::Create(Host::ModuleBuilder& builder, const ModuleSpec& row,
-                                         ModuleServices& services) {
-    auto module = std::make_shared<TestModule>(services);
-    AddTableMethods(builder, row, *module);
-    return module;
 }
 
 }  // namespace Varnok::Ostrel::Modules

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
 #include "app/modules/ModuleServices.hpp"
 
@@ -28,8 +27,6 @@ public:
     void GetVarsThrows(std::shared_ptr<ReactPromise> promise);
 
     static std::string VarsJson(const std::map<std::string, std::string>& environment);
-
-    static std::shared_ptr<void> Create(Host::ModuleBuilder& builder, const ModuleSpec& row, ModuleServices& services);
 
 private:
     ModuleServices& services_;
