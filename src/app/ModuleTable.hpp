@@ -9,21 +9,12 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/host/ModuleBuilder.hpp"
+
 namespace Varnok::Ostrel {
 
-namespace Host {
-class ModuleBuilder;
-}
 class ReactPackageProvider;
 struct MethodSpec;
-
-enum class MethodReturnType { Void, Promise };
-enum class ArgumentType { Text, Integer };
-
-struct ArgumentSpec {
-    std::string_view Name;
-    ArgumentType Type;
-};
 
 // How a method is registered on its module object: `Add` registers its
 // wrapper on `module`, an object of `Class`, or leaves the method out (an
@@ -33,10 +24,7 @@ struct MethodBinding {
     void (*Add)(Host::ModuleBuilder& builder, void* module, const MethodSpec& method) = nullptr;
 };
 
-struct MethodSpec {
-    std::string_view Name;
-    MethodReturnType Kind;
-    std::vector<ArgumentSpec> Arguments;
+struct MethodSpec : MethodSignature {
     // The module object's operation the wrapper calls; empty for a hook
     // that only reads its argument.
     std::string_view Operation;

@@ -10,13 +10,13 @@ namespace Varnok::Ostrel::Host {
 
 namespace {
 
-std::optional<std::string> AsText(const Modules::JsValue& value) {
+std::optional<std::string> AsText(const nlohmann::ordered_json& value) {
     if (value.is_null()) return std::nullopt;
     if (value.is_string()) return value.get<std::string>();
     return value.dump();
 }
 
-std::int32_t AsInteger(const Modules::JsValue& value) {
+std::int32_t AsInteger(const nlohmann::ordered_json& value) {
     double number = 0;
     if (value.is_number()) {
         number = value.get<double>();
@@ -40,7 +40,7 @@ std::int32_t AsInteger(const Modules::JsValue& value) {
 
 }  // namespace
 
-Arguments UnpackArguments(const Modules::JsValue& args, const MethodSpec& method) {
+Arguments UnpackArguments(const nlohmann::ordered_json& args, const MethodSignature& method) {
     Arguments values(method.Arguments.size());
     if (!args.is_array()) return values;
     for (std::size_t i = 0; i < method.Arguments.size() && i < args.size(); ++i) {

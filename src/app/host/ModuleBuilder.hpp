@@ -9,8 +9,31 @@
 #include <string_view>
 #include <vector>
 
-#include "app/ModuleTable.hpp"
-#include "app/modules/ReactPromise.hpp"
+#include <nlohmann/json_fwd.hpp>
+
+namespace Varnok::Ostrel {
+
+enum class MethodReturnType { Void, Promise };
+enum class ArgumentType { Text, Integer };
+
+struct ArgumentSpec {
+    std::string_view Name;
+    ArgumentType Type;
+};
+
+// What the host knows of a method: how it is called from the front end.
+struct MethodSignature {
+    std::string_view Name;
+    MethodReturnType Kind;
+    std::vector<ArgumentSpec> Arguments;
+};
+
+namespace Modules {
+// The modules' promise: the host makes it and hands it on.
+class ReactPromise;
+}  // namespace Modules
+
+}  // namespace Varnok::Ostrel
 
 namespace Varnok::Ostrel::Host {
 
@@ -26,7 +49,7 @@ using PromisePtr = std::shared_ptr<Modules::ReactPromise>;
 // element leaves its parameter without value (no text, integer 0), extra
 // elements are skipped. A number given for a text is its JSON text, a text
 // given for an integer its decimal value (0 when it is none).
-Arguments UnpackArguments(const Modules::JsValue& args, const MethodSpec& method);
+Arguments UnpackArguments(const nlohmann::ordered_json& args, const MethodSignature& method);
 
 class IReactContext {
 public:

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "app/ModuleTable.hpp"
 #include "app/host/ModuleBuilder.hpp"
+#include "app/modules/ReactPromise.hpp"
 
 namespace Varnok::Ostrel::Host {
 
