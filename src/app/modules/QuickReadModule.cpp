@@ -13,12 +13,11 @@
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
 #include "commands/radio/QuickReadDetails.hpp"
-#include "commands/radio/RfCommands.hpp"
+#include "commands/radio/RadioDataExtraction.hpp"
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
 #include "core/text/JsonText.hpp"
-#include "domain/json/JsonNaming.hpp"
 #include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -103,13 +102,14 @@ QuickReadItem ReadItem(const JsonValue& object) {
     return item;
 }
 
-// A history read with its member names and indicator names in camel case.
-JsonValue ReadJson(const Varnok::Communication::Teskar::TeskarProfileRead& read) {
-    JsonValue json = read.ToJson();
-    for (auto& status : json["Statuses"]) {
-        if (status.is_string()) status = Domain::JsonName(status.get<std::string>(), Domain::JsonNaming::CamelCase);
+// The module's coded error for the reply the extraction went without.
+ApiException Unanswered(Commands::DataExtractionGap gap) {
+    switch (gap) {
+        case Commands::DataExtractionGap::ExtendedStatus: return ApiException::CannotReadExtendedStatus();
+        case Commands::DataExtractionGap::MobileConfiguration: return ApiException::CannotReadMobileConfiguration();
+        case Commands::DataExtractionGap::IntervalHistory: break;
     }
-    return json;
+    return ApiException::CannotReadIntervalHistory();
 }
 
 std::string ConfiguredPort(const Communication::CommConfiguration& config) { return config.PortName.value_or(""); }
@@ -445,35 +445,18 @@ std::string QuickReadModule::ExtractData(const std::optional<std::string>& json)
     const auto parameters = DataExtractionParameters::Read(json);
     if (parameters.SerialNumber == 0) throw ApiException::MissingSerialNumber();
 
-    Commands::RfCommands commands(protocol);
-    const auto extended = commands.GetExtendedStatus(parameters.SerialNumber);
-    if (!extended) throw ApiException::CannotReadExtendedStatus();
-    const auto status = extended->Status;
-    const auto configuration = commands.MobileConfiguration(parameters.SerialNumber);
-    if (!configuration) throw ApiException::CannotReadMobileConfiguration();
-    const uint8_t interval = configuration->Interval;
-    auto blocks = commands.IntervalHistory(parameters.SerialNumber, parameters.Days, interval);
-    if (blocks.empty()) throw ApiException::CannotReadIntervalHistory();
-
-    const Varnok::Communication::Teskar::Zel::Model::HistoryBlock* previous = nullptr;
-    JsonValue history = JsonValue::array();
-    for (const auto& block : blocks) {
-        block->FormatReadings(status, interval, previous);
-        previous = block.get();
+    try {
+        auto extraction = Commands::RadioDataExtraction::Read(protocol, parameters.SerialNumber, parameters.Days);
+        Models::CommandResponse response;
+        response.Status = Models::CommandResponse::Statuses::Success;
+        response.Add("Interval", extraction.Interval);
+        response.Add("History", std::move(extraction.History));
+        response.Add("SerialNumber", parameters.SerialNumber);
+        response.Add("Days", parameters.Days);
+        return response.Json();
+    } catch (const Commands::DataExtractionIncomplete& incomplete) {
+        throw Unanswered(incomplete.Gap);
     }
-    for (const auto& block : blocks) {
-        for (auto& read : block->Reads()) {
-            if (read.ReadingDate) read.ReadingDate = read.ReadingDate->ToLocalTime();
-            history.push_back(ReadJson(read));
-        }
-    }
-    Models::CommandResponse response;
-    response.Status = Models::CommandResponse::Statuses::Success;
-    response.Add("Interval", interval);
-    response.Add("History", std::move(history));
-    response.Add("SerialNumber", parameters.SerialNumber);
-    response.Add("Days", parameters.Days);
-    return response.Json();
 }
 
 void QuickReadModule::AddEvents(Host::ModuleBuilder& builder) {
