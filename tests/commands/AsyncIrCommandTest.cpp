@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -6,6 +8,8 @@
 #include "commands/AsyncCommandFixture.hpp"
 #include "commands/async/AsyncIrCommand.hpp"
 #include "core/Exceptions.hpp"
+#include "platform/protocol/IntegrityStrategies.hpp"
+#include "platform/protocol/PelagonFrameCodec.hpp"
 #include "sim/endpoint/SimulatedZelEndpoint.hpp"
 
 namespace Varnok::Testing {
@@ -29,6 +33,24 @@ protected:
 
 private:
     bool withBody_;
+};
+
+// After `arrange`, sends one request and follows the lines it brings until the first.
+class Follower final : public AsyncIrCommand<int> {
+public:
+    Follower(ChannelPtr channel, CommandEnvironment environment, std::function<void()> arrange)
+        : AsyncIrCommand(std::move(channel), std::move(environment)), arrange_(std::move(arrange)) {}
+
+protected:
+    void DoCommandPelagon(PgComms& comms, const std::string&) override {
+        arrange_();
+        Pelagon::PelagonPacketBuilder request(std::make_shared<Pelagon::CRC32IntegrityStrategy>());
+        request.Parameters.Add(Pelagon::PelagonCoreKey::DebugOutput);
+        FollowDebugLines(comms, request, [](const std::string&) { return true; });
+    }
+
+private:
+    std::function<void()> arrange_;
 };
 
 class AsyncCommandBase : public AsyncCommandFixture {};
@@ -84,6 +106,60 @@ TEST_F(AsyncCommandBase, NoDeviceAnsweringLeavesAsTheDetectionErrorWithTheChanne
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Code, "DI-102");
     EXPECT_EQ(channel->disposals, 1);
+}
+
+// An endpoint that falls silent after the identity read gets five receives;
+// before each one the run stops when cancelled, and only the last one's
+// time-out ends the run as the time-out it was.
+TEST_F(AsyncCommandBase, ASilentEndpointGetsFiveReceivesEachAfterACancelCheck) {
+    const TimeoutException cut;
+    struct Case {
+        const char* name;
+        std::optional<int64_t> cancelAt;  // ms into the receives
+        std::optional<int64_t> cutFrameAt;
+        const char* code;
+        std::optional<std::string> cause;
+        std::optional<int64_t> took;
+    };
+    const Case cases[] = {
+        {"silent", std::nullopt, std::nullopt, "DI-102", "The endpoint sent nothing in 5 receives.", 5 * 2000},
+        {"cancelled in the second receive", 3000, std::nullopt, "DI-139", std::nullopt, 2 * 2000},
+        {"a cut frame in the first receive", std::nullopt, 1000, "DI-102", "The endpoint sent nothing in 5 receives.",
+         std::nullopt},
+        {"a cut frame in the last receive", std::nullopt, 9000, "DI-102", cut.what(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.SetSilentAfter(std::nullopt);
+        Play();
+        std::unique_ptr<Services::ITimer> timer;
+        Services::Milliseconds start{0};
+        std::unique_ptr<Follower> follower;
+        follower = std::make_unique<Follower>(Channel(), Environment(), [&] {
+            device.SetSilentAfter(0);
+            start = clock.Now();
+            if (c.cancelAt)
+                timer = clock.StartTimer(Services::Milliseconds(*c.cancelAt), Services::Milliseconds(0),
+                                         [&] { follower->Cancel(); });
+            if (c.cutFrameAt)
+                timer = clock.StartTimer(Services::Milliseconds(*c.cutFrameAt), Services::Milliseconds(0), [&] {
+                    const uint8_t header[] = {Pelagon::PelagonFrameCodec::Sync,
+                                              Pelagon::PelagonFrameCodec::LittleEndianOrder};
+                    DeviceEnd().Write(header);
+                });
+        });
+        const auto error = ErrorOf([&] { follower->Execute(); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->Code, c.code);
+        EXPECT_EQ(error->Action, "Read");
+        if (c.cause) {
+            EXPECT_EQ(error->ExceptionMessage, c.cause);
+        }
+        if (c.took) {
+            EXPECT_EQ((clock.Now() - start).count(), *c.took);
+        }
+        EXPECT_EQ(channel->disposals, 1);
+    }
 }
 
 TEST_F(AsyncCommandBase, ACommandDroppedUnrunStillReleasesItsChannel) {

@@ -69,6 +69,45 @@ TEST(Retry, EachKindOfFailureLetsTheNextTryFollowOrLeaves) {
     }
 }
 
+// The caller's own stop, asked before each try: what it throws leaves at once,
+// though the same failure from a try would let the next one follow.
+TEST(Retry, TheCheckBeforeEachTryEndsTheRetryWithWhatItThrows) {
+    struct Case {
+        Failures Kind;
+        std::string_view Outcomes;
+        int StopAt;  // the check that throws a coded error; 0: none
+        int Checks, Tries;
+        std::string_view Ending;
+    };
+    const Case cases[] = {
+        {Failures::All, "nnnnn", 0, 5, 5, "none"}, {Failures::AllButLast, "tny", 0, 3, 3, "result"},
+        {Failures::All, "cc", 3, 3, 2, "coded"},   {Failures::AllButLast, "t", 2, 2, 1, "coded"},
+        {Failures::Leave, "", 1, 1, 0, "coded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Outcomes));
+        int tries = 0;
+        int checks = 0;
+        std::string ending;
+        try {
+            const bool result = Retry(
+                c.Kind, [&] { return Attempt(c.Outcomes.at(tries++)); }, Retries,
+                [&] {
+                    if (++checks == c.StopAt)
+                        throw Ostrel::Domain::Communication::ForwardErrorException(Ostrel::Model::CodedError{});
+                });
+            ending = result ? "result" : "none";
+        } catch (const TimeoutException&) {
+            ending = "time-out";
+        } catch (const Ostrel::Domain::Communication::ForwardErrorException&) {
+            ending = "coded";
+        }
+        EXPECT_EQ(ending, c.Ending);
+        EXPECT_EQ(checks, c.Checks);
+        EXPECT_EQ(tries, c.Tries);
+    }
+}
+
 TEST(TryRetryable, GivesBackSilenceAndLetsAGonePortThrough) {
     EXPECT_EQ(TryRetryable([] {}), nullptr);
     EXPECT_NE(TryRetryable([] { Attempt('t'); }), nullptr);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -244,13 +245,17 @@ public:
     int throwingReceives = 0;
     int sends = 0;
     int receives = 0;
+    // 's' a send, 'r' a receive, in the order they came.
+    std::string calls;
 
     void Send(const Pelagon::PelagonPacketBuilder&) override {
         ++sends;
+        calls += 's';
         if (sendFailures-- > 0) throw TimeoutException();
     }
     std::shared_ptr<Pelagon::PelagonPacket> Receive() override {
         ++receives;
+        calls += 'r';
         if (throwingReceives-- > 0) throw Exception("bad frame");
         if (emptyReceives-- > 0) return nullptr;
         return std::make_shared<Pelagon::PelagonPacket>(std::string("1"));
@@ -306,6 +311,35 @@ TEST(ReceiveWithRetry, TakesNothingAsAFailureUntilTheLastAttempt) {
         session.emptyReceives = 1;
         EXPECT_EQ(ReceiveWithRetry(session, 0), nullptr);
         EXPECT_EQ(session.receives, 1);
+    }
+}
+
+// The send is retried on its own and the reply is then awaited without a
+// second send: a device that took the request is never asked twice.
+TEST(ExchangeWithRetry, SendsUntilOneGoesThroughThenReceivesUntilAPacketComes) {
+    using ISuspendedCommunicationsExtensions::ExchangeWithRetry;
+    const Pelagon::PelagonPacketBuilder builder;
+    struct Case {
+        int sendFailures, emptyReceives, throwingReceives;
+        std::string_view calls;
+        const char* ending;  // "packet", "none" or "throws"
+    };
+    for (const auto& c :
+         {Case{0, 0, 0, "sr", "packet"}, Case{4, 2, 2, "sssssrrrrr", "packet"}, Case{5, 0, 0, "sssss", "throws"},
+          Case{0, 5, 0, "srrrrr", "none"}, Case{0, 0, 5, "srrrrr", "throws"}}) {
+        SCOPED_TRACE(std::string(c.calls));
+        CountingSession session;
+        session.sendFailures = c.sendFailures;
+        session.emptyReceives = c.emptyReceives;
+        session.throwingReceives = c.throwingReceives;
+        std::string ending;
+        try {
+            ending = ExchangeWithRetry(session, builder) ? "packet" : "none";
+        } catch (const Exception&) {
+            ending = "throws";
+        }
+        EXPECT_EQ(ending, c.ending);
+        EXPECT_EQ(session.calls, c.calls);
     }
 }
 

@@ -194,10 +194,7 @@ void EndpointClearAlarms(Pelagon::IPacketSession& session, const std::string& js
 void SendClear(Pelagon::IPacketSession& session, const Pelagon::PelagonPacketBuilder& packet) {
     std::shared_ptr<Pelagon::PelagonPacket> reply;
     try {
-        ISuspendedCommunicationsExtensions::SendWithRetry(session, packet,
-                                                          IrCommand<ViewModel::IrCommandResponse>::Retries);
-        reply = ISuspendedCommunicationsExtensions::ReceiveWithRetry(session,
-                                                                     IrCommand<ViewModel::IrCommandResponse>::Retries);
+        reply = ISuspendedCommunicationsExtensions::ExchangeWithRetry(session, packet);
         if (!reply) throw InvalidOperationException("The device did not answer the clear request.");
     } catch (const ForwardErrorException&) {
         throw;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/base/Retry.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/Exceptions.hpp"
 #include "core/ObjectExtensions.hpp"
@@ -100,18 +101,15 @@ void AsyncIrCommandBase::ThrowIfStopped() const {
 }
 
 std::shared_ptr<Pelagon::PelagonPacket> AsyncIrCommandBase::ReceivePacket(PgComms& comms) {
-    for (int32_t attempt = 1; attempt <= ReceiveAttempts; ++attempt) {
-        ThrowIfStopped();
-        try {
-            if (auto packet = comms.Session().Receive()) return packet;
-        } catch (const TimeoutException& e) {
-            if (attempt == ReceiveAttempts)
-                throw ForwardErrorException(CodedErrors::CommunicationTimeout(e, ActionName()));
-        } catch (const std::exception&) {
-            if (attempt == ReceiveAttempts) throw;
-        }
+    std::shared_ptr<Pelagon::PelagonPacket> packet;
+    try {
+        packet = Retry(
+            Failures::AllButLast, [&] { return comms.Session().Receive(); }, Retries, [this] { ThrowIfStopped(); });
+    } catch (const TimeoutException& e) {
+        throw ForwardErrorException(CodedErrors::CommunicationTimeout(e, ActionName()));
     }
-    const TimeoutException silent(fmt::format("The endpoint sent nothing in {} receives.", ReceiveAttempts));
+    if (packet) return packet;
+    const TimeoutException silent(fmt::format("The endpoint sent nothing in {} receives.", Retries));
     throw ForwardErrorException(CodedErrors::CommunicationTimeout(silent, ActionName()));
 }
 

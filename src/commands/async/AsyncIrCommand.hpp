@@ -29,8 +29,6 @@ namespace Varnok::Ostrel::Commands {
 // What every result type shares; AsyncIrCommand<T> adds the result.
 class AsyncIrCommandBase : public ICancelable {
 public:
-    // Receives in a row that may bring nothing before the run gives up.
-    static constexpr int32_t ReceiveAttempts = 5;
     // Whole seconds a run may last, counted from its start.
     static constexpr std::string_view DeadlineSetting = CommandDeadline::Setting;
     static constexpr int64_t DefaultDeadlineSeconds = CommandDeadline::DefaultSeconds;

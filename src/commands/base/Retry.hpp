@@ -42,14 +42,23 @@ enum class Failures {
     All,
 };
 
+// Nothing to ask before a try.
+struct NoCheck {
+    void operator()() const noexcept {}
+};
+
 // Runs `tryOnce` up to `tries` times, until it gives a result (a non-null
 // pointer, an engaged optional, true), and returns the last try's result:
 // empty when that try failed and `failures` let it. A cancel ends it at once.
-template <class Try>
-std::invoke_result_t<Try&> Retry(Failures failures, Try&& tryOnce, int32_t tries = Retries) {
+// `beforeTry` is asked before each try, outside it: what it throws (the
+// caller's own stop, not the device's failure) ends the retry as it is.
+template <class Try, class Check = NoCheck>
+std::invoke_result_t<Try&> Retry(Failures failures, Try&& tryOnce, int32_t tries = Retries,
+                                 Check&& beforeTry = Check{}) {
     using Result = std::invoke_result_t<Try&>;
     Result result{};
     for (int32_t attempt = 1; attempt <= tries; ++attempt) {
+        beforeTry();
         try {
             result = tryOnce();
             if (result) break;

@@ -27,11 +27,11 @@ std::shared_ptr<Pelagon::PelagonPacketBuilder> Crc32Request(const Pelagon::Pelag
 
 std::vector<std::shared_ptr<Pelagon::Model::PelagonData>> IrForceReadCommand::PelagonForceRead(
     Pelagon::IPacketSession& session, Services::IClock& clock) {
-    SendWithRetry(session, *Crc32Request(Pelagon::PelagonExtendedKey::ForceMeterRead), Retries);
     std::vector<std::shared_ptr<Pelagon::Model::PelagonData>> readings;
     bool acknowledged = false;
-    for (;;) {
-        const auto packet = ReceiveWithRetry(session, Retries);
+    // One request; the readings and its acknowledgement may come in several packets.
+    for (auto packet = ExchangeWithRetry(session, *Crc32Request(Pelagon::PelagonExtendedKey::ForceMeterRead));;
+         packet = ReceiveWithRetry(session, Retries)) {
         if (!packet) throw Exception("The device did not answer the force read.");
         for (const auto& parameter : packet->Parameters) {
             if (parameter->KeyValue == Pelagon::PelagonCoreKey::CurrentMeterReading.Value())
@@ -47,8 +47,7 @@ std::vector<std::shared_ptr<Pelagon::Model::PelagonData>> IrForceReadCommand::Pe
 }
 
 std::optional<uint8_t> IrForceReadCommand::GetMeterMode(Pelagon::IPacketSession& session) {
-    SendWithRetry(session, *Crc32Request(Pelagon::PelagonExtendedKey::MeterMode), Retries);
-    const auto reply = ReceiveWithRetry(session, Retries);
+    const auto reply = ExchangeWithRetry(session, *Crc32Request(Pelagon::PelagonExtendedKey::MeterMode));
     if (!reply) return std::nullopt;
     return Domain::Model::Pelagon::Data::MeterModeModel(reply).Mode;
 }

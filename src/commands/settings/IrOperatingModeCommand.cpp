@@ -59,8 +59,7 @@ void IrOperatingModeCommand::ProgramOperatingMode(Pelagon::IPacketSession& sessi
     packet.Parameters.Add(Pelagon::PelagonCoreKey::OperatingMode, mode);
     std::shared_ptr<Pelagon::PelagonPacket> reply;
     try {
-        ISuspendedCommunicationsExtensions::SendWithRetry(session, packet, Retries);
-        reply = ISuspendedCommunicationsExtensions::ReceiveWithRetry(session, Retries);
+        reply = ISuspendedCommunicationsExtensions::ExchangeWithRetry(session, packet);
     } catch (const TimeoutException& e) {
         throw ForwardErrorException(CodedErrors::CommunicationTimeout(e, "Operating Mode Command"));
     }

@@ -50,8 +50,7 @@ void IrZeroTotalizerCommand::ProcessPelagonDevice(Pelagon::IPacketSession& sessi
         });
     uint16_t responseCode = 0;
     try {
-        ISuspendedCommunicationsExtensions::SendWithRetry(session, packet, Retries);
-        const auto answer = ISuspendedCommunicationsExtensions::ReceiveWithRetry(session, Retries);
+        const auto answer = ISuspendedCommunicationsExtensions::ExchangeWithRetry(session, packet);
         if (!answer) throw InvalidOperationException("The meter did not answer the totalizer reset.");
         responseCode = static_cast<uint16_t>(answer->ResponseCode);
     } catch (const TimeoutException& e) {

@@ -22,6 +22,12 @@ std::shared_ptr<Pelagon::PelagonPacket> ReceiveWithRetry(Pelagon::IPacketSession
         Failures::AllButLast, [&] { return session.Receive(); }, std::max(retries, 1));
 }
 
+std::shared_ptr<Pelagon::PelagonPacket> ExchangeWithRetry(Pelagon::IPacketSession& session,
+                                                          const Pelagon::PelagonPacketBuilder& builder) {
+    SendWithRetry(session, builder, Retries);
+    return ReceiveWithRetry(session, Retries);
+}
+
 std::shared_ptr<IO::Stream> GetZelResponse(Varnok::Communication::IRawCommunications& channel, uint8_t messageType,
                                            Services::IClock& clock) {
     return GetZelResponse(channel, messageType, nullptr, clock);

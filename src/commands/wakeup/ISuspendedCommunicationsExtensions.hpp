@@ -22,6 +22,11 @@ void SendWithRetry(Pelagon::IPacketSession& session, const Pelagon::PelagonPacke
 // none) is returned as it is.
 std::shared_ptr<Pelagon::PelagonPacket> ReceiveWithRetry(Pelagon::IPacketSession& session, int32_t retries);
 
+// One request and its reply: the builder's packet sent with SendWithRetry,
+// then ReceiveWithRetry's packet or none, each given the commands' Retries.
+std::shared_ptr<Pelagon::PelagonPacket> ExchangeWithRetry(Pelagon::IPacketSession& session,
+                                                          const Pelagon::PelagonPacketBuilder& builder);
+
 // One Zel short request of the message type (body written by `payload` when
 // given); the reply's body stream.
 std::shared_ptr<IO::Stream> GetZelResponse(Varnok::Communication::IRawCommunications& channel, uint8_t messageType,
