@@ -49,6 +49,11 @@ JsValue DownloadFolder::FolderSettings() {
     return answer;
 }
 
+void DownloadFolder::CheckPicked() {
+    if (IsBlank(StoredToken()))
+        throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
+}
+
 void DownloadFolder::GetDownloadsFolderToken(ModuleServices& services, Yield<std::string> yield) {
     if (auto token = StoredToken(); !IsBlank(token)) {
         yield(std::move(token), nullptr);
@@ -122,9 +127,7 @@ void DownloadFolder::DownloadData(ModuleServices& services, const std::optional<
                                   const std::optional<std::string>& data, Host::PromisePtr promise) {
     PostToUi(services, [&services, name, data, promise = std::move(promise)] {
         try {
-            if (IsBlank(StoredToken())) {
-                throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
-            }
+            CheckPicked();
             HostServices::UserStorage storage;
             // Written whole before it takes its name: a download cut short
             // leaves no file behind to take the name from the next one.

@@ -34,6 +34,8 @@ public:
 
     // {"downloadFolderToken", "downloadFolderPath", "downloadFolderName"}.
     static JsValue FolderSettings();
+    // "DI-115" unless a download folder has been picked.
+    static void CheckPicked();
 };
 
 }  // namespace Varnok::Ostrel::Modules

@@ -9,6 +9,7 @@
 #include "app/models/CommandResponse.hpp"
 #include "app/modules/ApiException.hpp"
 #include "app/modules/FakeData.hpp"
+#include "app/modules/DownloadFolder.hpp"
 #include "app/modules/InfraredChannels.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
 #include "app/services/Settings.hpp"
@@ -31,7 +32,6 @@ using Commands::QuickReadItem;
 using Varnok::Communication::Teskar::MobileMessageReceivedPacket;
 using Varnok::Communication::Teskar::PacketPtr;
 
-bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
 
 FormatException WrongType(std::string_view member, std::string_view type) {
     return FormatException(fmt::format("The JSON value of '{}' could not be converted to {}.", member, type));
@@ -436,12 +436,7 @@ void QuickReadModule::DataExtraction(std::optional<std::string> json, std::share
 std::string QuickReadModule::ExtractData(const std::optional<std::string>& json) {
     const auto protocol = ZelProtocol();
     if (!protocol) throw ApiException::ZelRadioNotListening();
-    {
-        const auto values = HostServices::Settings::Values();
-        std::lock_guard lock(HostServices::Settings::Lock());
-        if (IsBlank(values->downloadFolderToken))
-            throw Domain::Communication::ForwardErrorException(Model::CodedErrors::NoDownloadDirectory());
-    }
+    DownloadFolder::CheckPicked();
     const auto parameters = DataExtractionParameters::Read(json);
     if (parameters.SerialNumber == 0) throw ApiException::MissingSerialNumber();
 
