@@ -98,7 +98,7 @@ std::optional<std::string> DeviceStatusModel::StatusString() const {
 
 std::shared_ptr<DeviceStatusModel> DeviceStatusModel::GetDeviceStatusFromJson(const std::string& json, bool setStatus) {
     auto model = std::make_shared<DeviceStatusModel>();
-    const auto root = Varnok::Text::ParseJsonText<JsonExtensions::JsonElement>(json);
+    const auto root = Varnok::Text::ParseJson<JsonExtensions::JsonElement>(json);
     const auto& data = Member(root, "Data");
     if (!data.is_array())
         throw InvalidOperationException(fmt::format(

@@ -29,7 +29,7 @@ using Endpoints = std::vector<SettingsModel::SettingsEndpoint>;
 std::string Dump(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 Json Parse(std::string_view text, std::string_view subject) {
-    return Varnok::Text::ParseJsonArgument<Json>(text, subject);
+    return Varnok::Text::ParseJson<Json>(text, {.Subject = subject});
 }
 
 [[noreturn]] void WrongType(std::string_view name, std::string_view expected) {

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/modules/ApiException.hpp"
 #include "app/services/Json.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
-#include "domain/json/JsonReading.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -142,7 +144,7 @@ std::optional<fs::path> FakeData::FindFile(std::string_view methodName, const fs
 }
 
 std::optional<std::string> FakeData::GetStringValue(const JsonValue& parent, std::string_view property) {
-    const auto* found = Domain::JsonReading::Member(parent, property);
+    const auto* found = Varnok::Text::JsonMember(parent, property);
     if (found == nullptr || found->is_null()) return std::nullopt;
     if (!found->is_string()) {
         throw InvalidCastException(fmt::format("The member \"{}\" must be a string.", property));
@@ -151,16 +153,16 @@ std::optional<std::string> FakeData::GetStringValue(const JsonValue& parent, std
 }
 
 std::int32_t FakeData::GetIntValue(const JsonValue& parent, std::string_view property) {
-    const auto* found = Domain::JsonReading::Member(parent, property);
+    const auto* found = Varnok::Text::JsonMember(parent, property);
     if (found == nullptr) return 0;
     if (!found->is_number()) throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", property));
-    if (const auto number = Domain::JsonReading::Whole<std::int32_t>(*found, true)) return *number;
+    if (const auto number = Varnok::Text::JsonInteger<std::int32_t>(*found, true)) return *number;
     throw FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", property));
 }
 
 std::string FakeData::AnswerText(std::string_view text) {
-    const std::string normalised = HostServices::JsonDocumentOptions::Normalise(text);
-    const auto document = HostServices::JsonDocumentOptions::Parse(text, "The fake-data text");
+    const std::string normalised = Varnok::Text::JsonWithoutComments(text);
+    const auto document = Varnok::Text::ParseJson<JsonValue>(text, {.Subject = "The fake-data text", .Comments = true});
     const auto data = document.find("data");
     if (data == document.end()) {
         throw KeyNotFoundException("The given key 'data' was not present in the dictionary.");
@@ -179,7 +181,7 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
     const std::string text = ReadInside(*file, folder);
     JsonValue document;
     try {
-        document = HostServices::JsonDocumentOptions::Parse(text, "The fake-data file");
+        document = Varnok::Text::ParseJson<JsonValue>(text, {.Subject = "The fake-data file", .Comments = true});
     } catch (const FormatException&) {
         // The parser's message quotes the file's text.
         throw FormatException(fmt::format("'{}' is not valid JSON.", file->filename().string()));

@@ -19,7 +19,6 @@
 #include "core/text/DateText.hpp"
 #include "core/text/JsonText.hpp"
 #include "domain/json/JsonNaming.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "transport/ConfiguredRawIRSerialCommunications.hpp"
@@ -42,7 +41,7 @@ FormatException WrongType(std::string_view member, std::string_view type) {
 // A document read as the platform's default reader does: plain JSON, names
 // matched exactly.
 JsonValue ParseDocument(const std::optional<std::string>& json, std::string_view subject) {
-    return Varnok::Text::ParseJsonArgument<JsonValue>(json, subject);
+    return Varnok::Text::ParseJson<JsonValue>(json, {.Subject = subject});
 }
 
 JsonValue ParseObject(const std::optional<std::string>& json, std::string_view subject) {
@@ -53,21 +52,21 @@ JsonValue ParseObject(const std::optional<std::string>& json, std::string_view s
 
 template <class T>
 T Integer(const JsonValue& object, std::string_view member, T fallback, std::string_view type) {
-    const auto* found = Domain::JsonReading::Member(object, member);
+    const auto* found = Varnok::Text::JsonMember(object, member);
     if (found == nullptr) return fallback;
-    if (const auto number = Domain::JsonReading::Whole<T>(*found)) return *number;
+    if (const auto number = Varnok::Text::JsonInteger<T>(*found)) return *number;
     throw WrongType(member, type);
 }
 
 bool Boolean(const JsonValue& object, std::string_view member, bool fallback) {
-    const auto* found = Domain::JsonReading::Member(object, member);
+    const auto* found = Varnok::Text::JsonMember(object, member);
     if (found == nullptr) return fallback;
     if (!found->is_boolean()) throw WrongType(member, "a boolean");
     return found->get<bool>();
 }
 
 std::string String(const JsonValue& object, std::string_view member, std::string fallback) {
-    const auto* found = Domain::JsonReading::Member(object, member);
+    const auto* found = Varnok::Text::JsonMember(object, member);
     if (found == nullptr || found->is_null()) return fallback;
     if (!found->is_string()) throw WrongType(member, "a string");
     return found->get<std::string>();
