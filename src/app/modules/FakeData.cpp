@@ -144,27 +144,28 @@ std::optional<fs::path> FakeData::FindFile(std::string_view methodName, const fs
 }
 
 std::optional<std::string> FakeData::GetStringValue(const JsonValue& parent, std::string_view property) {
-    const auto* found = Varnok::Text::JsonMember(parent, property);
-    if (found == nullptr || found->is_null()) return std::nullopt;
-    if (!found->is_string()) {
-        throw InvalidCastException(fmt::format("The member \"{}\" must be a string.", property));
-    }
-    return found->get<std::string>();
+    return Varnok::Text::JsonMemberAs<std::string>(
+        parent, property,
+        [](std::string_view name, const JsonValue&) {
+            return InvalidCastException(fmt::format("The member \"{}\" must be a string.", name));
+        },
+        Varnok::Text::JsonNull::Absent);
 }
 
 std::int32_t FakeData::GetIntValue(const JsonValue& parent, std::string_view property) {
-    const auto* found = Varnok::Text::JsonMember(parent, property);
-    if (found == nullptr) return 0;
-    if (!found->is_number()) throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", property));
-    if (const auto number = Varnok::Text::JsonInteger<std::int32_t>(*found, true)) return *number;
-    throw FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", property));
+    const auto refusal = [](std::string_view name, const JsonValue& value) {
+        if (!value.is_number()) throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", name));
+        return FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", name));
+    };
+    return Varnok::Text::JsonMemberAs<std::int32_t>(parent, property, refusal, Varnok::Text::JsonNull::Refused, true)
+        .value_or(0);
 }
 
 std::string FakeData::AnswerText(std::string_view text) {
     const std::string normalised = Varnok::Text::JsonWithoutComments(text);
     const auto document = Varnok::Text::ParseJson<JsonValue>(text, {.Subject = "The fake-data text", .Comments = true});
-    const auto data = document.find("data");
-    if (data == document.end()) {
+    const auto* data = Varnok::Text::JsonMember(document, "data");
+    if (data == nullptr) {
         throw KeyNotFoundException("The given key 'data' was not present in the dictionary.");
     }
     if (data->is_string()) return data->get<std::string>();
@@ -191,8 +192,7 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
     const std::int32_t delay = GetIntValue(document, "delay");
     if (delay > 0) shutdown.Wait(clock, Services::Milliseconds(delay));
 
-    const auto error = document.find("error");
-    if (error != document.end()) {
+    if (const auto* error = Varnok::Text::JsonMember(document, "error")) {
         if (!error->is_object()) throw InvalidCastException("The member \"error\" must be an object.");
         throw ApiException(GetStringValue(*error, "code"), GetStringValue(*error, "message"));
     }

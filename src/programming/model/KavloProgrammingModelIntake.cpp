@@ -307,11 +307,11 @@ std::unique_ptr<KavloProgrammingModel> KavloProgrammingModel::FromJsonString(std
     try {
         const auto root = Varnok::Text::ParseJson<nlohmann::ordered_json>(json);
         if (!root.is_object()) throw InvalidOperationException("The programming document is not an object");
-        const auto data = root.find("Data");
-        if (data == root.end()) throw KeyNotFoundException("The programming document has no \"Data\"");
+        const auto* data = JsonMember(root, "Data");
+        if (data == nullptr) throw KeyNotFoundException("The programming document has no \"Data\"");
         if (!data->is_array()) throw InvalidOperationException("\"Data\" is not an array");
-        const auto extraData = root.find("ExtraData");
-        if (extraData == root.end()) throw KeyNotFoundException("The programming document has no \"ExtraData\"");
+        const auto* extraData = JsonMember(root, "ExtraData");
+        if (extraData == nullptr) throw KeyNotFoundException("The programming document has no \"ExtraData\"");
         if (!extraData->is_object()) throw InvalidOperationException("\"ExtraData\" is not an object");
         ExtraDataDictionary extra;
         for (const auto& [name, value] : extraData->items()) extra.insert_or_assign(name, value);

@@ -42,12 +42,11 @@ Register::Model::MeterConfiguration EmptyMeterConfiguration() {
 
 template <class Field>
 void Read(const Json& configuration, std::string_view name, Field& field) {
-    const Json* found = Varnok::Text::JsonMember(configuration, name);
+    const auto count = Varnok::Text::JsonMemberAs<Field>(configuration, name, [](std::string_view member, const Json&) {
+        return FormatException(fmt::format("MeterConfiguration.{} is not a {}-bit count.", member, 8 * sizeof(Field)));
+    });
     // A record short of a member would write that member's empty value over the register's.
-    if (found == nullptr) ThrowParsing("MeterConfiguration");
-    const auto count = Varnok::Text::JsonInteger<Field>(*found);
-    if (!count)
-        throw FormatException(fmt::format("MeterConfiguration.{} is not a {}-bit count.", name, 8 * sizeof(Field)));
+    if (!count) ThrowParsing("MeterConfiguration");
     field = *count;
 }
 
