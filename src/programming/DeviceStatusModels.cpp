@@ -52,9 +52,8 @@ const JsonExtensions::JsonElement& Member(const JsonExtensions::JsonElement& ele
         throw InvalidOperationException(fmt::format(
             "The requested operation requires an element of type 'Object', but the target element has type '{}'.",
             ElementKind(element)));
-    const auto it = element.find(name);
-    if (it == element.end()) throw KeyNotFoundException("The given key was not present in the dictionary.");
-    return *it;
+    if (const auto* found = Varnok::Text::JsonMember(element, name)) return *found;
+    throw KeyNotFoundException("The given key was not present in the dictionary.");
 }
 
 }  // namespace

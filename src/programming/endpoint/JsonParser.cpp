@@ -46,8 +46,7 @@ JsonParser::Unit UnitOf(const JsonElement& element) {
 }
 
 std::optional<std::string> TextOf(const JsonElement* value) {
-    if (value == nullptr || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+    return value == nullptr ? std::nullopt : Varnok::Text::JsonValueAs<std::string>(*value);
 }
 
 template <class Read>
