@@ -8,7 +8,7 @@
 
 namespace Varnok::Text {
 
-std::optional<std::string> JsonTextBeyondLimits(std::string_view text) {
+std::optional<std::string> Detail::JsonTextBeyondLimits(std::string_view text) {
     if (text.size() > JsonTextLimits::MaxBytes)
         return fmt::format("the JSON text is longer than {} bytes", JsonTextLimits::MaxBytes);
     std::size_t depth = 0;
@@ -96,7 +96,7 @@ std::string_view GivenJsonText(const std::optional<std::string>& text, std::stri
     return *text;
 }
 
-void ThrowJsonTextFault(std::string_view subject, std::string_view text, std::size_t byte) {
+void Detail::ThrowJsonTextFault(std::string_view subject, std::string_view text, std::size_t byte) {
     const auto blank = text.find_first_not_of(" \t\r\n");
     if (blank == std::string_view::npos) throw FormatException(fmt::format("{} is empty.", subject));
     // The parser counts the byte it failed on; past the end it failed for want of more.
@@ -120,7 +120,7 @@ void ThrowJsonTextFault(std::string_view subject, std::string_view text, std::si
     throw FormatException(fmt::format("{} is not valid JSON at line {}, column {}.", subject, line, column));
 }
 
-void ThrowJsonTextFault(std::string_view subject, std::string_view reason) {
+void Detail::ThrowJsonTextFault(std::string_view subject, std::string_view reason) {
     throw FormatException(fmt::format("{} is not valid JSON: {}.", subject, reason));
 }
 

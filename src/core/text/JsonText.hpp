@@ -24,13 +24,16 @@ struct JsonTextLimits {
     static constexpr std::size_t MaxBytes = std::size_t{16} << 20;
 };
 
-// Why `text` is beyond the limits (its brackets outside strings nest deeper
-// than MaxDepth, or it is longer than MaxBytes); none when it is within them.
-std::optional<std::string> JsonTextBeyondLimits(std::string_view text);
-
 // The front end's text named by `subject` ("The settings text"), which the
 // call must give: none fails with FormatException saying that it is missing.
 std::string_view GivenJsonText(const std::optional<std::string>& text, std::string_view subject);
+
+// The steps of ParseJson.
+namespace Detail {
+
+// Why `text` is beyond the limits (its brackets outside strings nest deeper
+// than MaxDepth, or it is longer than MaxBytes); none when it is within them.
+std::optional<std::string> JsonTextBeyondLimits(std::string_view text);
 
 // Why a text refused by the parser is not JSON, in this system's words: what
 // it is (`subject`) and where it fails, never the parser's own text, which
@@ -38,6 +41,8 @@ std::string_view GivenJsonText(const std::optional<std::string>& text, std::stri
 [[noreturn]] void ThrowJsonTextFault(std::string_view subject, std::string_view text, std::size_t byte);
 // The same for a text refused for `reason` as a whole ("it nests deeper ...").
 [[noreturn]] void ThrowJsonTextFault(std::string_view subject, std::string_view reason);
+
+}  // namespace Detail
 
 // The text with comments and trailing commas removed, strings untouched; with
 // `keepPositions`, every character outside a comment keeps its line and
@@ -47,7 +52,7 @@ std::string JsonWithoutComments(std::string_view text, bool keepPositions = fals
 // How ParseJson reads a text.
 struct JsonTerms {
     // Names the text in a refusal ("The settings text"): every refusal is then a
-    // FormatException from ThrowJsonTextFault. Empty: the parser's own
+    // FormatException naming it and where it fails. Empty: the parser's own
     // parse_error, for a caller that gives its own answer to bad JSON.
     std::string_view Subject;
     // Comments and trailing commas allowed, as the fake-data files and the
@@ -64,14 +69,14 @@ Json ParseJson(std::string_view text, JsonTerms terms = {}) {
     if (terms.Comments) text = plain = JsonWithoutComments(text, true);
     const auto refuse = [&](const std::string& reason) {
         if (terms.Subject.empty()) throw Json::parse_error::create(101, 0, reason, nullptr);
-        ThrowJsonTextFault(terms.Subject, reason);
+        Detail::ThrowJsonTextFault(terms.Subject, reason);
     };
-    if (auto problem = JsonTextBeyondLimits(text)) refuse(*problem);
+    if (auto problem = Detail::JsonTextBeyondLimits(text)) refuse(*problem);
     try {
         return Json::parse(text);
     } catch (const typename Json::parse_error& e) {
         if (terms.Subject.empty()) throw;
-        ThrowJsonTextFault(terms.Subject, text, e.byte);
+        Detail::ThrowJsonTextFault(terms.Subject, text, e.byte);
     } catch (const typename Json::out_of_range&) {
         refuse("a number is beyond the range of a double");
     }
