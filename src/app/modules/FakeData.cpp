@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/modules/ApiException.hpp"
-#include "app/services/Json.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"

@@ -11,7 +11,6 @@
 #include "app/modules/ApiException.hpp"
 #include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
-#include "app/services/Json.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "core/services/DateTimeProvider.hpp"
