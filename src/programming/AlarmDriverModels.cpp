@@ -4,9 +4,11 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "platform/protocol/PelagonSubKeys.hpp"
 #include "programming/ProgrammingJsonParseException.hpp"
 #include "programming/endpoint/JsonParser.hpp"
@@ -82,8 +84,8 @@ AlarmDriverStatusModel& AlarmDriverStatusModel::AddAlarm(const Alarm& alarm) {
 std::shared_ptr<AlarmDriverStatusModel> AlarmDriverStatusModel::FromJsonString(const std::string& json) {
     auto model = std::make_shared<AlarmDriverStatusModel>();
     model->SetIsValid(false);
-    const auto root = Domain::JsonReading::Parse(json);
-    const auto* data = Domain::JsonReading::Member(root, "Data");
+    const auto root = Varnok::Text::ParseJson<nlohmann::ordered_json>(json);
+    const auto* data = Varnok::Text::JsonMember(root, "Data");
     if (data == nullptr) throw KeyNotFoundException("The given key was not present in the dictionary.");
     ParseAlarms(*data, *model);
     model->SetIsValid(true);
@@ -103,9 +105,9 @@ void AlarmDriverStatusModel::ParseAlarms(const nlohmann::ordered_json& array, Al
             const auto index = names.find(*name);
             if (index == names.end())
                 throw KeyNotFoundException(fmt::format("The given key '{}' was not present in the dictionary.", *name));
-            const auto* value = Domain::JsonReading::Member(element, "Value");
+            const auto* value = Varnok::Text::JsonMember(element, "Value");
             // The screen's items carry the flag inside their value object.
-            if (value != nullptr && value->is_object()) value = Domain::JsonReading::Member(*value, "Value");
+            if (value != nullptr && value->is_object()) value = Varnok::Text::JsonMember(*value, "Value");
             if (value == nullptr) throw KeyNotFoundException("The given key was not present in the dictionary.");
             if (!value->is_boolean())
                 throw InvalidOperationException(fmt::format(

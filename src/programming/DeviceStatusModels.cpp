@@ -52,9 +52,8 @@ const JsonExtensions::JsonElement& Member(const JsonExtensions::JsonElement& ele
         throw InvalidOperationException(fmt::format(
             "The requested operation requires an element of type 'Object', but the target element has type '{}'.",
             ElementKind(element)));
-    const auto it = element.find(name);
-    if (it == element.end()) throw KeyNotFoundException("The given key was not present in the dictionary.");
-    return *it;
+    if (const auto* found = Varnok::Text::JsonMember(element, name)) return *found;
+    throw KeyNotFoundException("The given key was not present in the dictionary.");
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ std::optional<std::string> DeviceStatusModel::StatusString() const {
 
 std::shared_ptr<DeviceStatusModel> DeviceStatusModel::GetDeviceStatusFromJson(const std::string& json, bool setStatus) {
     auto model = std::make_shared<DeviceStatusModel>();
-    const auto root = Varnok::Text::ParseJsonText<JsonExtensions::JsonElement>(json);
+    const auto root = Varnok::Text::ParseJson<JsonExtensions::JsonElement>(json);
     const auto& data = Member(root, "Data");
     if (!data.is_array())
         throw InvalidOperationException(fmt::format(

@@ -6,6 +6,7 @@
 #include "core/Exceptions.hpp"
 #include "core/collections/OfType.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/endpoint/AccessPoint.hpp"
 #include "domain/models/ModelParameters.hpp"
 #include "domain/records/GroupAndOrder.hpp"
@@ -262,13 +263,9 @@ IProgrammableItem::Items ModemAccessPointName::Parameters() const {
 
 bool ModemAccessPointName::Parse(const nlohmann::ordered_json& element) {
     if (!element.is_object()) return false;
-    const auto value = element.find("Value");
-    if (value == element.end()) return false;
-    ApnRaw.clear();
-    if (value->is_object()) {
-        const auto text = value->find("Value");
-        if (text != value->end() && text->is_string()) ApnRaw = text->get<std::string>();
-    }
+    const auto* value = Varnok::Text::JsonMember(element, "Value");
+    if (value == nullptr) return false;
+    ApnRaw = Varnok::Text::JsonStringMember(*value, "Value").value_or("");
     ApnHasValue = true;
     return true;
 }

@@ -29,35 +29,31 @@ using Endpoints = std::vector<SettingsModel::SettingsEndpoint>;
 std::string Dump(const Json& value) { return value.dump(2, ' ', false, Json::error_handler_t::replace); }
 
 Json Parse(std::string_view text, std::string_view subject) {
-    return Varnok::Text::ParseJsonArgument<Json>(text, subject);
+    return Varnok::Text::ParseJson<Json>(text, {.Subject = subject});
 }
 
-[[noreturn]] void WrongType(std::string_view name, std::string_view expected) {
-    throw FormatException(fmt::format("The settings member \"{}\" must be {}.", name, expected));
+FormatException WrongTypeError(std::string_view name, std::string_view expected) {
+    return FormatException(fmt::format("The settings member \"{}\" must be {}.", name, expected));
 }
 
-const Json* Find(const Json& object, const char* name) {
-    const auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
+[[noreturn]] void WrongType(std::string_view name, std::string_view expected) { throw WrongTypeError(name, expected); }
+
+// The refusal of a typed read whose member is not `expected`.
+auto Refused(std::string_view expected) {
+    return [expected](std::string_view name, const Json&) { return WrongTypeError(name, expected); };
 }
 
 void ReadText(const Json& object, const char* name, Text& target) {
-    const Json* value = Find(object, name);
+    const Json* value = Varnok::Text::JsonMember(object, name);
     if (value == nullptr) return;
-    if (value->is_null()) {
+    if (value->is_null())
         target.reset();
-    } else if (value->is_string()) {
-        target = value->get<std::string>();
-    } else {
-        WrongType(name, "a text or null");
-    }
+    else
+        target = Varnok::Text::JsonMemberAs<std::string>(object, name, Refused("a text or null"));
 }
 
 void ReadBool(const Json& object, const char* name, bool& target) {
-    const Json* value = Find(object, name);
-    if (value == nullptr) return;
-    if (!value->is_boolean()) WrongType(name, "true or false");
-    target = value->get<bool>();
+    if (const auto value = Varnok::Text::JsonMemberAs<bool>(object, name, Refused("true or false"))) target = *value;
 }
 
 Json TextValue(const Text& text) { return text ? Json(*text) : Json(nullptr); }
@@ -150,7 +146,7 @@ Json EndpointsValue(const std::optional<Endpoints>& endpoints) {
 }
 
 void ReadEndpoints(const Json& object, const char* name, std::optional<Endpoints>& target) {
-    const Json* value = Find(object, name);
+    const Json* value = Varnok::Text::JsonMember(object, name);
     if (value == nullptr) return;
     if (value->is_null()) {
         target.reset();
@@ -297,7 +293,7 @@ nlohmann::ordered_json ModelValue(const SettingsModel& model) {
 // Our own record: one that is not of this shape is dropped, and the
 // identity is then taken again.
 std::optional<SettingsModel::FolderIdentity> ReadIdentity(const Json& value) {
-    const auto* identity = Find(value, IdentityMember);
+    const auto* identity = Varnok::Text::JsonMember(value, IdentityMember);
     if (identity == nullptr || !identity->is_object()) return std::nullopt;
     const auto token = identity->find("token");
     const auto device = identity->find("device");
@@ -320,7 +316,7 @@ SettingsModel SettingsModel::FromJson(std::string_view json) {
     SettingsModel model;
     ReadEndpoints(value, "auth_urls", model.auth_urls);
     ReadFields(value, model, ModelTextFields);
-    if (const auto* flags = Find(value, "featureFlags")) {
+    if (const auto* flags = Varnok::Text::JsonMember(value, "featureFlags")) {
         if (flags->is_null()) {
             model.featureFlags.reset();
         } else if (flags->is_object()) {

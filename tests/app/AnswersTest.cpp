@@ -191,14 +191,6 @@ TEST(JsonOptionsTest, CamelCaseNamesAndKeys) {
               R"({"status":"success","map":{"key":1,"urlValue":2}})");
 }
 
-TEST(JsonDocumentOptionsTest, CommentsAndTrailingCommas) {
-    const auto parsed = HostServices::JsonDocumentOptions::Parse(
-        "// canned\n{ \"a\": [1, 2,], /* note, */ \"b\": \"x//y,}\", }\n", "A text");
-    EXPECT_EQ(parsed.dump(), R"({"a":[1,2],"b":"x//y,}"})");
-    EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1", "A text"), Varnok::FormatException);
-    EXPECT_THROW(HostServices::JsonDocumentOptions::Parse("{\"a\": 1 /* open", "A text"), Varnok::FormatException);
-}
-
 TEST(HandleResponseTest, TheResponseEnvelopeAnswersInTheHostsForm) {
     ViewModel::IrCommandResponse response;
     response.Status = ViewModel::ResponseStatus::Failed;

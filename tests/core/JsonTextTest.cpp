@@ -7,12 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Exceptions.hpp"
 #include "core/text/JsonText.hpp"
 
 using Varnok::Text::JsonInteger;
 using Varnok::Text::JsonMember;
+using Varnok::Text::JsonMemberAs;
+using Varnok::Text::JsonNull;
+using Varnok::Text::JsonPath;
+using Varnok::Text::JsonStringMember;
 using Varnok::Text::JsonTextLimits;
-using Varnok::Text::ParseJsonText;
+using Varnok::Text::ParseJson;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -28,7 +33,7 @@ std::string Nested(std::size_t depth, const std::string& inner = "1") {
 // Why the text is refused, empty when it parses.
 std::string Refusal(const std::string& text) {
     try {
-        ParseJsonText<Json>(text);
+        ParseJson<Json>(text);
         return "";
     } catch (const Json::parse_error& e) {
         return e.what();
@@ -70,9 +75,9 @@ TEST(JsonTextTest, TextBeyondTheDepthOrSizeIsTheParsersOwnParseError) {
 
 TEST(JsonTextTest, TextWithinTheLimitsParsesAsTheLibraryParsesIt) {
     const std::string text = R"({"b":[1,2.5,"x\"]"],"a":{"c":null}})";
-    EXPECT_EQ(ParseJsonText<Json>(text), Json::parse(text));
-    EXPECT_EQ(ParseJsonText<Json>(text).dump(), R"({"b":[1,2.5,"x\"]"],"a":{"c":null}})");
-    EXPECT_EQ(ParseJsonText<nlohmann::json>(text), nlohmann::json::parse(text));
+    EXPECT_EQ(ParseJson<Json>(text), Json::parse(text));
+    EXPECT_EQ(ParseJson<Json>(text).dump(), R"({"b":[1,2.5,"x\"]"],"a":{"c":null}})");
+    EXPECT_EQ(ParseJson<nlohmann::json>(text), nlohmann::json::parse(text));
 }
 
 // The one rule of a whole number that fits: integer kinds by their value (an
@@ -121,6 +126,82 @@ TEST(JsonTextTest, MembersOfObjectsOnly) {
     EXPECT_EQ(JsonMember(object, "c"), nullptr);
     EXPECT_EQ(JsonMember(Json::parse(R"(["a"])"), "a"), nullptr);
     EXPECT_EQ(JsonMember(Json::parse(R"("a")"), "a"), nullptr);
+}
+
+// With a subject every refusal is in this system's words, the comments form
+// included; a refusal never quotes the text.
+TEST(JsonTextTest, ASubjectNamesTheTextInEveryRefusal) {
+    const auto refusal = [](const std::string& text, Varnok::Text::JsonTerms terms) {
+        try {
+            ParseJson<Json>(text, terms);
+            return std::string();
+        } catch (const Varnok::FormatException& e) {
+            return std::string(e.what());
+        }
+    };
+    const Varnok::Text::JsonTerms plain{.Subject = "A text"};
+    const Varnok::Text::JsonTerms comments{.Subject = "A text", .Comments = true};
+    EXPECT_EQ(refusal("{\"a\": 1", plain),
+              "A text is not valid JSON: it ends at line 1, column 8, before its value does.");
+    EXPECT_EQ(refusal("{\"a\": x}", plain), "A text is not valid JSON at line 1, column 7.");
+    EXPECT_EQ(refusal(" ", plain), "A text is empty.");
+    EXPECT_EQ(refusal("[1e400]", plain), "A text is not valid JSON: a number is beyond the range of a double.");
+    EXPECT_EQ(refusal(Nested(JsonTextLimits::MaxDepth + 1), comments),
+              "A text is not valid JSON: the JSON text nests deeper than 512 levels.");
+    // A fault after a comment is shown where it stands in the text given.
+    EXPECT_EQ(refusal("/* a\n b */ {x}", comments), "A text is not valid JSON at line 2, column 8.");
+    EXPECT_EQ(refusal("{\"a\": 1 /* open", comments), "The JSON text has an unterminated comment.");
+    EXPECT_EQ(refusal("{\"a\": [1,]}", plain).empty(), false);
+    EXPECT_THROW(ParseJson<Json>(std::optional<std::string>(), plain), Varnok::FormatException);
+    EXPECT_EQ(ParseJson<Json>(std::optional<std::string>("[2]"), plain), Json::parse("[2]"));
+}
+
+TEST(JsonTextTest, CommentsAndTrailingCommas) {
+    const auto parsed = ParseJson<Json>("// canned\n{ \"a\": [1, 2,], /* note, */ \"b\": \"x//y,}\", }\n",
+                                        {.Subject = "A text", .Comments = true});
+    EXPECT_EQ(parsed.dump(), R"({"a":[1,2],"b":"x//y,}"})");
+    EXPECT_THROW(ParseJson<Json>("{\"a\": 1", {.Subject = "A text", .Comments = true}), Varnok::FormatException);
+    EXPECT_THROW(ParseJson<Json>("{\"a\": 1 /* open", {.Subject = "A text", .Comments = true}),
+                 Varnok::FormatException);
+}
+
+TEST(JsonTextTest, PathsAndTexts) {
+    const auto root = Json::parse(R"({"a":{"b":{"c":"x"}},"n":1})");
+    ASSERT_NE(JsonPath(root, {"a", "b", "c"}), nullptr);
+    EXPECT_EQ(*JsonPath(root, {"a", "b", "c"}), "x");
+    EXPECT_EQ(JsonPath(root, {"a", "x", "c"}), nullptr);
+    EXPECT_EQ(JsonPath(root, {"n", "b"}), nullptr);
+    EXPECT_EQ(JsonStringMember(*JsonPath(root, {"a", "b"}), "c"), "x");
+    EXPECT_EQ(JsonStringMember(root, "n"), std::nullopt);
+    EXPECT_EQ(JsonStringMember(root, "z"), std::nullopt);
+}
+
+// A typed read: absent is none, a value of the kind is taken, anything else is
+// the caller's own refusal, naming the member; null is either, as asked.
+TEST(JsonTextTest, ATypedMemberIsTakenOrRefusedInTheCallersWords) {
+    const auto object = Json::parse(R"({"t":"x","b":true,"i":300,"f":2.0,"z":null})");
+    const auto refusal = [](std::string_view name, const Json& value) {
+        return Varnok::FormatException(std::string(name) + " holds " + value.dump());
+    };
+    const auto refused = [&](auto read) {
+        try {
+            read();
+            return std::string();
+        } catch (const Varnok::FormatException& e) {
+            return std::string(e.what());
+        }
+    };
+    EXPECT_EQ(JsonMemberAs<std::string>(object, "t", refusal), "x");
+    EXPECT_EQ(JsonMemberAs<bool>(object, "b", refusal), true);
+    EXPECT_EQ(JsonMemberAs<std::int32_t>(object, "i", refusal), 300);
+    EXPECT_EQ(JsonMemberAs<std::int32_t>(object, "f", refusal, JsonNull::Refused, true), 2);
+    EXPECT_EQ(JsonMemberAs<std::int32_t>(object, "absent", refusal), std::nullopt);
+    EXPECT_EQ(JsonMemberAs<std::string>(object, "z", refusal, JsonNull::Absent), std::nullopt);
+    EXPECT_EQ(refused([&] { JsonMemberAs<std::string>(object, "z", refusal); }), "z holds null");
+    EXPECT_EQ(refused([&] { JsonMemberAs<std::uint8_t>(object, "i", refusal); }), "i holds 300");
+    EXPECT_EQ(refused([&] { JsonMemberAs<std::int32_t>(object, "f", refusal); }), "f holds 2.0");
+    EXPECT_EQ(refused([&] { JsonMemberAs<bool>(object, "t", refusal); }), "t holds \"x\"");
+    EXPECT_EQ(refused([&] { JsonMemberAs<std::string>(object, "b", refusal); }), "b holds true");
 }
 
 }  // namespace

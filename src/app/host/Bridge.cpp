@@ -223,12 +223,9 @@ void Bridge::HandleRequest(NativeModuleHost& host, const std::string& line, bool
         log_.Error("Input line is not a JSON object.");
         return;
     }
-    const JsValue id = request.contains("id") ? request.at("id") : JsValue(nullptr);
-    const auto text = [&](const char* name) -> std::optional<std::string> {
-        const auto it = request.find(name);
-        if (it == request.end() || !it->is_string()) return std::nullopt;
-        return it->get<std::string>();
-    };
+    const auto* given = Varnok::Text::JsonMember(request, "id");
+    const JsValue id = given != nullptr ? *given : JsValue(nullptr);
+    const auto text = [&](const char* name) { return Varnok::Text::JsonStringMember(request, name); };
     const auto type = text("type");
     if (type == "describe") {
         Write(host.Describe());
@@ -248,7 +245,8 @@ void Bridge::HandleRequest(NativeModuleHost& host, const std::string& line, bool
         Refuse(id, "A call needs a text \"module\" and a text \"method\".", line);
         return;
     }
-    const JsValue args = request.contains("args") ? request.at("args") : JsValue::array();
+    const auto* givenArgs = Varnok::Text::JsonMember(request, "args");
+    const JsValue args = givenArgs != nullptr ? *givenArgs : JsValue::array();
     const auto kind = host.KindOf(*module, *method);
     PromisePtr promise = kind == MethodReturnType::Void ? nullptr : MakePromise(id);
     promised = promise != nullptr;
@@ -311,9 +309,9 @@ void Bridge::Request(std::string_view kind, const JsValue& members, Answer answe
 }
 
 void Bridge::Respond(const JsValue& response) {
-    const auto id = response.find("id");
+    const auto* id = Varnok::Text::JsonMember(response, "id");
     Answer answer;
-    if (id != response.end() && id->is_string()) {
+    if (id != nullptr && id->is_string()) {
         std::lock_guard lock(requestsMutex_);
         if (const auto it = requests_.find(id->get<std::string>()); it != requests_.end()) {
             answer = std::move(it->second);
@@ -322,7 +320,7 @@ void Bridge::Respond(const JsValue& response) {
     }
     if (!answer) {
         log_.Warn("A host response answers no waiting request: id {0}.",
-                  id == response.end() ? std::string("none") : Dump(*id));
+                  id == nullptr ? std::string("none") : Dump(*id));
         return;
     }
     answer(response);

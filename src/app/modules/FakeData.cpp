@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/modules/ApiException.hpp"
-#include "app/services/Json.hpp"
 #include "core/Exceptions.hpp"
 #include "core/io/FileDescriptor.hpp"
 #include "core/text/Ascii.hpp"
-#include "domain/json/JsonReading.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Ostrel::Modules {
 
@@ -142,27 +143,28 @@ std::optional<fs::path> FakeData::FindFile(std::string_view methodName, const fs
 }
 
 std::optional<std::string> FakeData::GetStringValue(const JsonValue& parent, std::string_view property) {
-    const auto* found = Domain::JsonReading::Member(parent, property);
-    if (found == nullptr || found->is_null()) return std::nullopt;
-    if (!found->is_string()) {
-        throw InvalidCastException(fmt::format("The member \"{}\" must be a string.", property));
-    }
-    return found->get<std::string>();
+    return Varnok::Text::JsonMemberAs<std::string>(
+        parent, property,
+        [](std::string_view name, const JsonValue&) {
+            return InvalidCastException(fmt::format("The member \"{}\" must be a string.", name));
+        },
+        Varnok::Text::JsonNull::Absent);
 }
 
 std::int32_t FakeData::GetIntValue(const JsonValue& parent, std::string_view property) {
-    const auto* found = Domain::JsonReading::Member(parent, property);
-    if (found == nullptr) return 0;
-    if (!found->is_number()) throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", property));
-    if (const auto number = Domain::JsonReading::Whole<std::int32_t>(*found, true)) return *number;
-    throw FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", property));
+    const auto refusal = [](std::string_view name, const JsonValue& value) {
+        if (!value.is_number()) throw InvalidCastException(fmt::format("The member \"{}\" must be a number.", name));
+        return FormatException(fmt::format("The member \"{}\" is not a whole 32-bit number.", name));
+    };
+    return Varnok::Text::JsonMemberAs<std::int32_t>(parent, property, refusal, Varnok::Text::JsonNull::Refused, true)
+        .value_or(0);
 }
 
 std::string FakeData::AnswerText(std::string_view text) {
-    const std::string normalised = HostServices::JsonDocumentOptions::Normalise(text);
-    const auto document = HostServices::JsonDocumentOptions::Parse(text, "The fake-data text");
-    const auto data = document.find("data");
-    if (data == document.end()) {
+    const std::string normalised = Varnok::Text::JsonWithoutComments(text);
+    const auto document = Varnok::Text::ParseJson<JsonValue>(text, {.Subject = "The fake-data text", .Comments = true});
+    const auto* data = Varnok::Text::JsonMember(document, "data");
+    if (data == nullptr) {
         throw KeyNotFoundException("The given key 'data' was not present in the dictionary.");
     }
     if (data->is_string()) return data->get<std::string>();
@@ -179,7 +181,7 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
     const std::string text = ReadInside(*file, folder);
     JsonValue document;
     try {
-        document = HostServices::JsonDocumentOptions::Parse(text, "The fake-data file");
+        document = Varnok::Text::ParseJson<JsonValue>(text, {.Subject = "The fake-data file", .Comments = true});
     } catch (const FormatException&) {
         // The parser's message quotes the file's text.
         throw FormatException(fmt::format("'{}' is not valid JSON.", file->filename().string()));
@@ -189,8 +191,7 @@ std::optional<std::string> FakeData::GetFakeData(std::string_view methodName, Se
     const std::int32_t delay = GetIntValue(document, "delay");
     if (delay > 0) shutdown.Wait(clock, Services::Milliseconds(delay));
 
-    const auto error = document.find("error");
-    if (error != document.end()) {
+    if (const auto* error = Varnok::Text::JsonMember(document, "error")) {
         if (!error->is_object()) throw InvalidCastException("The member \"error\" must be an object.");
         throw ApiException(GetStringValue(*error, "code"), GetStringValue(*error, "message"));
     }

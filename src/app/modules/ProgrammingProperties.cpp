@@ -32,7 +32,7 @@ using View = Domain::View::MeterView;
 
 Dictionary Decode(const std::optional<std::string>& args) {
     auto dictionary = Json::GetDictionary<std::any>(
-        Varnok::Text::ParseJsonArgument<Json::JsonElement>(args, "The property request text"));
+        Varnok::Text::ParseJson<Json::JsonElement>(args, {.Subject = "The property request text"}));
     if (!dictionary) throw ArgumentNullException("dict");
     return std::move(*dictionary);
 }

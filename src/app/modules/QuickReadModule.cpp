@@ -19,7 +19,6 @@
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
 #include "core/text/JsonText.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 
@@ -40,7 +39,7 @@ FormatException WrongType(std::string_view member, std::string_view type) {
 // A document read as the platform's default reader does: plain JSON, names
 // matched exactly.
 JsonValue ParseDocument(const std::optional<std::string>& json, std::string_view subject) {
-    return Varnok::Text::ParseJsonArgument<JsonValue>(json, subject);
+    return Varnok::Text::ParseJson<JsonValue>(json, {.Subject = subject});
 }
 
 JsonValue ParseObject(const std::optional<std::string>& json, std::string_view subject) {
@@ -49,35 +48,33 @@ JsonValue ParseObject(const std::optional<std::string>& json, std::string_view s
     return document;
 }
 
+// The member as `T`, none when it is absent; `type` names T in a refusal.
+template <class T>
+std::optional<T> Read(const JsonValue& object, std::string_view member, std::string_view type,
+                      Varnok::Text::JsonNull null = Varnok::Text::JsonNull::Refused) {
+    return Varnok::Text::JsonMemberAs<T>(
+        object, member, [type](std::string_view name, const JsonValue&) { return WrongType(name, type); }, null);
+}
+
 template <class T>
 T Integer(const JsonValue& object, std::string_view member, T fallback, std::string_view type) {
-    const auto* found = Domain::JsonReading::Member(object, member);
-    if (found == nullptr) return fallback;
-    if (const auto number = Domain::JsonReading::Whole<T>(*found)) return *number;
-    throw WrongType(member, type);
+    return Read<T>(object, member, type).value_or(fallback);
 }
 
 bool Boolean(const JsonValue& object, std::string_view member, bool fallback) {
-    const auto* found = Domain::JsonReading::Member(object, member);
-    if (found == nullptr) return fallback;
-    if (!found->is_boolean()) throw WrongType(member, "a boolean");
-    return found->get<bool>();
+    return Read<bool>(object, member, "a boolean").value_or(fallback);
 }
 
 std::string String(const JsonValue& object, std::string_view member, std::string fallback) {
-    const auto* found = Domain::JsonReading::Member(object, member);
-    if (found == nullptr || found->is_null()) return fallback;
-    if (!found->is_string()) throw WrongType(member, "a string");
-    return found->get<std::string>();
+    return Read<std::string>(object, member, "a string", Varnok::Text::JsonNull::Absent).value_or(std::move(fallback));
 }
 
 // A fake-data item, its members named as the update writes them.
 QuickReadItem ReadItem(const JsonValue& object) {
     if (!object.is_object()) throw FormatException("The JSON value could not be converted to a quick-read item.");
     QuickReadItem item;
-    if (const auto found = object.find("PacketReceived"); found != object.end()) {
-        if (!found->is_string()) throw WrongType("PacketReceived", "a date and time");
-        const auto date = Text::ParseDate(found->get<std::string>(), DateTimeStyles::RoundtripKind);
+    if (const auto text = Read<std::string>(object, "PacketReceived", "a date and time")) {
+        const auto date = Text::ParseDate(*text, DateTimeStyles::RoundtripKind);
         if (!date) throw WrongType("PacketReceived", "a date and time");
         item.PacketReceived = *date;
     }
@@ -85,8 +82,8 @@ QuickReadItem ReadItem(const JsonValue& object) {
     item.Name = String(object, "Name", item.Name);
     item.SerialNumber = String(object, "SerialNumber", item.SerialNumber);
     item.CurrentReading = Integer<uint32_t>(object, "CurrentReading", 0, "an unsigned 32-bit number");
-    if (const auto found = object.find("MidnightReading"); found != object.end() && !found->is_null())
-        item.MidnightReading = Integer<uint32_t>(object, "MidnightReading", 0, "an unsigned 32-bit number");
+    item.MidnightReading =
+        Read<uint32_t>(object, "MidnightReading", "an unsigned 32-bit number", Varnok::Text::JsonNull::Absent);
     item.Status = String(object, "Status", item.Status);
     item.Signal = Integer<int32_t>(object, "Signal", 0, "a 32-bit number");
     item.SignalBars = Integer<int32_t>(object, "SignalBars", 0, "a 32-bit number");

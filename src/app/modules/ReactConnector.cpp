@@ -2,17 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "app/host/Clipboard.hpp"
 #include "app/models/LoggingResponse.hpp"
 #include "app/modules/DownloadFolder.hpp"
 #include "app/modules/ReactConnectorExtensions.hpp"
-#include "app/services/Json.hpp"
 #include "app/services/Settings.hpp"
 #include "core/Exceptions.hpp"
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/Ascii.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "viewmodel/response/ResponseKinds.hpp"
 
 namespace Varnok::Ostrel::Modules {
@@ -47,12 +48,14 @@ ReactConnector::ReactConnector(ModuleServices& services, DeviceCommandContext co
 std::int32_t ReactConnector::DaysToExtract(const std::optional<std::string>& parameters, const DateTime& now) {
     constexpr std::int32_t AllDays = 90;
     if (IsBlank(parameters)) return AllDays;
-    const auto document = HostServices::JsonDocumentOptions::Parse(*parameters, "The data-log parameters text");
-    const auto* interval = Domain::JsonReading::Member(document, "interval");
-    if (interval == nullptr) return AllDays;
-    if (!interval->is_string()) throw FormatException("The data-log \"interval\" must be a JSON string.");
+    const auto document = Varnok::Text::ParseJson<nlohmann::ordered_json>(
+        *parameters, {.Subject = "The data-log parameters text", .Comments = true});
+    const auto interval = Varnok::Text::JsonMemberAs<std::string>(document, "interval", [](auto, const auto&) {
+        return FormatException("The data-log \"interval\" must be a JSON string.");
+    });
+    if (!interval) return AllDays;
     // A text that is no decimal number keeps the default rather than asking for no days.
-    const std::int32_t days = StringExtensions::ToInt32(interval->get<std::string>()).value_or(AllDays);
+    const std::int32_t days = StringExtensions::ToInt32(*interval).value_or(AllDays);
     // The walk reads the day before the first one asked: it must still be a calendar day.
     const std::int64_t mostDays = now.Ticks() / TimeSpan::TicksPerDay - 1;
     if (days < 1 || days > mostDays) {

@@ -34,7 +34,7 @@ void Answer(ReactPromise& promise, const std::function<std::string()>& body) {
 }
 
 nlohmann::ordered_json ParseStrict(const std::optional<std::string>& json) {
-    return Varnok::Text::ParseJsonArgument<nlohmann::ordered_json>(json, "The settings text");
+    return Varnok::Text::ParseJson<nlohmann::ordered_json>(json, {.Subject = "The settings text"});
 }
 
 // One checked change of a member.

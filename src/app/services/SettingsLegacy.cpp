@@ -291,7 +291,7 @@ void SettingsLegacy::LoadSettingsFromJson(const std::string& json, SettingsMap& 
     const auto members = [](const std::string& text) {
         Value parsed;
         try {
-            parsed = Varnok::Text::ParseJsonText<Value>(text);
+            parsed = Varnok::Text::ParseJson<Value>(text);
         } catch (const nlohmann::json::exception& e) {
             throw FormatException(e.what());
         }

@@ -9,8 +9,8 @@
 #include "commands/base/IrCommand.hpp"
 #include "commands/wakeup/ISuspendedCommunicationsExtensions.hpp"
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/extensions/EnumExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "platform/model/SecurityLockModels.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
@@ -88,11 +88,11 @@ std::shared_ptr<DeviceStatusModel> ReadEndpointStatus(Pelagon::IPacketSession& s
 // The status intake counts an unknown name as no status at all, which would
 // pass the consistency check: a request naming one is refused first.
 void CheckStatusNames(const std::string& json) {
-    const auto root = Domain::JsonReading::Parse(json);
-    const auto* data = Domain::JsonReading::Member(root, "Data");
+    const auto root = Varnok::Text::ParseJson<nlohmann::ordered_json>(json);
+    const auto* data = Varnok::Text::JsonMember(root, "Data");
     if (data == nullptr || !data->is_array()) return;
     for (const auto& item : *data) {
-        const auto found = Domain::JsonReading::StringMember(item, "Name");
+        const auto found = Varnok::Text::JsonStringMember(item, "Name");
         if (!found) continue;
         const auto& name = *found;
         const auto status = Domain::Extensions::GetValueFromDescription<DeviceStatusModel::Statuses>(name);

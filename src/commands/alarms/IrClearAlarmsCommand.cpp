@@ -1,9 +1,11 @@
 #include "commands/alarms/IrClearAlarmsCommand.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "commands/alarms/AlarmBodies.hpp"
 #include "commands/base/ActionConfirmationCode.hpp"
 #include "core/Exceptions.hpp"
-#include "domain/json/JsonReading.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "platform/model/IdentityModels.hpp"
 
@@ -14,9 +16,9 @@ namespace {
 using Varnok::Communication::LCDRegister::Model::ProgramResponse;
 
 uint8_t RequestedAlarmFlags(const std::string& json) {
-    const auto root = Domain::JsonReading::Parse(json);
-    const auto* flags = Domain::JsonReading::Path(root, {"Drissellcd", "AlarmConfiguration", "clearAlarms"});
-    const auto value = flags ? Domain::JsonReading::Whole<uint8_t>(*flags) : std::nullopt;
+    const auto root = Varnok::Text::ParseJson<nlohmann::ordered_json>(json);
+    const auto* flags = Varnok::Text::JsonPath(root, {"Drissellcd", "AlarmConfiguration", "clearAlarms"});
+    const auto value = flags ? Varnok::Text::JsonInteger<uint8_t>(*flags) : std::nullopt;
     if (!value)
         throw InvalidOperationException(
             "The request must hold Drissellcd.AlarmConfiguration.clearAlarms as a number from 0 to 255.");

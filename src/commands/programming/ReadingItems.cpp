@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "domain/json/JsonExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 
 namespace Varnok::Ostrel::Commands {
@@ -14,7 +14,7 @@ namespace Varnok::Ostrel::Commands {
 namespace Json = Domain::JsonExtensions;
 
 std::vector<std::uint32_t> CurrentReadings(const Json::JsonElement& root) {
-    const auto* data = Domain::JsonReading::Member(root, "Data");
+    const auto* data = Varnok::Text::JsonMember(root, "Data");
     if (data == nullptr) throw KeyNotFoundException("The request has no \"Data\".");
     if (!data->is_array()) throw InvalidOperationException("The request's \"Data\" is not an array.");
 
@@ -23,7 +23,7 @@ std::vector<std::uint32_t> CurrentReadings(const Json::JsonElement& root) {
         const auto id = Json::GetString(item, "Id");
         // "Value"."Value", the item's value object's own value.
         std::optional<std::uint32_t> reading;
-        if (const auto* value = Domain::JsonReading::Member(item, "Value"))
+        if (const auto* value = Varnok::Text::JsonMember(item, "Value"))
             reading = Json::GetValueAsUInt32(*value, "Value");
         if (id && reading && *id == Ostrel::ParameterIds::EndpointCurrentReading) readings.push_back(*reading);
     }

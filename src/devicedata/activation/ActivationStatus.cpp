@@ -40,16 +40,19 @@ struct ActivationMessage {
 };
 
 std::int32_t IntegerMember(const nlohmann::json& message, const char* name) {
-    auto it = message.find(name);
-    if (it == message.end()) return 0;
-    if (const auto value = ::Varnok::Text::JsonInteger<std::int32_t>(*it)) return *value;
-    throw FormatException(fmt::format("The activation message member '{}' is not a 32-bit integer.", name));
+    return ::Varnok::Text::JsonMemberAs<std::int32_t>(
+               message, name,
+               [](std::string_view member, const auto&) {
+                   return FormatException(
+                       fmt::format("The activation message member '{}' is not a 32-bit integer.", member));
+               })
+        .value_or(0);
 }
 
 ActivationMessage ReadMessage(const std::string& text) {
     nlohmann::json message;
     try {
-        message = nlohmann::json::parse(text);
+        message = ::Varnok::Text::ParseJson<nlohmann::json>(text);
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(e.what());
     }

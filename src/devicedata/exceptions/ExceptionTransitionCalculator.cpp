@@ -9,6 +9,7 @@
 #include "core/Exceptions.hpp"
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "devicedata/exceptions/SlotMap.hpp"
 #include "devicedata/flows/BatchReads.hpp"
@@ -96,7 +97,7 @@ SlotMap<DateTime> ReadExceptionStarted(const DeviceEntry& entry) {
     if (!text || StringExtensions::NullableTrim(*text).empty()) return started;
     Json json;
     try {
-        json = Json::parse(*text);
+        json = Varnok::Text::ParseJson<Json>(*text);
     } catch (const Json::exception& e) {
         throw FormatException(e.what());
     }

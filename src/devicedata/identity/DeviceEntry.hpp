@@ -19,6 +19,7 @@
 #include "core/Locker.hpp"
 #include "core/devices/DeviceTechnology.hpp"
 #include "core/devices/DeviceType.hpp"
+#include "core/text/JsonText.hpp"
 #include "devicedata/identity/Device.hpp"
 #include "devicedata/identity/DeviceMessageHistoryEntry.hpp"
 
@@ -131,7 +132,7 @@ T DeviceEntry::GetJson(const std::string& name) const {
     auto text = TextOf(name);
     if (!text) return T{};
     try {
-        return nlohmann::json::parse(*text).get<T>();
+        return Varnok::Text::ParseJson<nlohmann::json>(*text).get<T>();
     } catch (const nlohmann::json::exception& e) {
         throw FormatException(e.what());
     }

@@ -12,6 +12,7 @@
 #include "core/Exceptions.hpp"
 #include "core/io/FileDescriptor.hpp"
 #include "core/services/NoLog.hpp"
+#include "core/text/JsonText.hpp"
 
 namespace Varnok::Devices::Local {
 
@@ -64,7 +65,12 @@ std::vector<nlohmann::ordered_json> AppendFile::Objects() const {
     std::vector<nlohmann::ordered_json> objects;
     objects.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        auto json = nlohmann::ordered_json::parse(lines[i], nullptr, false);
+        nlohmann::ordered_json json;
+        try {
+            json = Varnok::Text::ParseJson<nlohmann::ordered_json>(lines[i]);
+        } catch (const nlohmann::ordered_json::parse_error&) {
+            // Skipped below as a line that is no object.
+        }
         if (json.is_object()) {
             objects.push_back(std::move(json));
         } else if (i >= checkedLines_) {

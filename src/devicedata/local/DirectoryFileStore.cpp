@@ -16,6 +16,7 @@
 #include "core/io/AtomicFile.hpp"
 #include "core/io/FileDescriptor.hpp"
 #include "core/io/MemoryStream.hpp"
+#include "core/text/JsonText.hpp"
 #include "devicedata/local/Guid.hpp"
 #include "devicedata/settings/Completed.hpp"
 #include "devicedata/settings/ObjectKeys.hpp"
@@ -210,13 +211,19 @@ std::future<std::map<std::string, std::string>> DirectoryFileStore::GetMetaDataA
         std::map<std::string, std::string> meta;
         const auto bytes = ReadPath(MetadataPath(path));
         if (!bytes) return meta;
-        auto json = OrderedJson::parse(bytes->begin(), bytes->end(), nullptr, false);
+        OrderedJson json;
+        try {
+            json = Varnok::Text::ParseJson<OrderedJson>(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        } catch (const OrderedJson::parse_error&) {
+            // Refused below as damaged.
+        }
         if (!json.is_object()) throw IOException(fmt::format("The metadata of '{}' is damaged.", key));
         // Metadata of a store written before it named its object is taken as it is.
-        const auto inode = json.find(ObjectInodeMember);
+        const auto* inode = Varnok::Text::JsonMember(json, ObjectInodeMember);
         struct stat status {};
-        if (inode != json.end() && (!inode->is_number_unsigned() || ::stat(path.c_str(), &status) != 0 ||
-                                    inode->get<std::uint64_t>() != static_cast<std::uint64_t>(status.st_ino))) {
+        if (inode != nullptr && (!inode->is_number_unsigned() || ::stat(path.c_str(), &status) != 0 ||
+                                 inode->get<std::uint64_t>() != static_cast<std::uint64_t>(status.st_ino))) {
             // Written for another object file: worked out again from the object itself.
             const auto object = Read(bucket, key);
             Md5 md5;

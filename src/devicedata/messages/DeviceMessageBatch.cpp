@@ -1,6 +1,7 @@
 #include "devicedata/messages/DeviceMessageBatch.hpp"
 
 #include "core/services/DateTimeProvider.hpp"
+#include "core/text/JsonText.hpp"
 #include "devicedata/identity/DeviceEntry.hpp"
 #include "devicedata/messages/CollectionMessages.hpp"
 #include "devicedata/messages/EndpointMessages.hpp"
@@ -100,7 +101,7 @@ DeviceMessageBatch::DeviceMessageBatch(const Json& json) {
 DeviceMessageBatch DeviceMessageBatch::FromJsonText(std::string_view text) {
     Json json;
     try {
-        json = Json::parse(text);
+        json = Varnok::Text::ParseJson<Json>(text);
     } catch (const Json::exception& e) {
         throw FormatException(e.what());
     }

@@ -10,6 +10,7 @@
 #include "core/io/MemoryStream.hpp"
 #include "core/services/DateTimeProvider.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "devicedata/local/Guid.hpp"
 #include "devicedata/settings/LibrarySettings.hpp"
 #include "devicedata/settings/ObjectKeys.hpp"
@@ -221,13 +222,22 @@ std::vector<std::optional<Model::Code>> FileStoreCollectionDeviceStateDataServic
         if (line.empty()) {
             codes.emplace_back();
         } else {
-            const auto json = nlohmann::json::parse(line, nullptr, false);
+            nlohmann::json json;
+            try {
+                json = Varnok::Text::ParseJson<nlohmann::json>(line);
+            } catch (const nlohmann::json::parse_error&) {
+                // Refused below as a line that is no code.
+            }
             if (!json.is_object()) throw FormatException(fmt::format("The code line '{}' is not a code.", line));
             Model::Code code;
             try {
-                if (json.contains("Id") && !json["Id"].is_null()) code.Id = json["Id"].get<std::int32_t>();
-                if (json.contains("Value") && !json["Value"].is_null()) code.Value = json["Value"].get<std::string>();
-                if (json.contains("Type") && !json["Type"].is_null()) code.Type = json["Type"].get<std::string>();
+                const auto given = [&](std::string_view name) {
+                    const auto* value = Varnok::Text::JsonMember(json, name);
+                    return value != nullptr && !value->is_null() ? value : nullptr;
+                };
+                if (const auto* id = given("Id")) code.Id = id->get<std::int32_t>();
+                if (const auto* value = given("Value")) code.Value = value->get<std::string>();
+                if (const auto* type = given("Type")) code.Type = type->get<std::string>();
             } catch (const nlohmann::json::exception& e) {
                 throw FormatException(e.what());
             }

@@ -38,8 +38,7 @@ bool IsScalar(const JsonElement& element) { return element.is_string() || elemen
 
 const JsonElement* Find(const JsonElement& element, std::string_view propertyName) {
     if (!element.is_object()) ThrowWrongKind("Object", element);
-    const auto found = element.find(propertyName);
-    return found == element.end() ? nullptr : &*found;
+    return Text::JsonMember(element, propertyName);
 }
 
 // The property when it holds a scalar; null for an absent or non-scalar property.
@@ -57,13 +56,13 @@ T ReadInteger(const JsonElement& value) {
 }
 
 std::string ReadText(const JsonElement& value) {
-    if (!value.is_string()) ThrowWrongKind("String", value);
-    return value.get<std::string>();
+    if (auto text = Text::JsonValueAs<std::string>(value)) return std::move(*text);
+    ThrowWrongKind("String", value);
 }
 
 bool ReadBool(const JsonElement& value) {
-    if (!value.is_boolean()) ThrowWrongKind("Boolean", value);
-    return value.get<bool>();
+    if (auto flag = Text::JsonValueAs<bool>(value)) return *flag;
+    ThrowWrongKind("Boolean", value);
 }
 
 // A double narrowed the way the platform's float parse narrows: beyond the

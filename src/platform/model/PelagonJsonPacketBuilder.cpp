@@ -10,6 +10,7 @@
 #include "core/Exceptions.hpp"
 #include "core/text/Ascii.hpp"
 #include "core/text/DateText.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "platform/protocol/IntegrityStrategies.hpp"
 
@@ -66,7 +67,7 @@ T Require(const std::optional<T>& value, const PelagonJsonKeyParser& member, std
 
 Json ParseJson(std::string_view text, const PelagonJsonKeyParser* member) {
     try {
-        return Json::parse(text);
+        return Varnok::Text::ParseJson<Json>(text);
     } catch (const nlohmann::json::exception& ex) {
         if (member == nullptr)
             throw FormatException(fmt::format("The command packet is not valid JSON: {}", ex.what()));

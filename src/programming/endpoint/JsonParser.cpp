@@ -4,8 +4,10 @@
 #include <limits>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 
 namespace Varnok::Ostrel::Domain::Programmers {
 
@@ -13,12 +15,12 @@ namespace {
 
 using JsonElement = JsonParser::JsonElement;
 
-using JsonReading::Member;
+using Varnok::Text::JsonMember;
 
 template <class T>
 std::optional<T> IntegerOf(const JsonElement* value) {
     if (value == nullptr) return std::nullopt;
-    if (value->is_number_integer()) return JsonReading::Whole<T>(*value);
+    if (value->is_number_integer()) return Varnok::Text::JsonInteger<T>(*value);
     if (!value->is_string()) return std::nullopt;
     const auto number = StringExtensions::ToInt64(value->get_ref<const std::string&>());
     if (!number || !std::in_range<T>(*number)) return std::nullopt;
@@ -39,18 +41,17 @@ std::optional<float> FloatOf(const JsonElement* value) {
 }
 
 JsonParser::Unit UnitOf(const JsonElement& element) {
-    const JsonElement* unit = Member(element, "Unit");
-    return unit == nullptr ? std::nullopt : IntegerOf<std::uint16_t>(Member(*unit, "UnitCode"));
+    const JsonElement* unit = JsonMember(element, "Unit");
+    return unit == nullptr ? std::nullopt : IntegerOf<std::uint16_t>(JsonMember(*unit, "UnitCode"));
 }
 
 std::optional<std::string> TextOf(const JsonElement* value) {
-    if (value == nullptr || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+    return value == nullptr ? std::nullopt : Varnok::Text::JsonValueAs<std::string>(*value);
 }
 
 template <class Read>
 auto Named(const JsonElement& element, std::string_view name, Read read) -> decltype(read(element)) {
-    const JsonElement* member = Member(element, name);
+    const JsonElement* member = JsonMember(element, name);
     if (member == nullptr) return {};
     return read(*member);
 }
@@ -58,15 +59,15 @@ auto Named(const JsonElement& element, std::string_view name, Read read) -> decl
 }  // namespace
 
 std::pair<std::optional<std::int32_t>, JsonParser::Unit> JsonParser::ParseIntValue(const JsonElement& element) {
-    return {IntegerOf<std::int32_t>(Member(element, "Value")), UnitOf(element)};
+    return {IntegerOf<std::int32_t>(JsonMember(element, "Value")), UnitOf(element)};
 }
 
 std::pair<std::optional<std::uint32_t>, JsonParser::Unit> JsonParser::ParseUIntValue(const JsonElement& element) {
-    return {IntegerOf<std::uint32_t>(Member(element, "Value")), UnitOf(element)};
+    return {IntegerOf<std::uint32_t>(JsonMember(element, "Value")), UnitOf(element)};
 }
 
 std::pair<std::optional<float>, JsonParser::Unit> JsonParser::ParseFloatValue(const JsonElement& element) {
-    return {FloatOf(Member(element, "Value")), UnitOf(element)};
+    return {FloatOf(JsonMember(element, "Value")), UnitOf(element)};
 }
 
 std::pair<std::optional<std::int32_t>, JsonParser::Unit> JsonParser::ParseIntValue(const JsonElement& element,
@@ -85,14 +86,14 @@ std::pair<std::optional<float>, JsonParser::Unit> JsonParser::ParseFloatValue(co
 }
 
 std::pair<std::optional<std::string>, std::optional<bool>> JsonParser::ParseAlarm(const JsonElement& element) {
-    const JsonElement* enabled = Member(element, "Enabled");
-    return {TextOf(Member(element, "Name")),
+    const JsonElement* enabled = JsonMember(element, "Enabled");
+    return {TextOf(JsonMember(element, "Name")),
             enabled != nullptr && enabled->is_boolean() ? std::optional<bool>(enabled->get<bool>()) : std::nullopt};
 }
 
 std::pair<std::optional<std::string>, std::optional<std::string>> JsonParser::ParseParameter(
     const JsonElement& element) {
-    return {TextOf(Member(element, "Name")), TextOf(Member(element, "Id"))};
+    return {TextOf(JsonMember(element, "Name")), TextOf(JsonMember(element, "Id"))};
 }
 
 }  // namespace Varnok::Ostrel::Domain::Programmers

@@ -8,9 +8,11 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Exceptions.hpp"
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -40,7 +42,7 @@ namespace {
 
 // The text of the item's "Value"."Value"; none when either is missing or null.
 std::optional<std::string> ValueText(const IProgrammer::JsonElement& element) {
-    const auto* inner = JsonReading::Path(element, {"Value", "Value"});
+    const auto* inner = Varnok::Text::JsonPath(element, {"Value", "Value"});
     if (inner == nullptr || inner->is_null()) return std::nullopt;
     if (inner->is_string()) return inner->get<std::string>();
     if (inner->is_number()) return inner->dump();
@@ -132,14 +134,14 @@ void TeskarProgrammer::Read(Varnok::Pelagon::IPacketSession& session, std::uint3
 }
 
 void TeskarProgrammer::Parse(const JsonElement& element, ProgrammingModel& model) {
-    const auto id = JsonReading::StringMember(element, "Id");
+    const auto id = Varnok::Text::JsonStringMember(element, "Id");
     if (!id || id->empty()) return;
     ParserMapper()[*id](element, model);
 }
 
 void TeskarProgrammer::Parse(std::span<const JsonElement> elements, ProgrammingModel& model) {
     for (const auto& element : elements) {
-        if (JsonReading::StringMember(element, "ParameterType") == "Endpoint") Parse(element, model);
+        if (Varnok::Text::JsonStringMember(element, "ParameterType") == "Endpoint") Parse(element, model);
     }
 }
 

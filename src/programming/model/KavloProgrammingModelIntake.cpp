@@ -10,10 +10,12 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
 #include "core/Exceptions.hpp"
+
+#include "core/text/JsonText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "domain/json/JsonExtensions.hpp"
-#include "domain/json/JsonReading.hpp"
 #include "domain/vocabulary/ParameterIds.hpp"
 #include "platform/model/ThresholdModels.hpp"
 #include "platform/model/Units.hpp"
@@ -40,7 +42,7 @@ namespace {
 constexpr std::uint8_t TemperatureAlarm = 1;
 constexpr std::uint8_t PressureAlarm = 8;
 
-using JsonReading::Member;
+using Varnok::Text::JsonMember;
 
 bool HasParameterType(const JsonElement& item, std::string_view type) {
     return item.is_object() && JsonExtensions::GetString(item, "ParameterType") == type;
@@ -54,23 +56,23 @@ struct UnitValue {
 
 UnitValue ReadUnitValue(const JsonElement& item, std::string_view member) {
     UnitValue result;
-    const auto* value = Member(item, member);
+    const auto* value = JsonMember(item, member);
     if (value == nullptr || value->is_null()) return result;
     result.Value = JsonExtensions::GetValueAsFloat(*value, "Value");
-    if (const auto* unit = Member(*value, "Unit"); unit != nullptr && !unit->is_null())
+    if (const auto* unit = JsonMember(*value, "Unit"); unit != nullptr && !unit->is_null())
         result.UnitCode = JsonExtensions::GetValueAsUInt16(*unit, "UnitCode");
     return result;
 }
 
 std::optional<std::uint32_t> ReadValueUInt32(const JsonElement& item) {
-    const auto* value = Member(item, "Value");
+    const auto* value = JsonMember(item, "Value");
     if (value == nullptr || value->is_null()) return std::nullopt;
     return JsonExtensions::GetValueAsUInt32(*value, "Value");
 }
 
 void ParseAlarm(const JsonElement& item, KavloProgrammingModel& model) {
     const auto name = JsonExtensions::GetString(item, "Name");
-    const auto* enabledMember = Member(item, "Enabled");
+    const auto* enabledMember = JsonMember(item, "Enabled");
     if (!name || enabledMember == nullptr || !enabledMember->is_boolean()) return;
     const bool enabled = enabledMember->get<bool>();
 
@@ -111,16 +113,16 @@ std::int32_t SelectedValue(const JsonElement& value) {
         return *number;
     }
     if (!value.is_number_integer()) throw FormatException(fmt::format("{} is not an integer", value.dump()));
-    const auto number = JsonReading::Whole<std::int32_t>(value);
+    const auto number = Varnok::Text::JsonInteger<std::int32_t>(value);
     if (!number) throw FormatException(fmt::format("{} is out of range", value.dump()));
     return *number;
 }
 
 void ParseEncoderItem(const JsonElement& item, KavloProgrammingModel& model) {
-    const auto* name = Member(item, "Name");
-    const auto* value = Member(item, "Value");
+    const auto* name = JsonMember(item, "Name");
+    const auto* value = JsonMember(item, "Value");
     if (name == nullptr || name->is_null() || value == nullptr || value->is_null()) return;
-    const auto* selected = Member(*value, "Value");
+    const auto* selected = JsonMember(*value, "Value");
     if (selected == nullptr || selected->is_null()) return;
     if (!name->is_string()) throw FormatException("The setting's name is not a text");
     const auto setting = name->get<std::string>();
@@ -130,7 +132,7 @@ void ParseEncoderItem(const JsonElement& item, KavloProgrammingModel& model) {
 
 // A selection's or a value's "Value" as text, numbers as written.
 std::optional<std::string> ValueText(const JsonElement& element) {
-    const auto* value = Member(element, "Value");
+    const auto* value = JsonMember(element, "Value");
     if (value == nullptr || value->is_null()) return std::nullopt;
     return value->is_string() ? value->get<std::string>() : value->dump();
 }
@@ -149,7 +151,7 @@ void ParseScreenItems(const JsonElement& data, KavloProgrammingModel& model) {
     for (const auto& item : data) {
         if (!HasParameterType(item, "Screen")) continue;
         items.push_back({JsonExtensions::GetString(item, "Name"), JsonExtensions::GetBool(item, "Enabled", false),
-                         Member(item, "Value")});
+                         JsonMember(item, "Value")});
     }
     if (!items.empty()) model.CarriesScreens = true;
 
@@ -157,7 +159,7 @@ void ParseScreenItems(const JsonElement& data, KavloProgrammingModel& model) {
     for (const auto& item : items) {
         if (item.Name != "Flow") continue;
         if (item.Value == nullptr || item.Value->is_null()) throw FormatException("The flow choice has no value");
-        const auto* selections = Member(*item.Value, "Selections");
+        const auto* selections = JsonMember(*item.Value, "Selections");
         if (selections == nullptr || !selections->is_array())
             throw FormatException("The flow choice has no selections");
         const auto chosen = ValueText(*item.Value);
@@ -303,13 +305,13 @@ std::unique_ptr<KavloProgrammingModel> KavloProgrammingModel::FromJsonString(std
     auto model = std::make_unique<KavloProgrammingModel>();
     model->SetIsValid(false);
     try {
-        const auto root = JsonReading::Parse(json);
+        const auto root = Varnok::Text::ParseJson<nlohmann::ordered_json>(json);
         if (!root.is_object()) throw InvalidOperationException("The programming document is not an object");
-        const auto data = root.find("Data");
-        if (data == root.end()) throw KeyNotFoundException("The programming document has no \"Data\"");
+        const auto* data = JsonMember(root, "Data");
+        if (data == nullptr) throw KeyNotFoundException("The programming document has no \"Data\"");
         if (!data->is_array()) throw InvalidOperationException("\"Data\" is not an array");
-        const auto extraData = root.find("ExtraData");
-        if (extraData == root.end()) throw KeyNotFoundException("The programming document has no \"ExtraData\"");
+        const auto* extraData = JsonMember(root, "ExtraData");
+        if (extraData == nullptr) throw KeyNotFoundException("The programming document has no \"ExtraData\"");
         if (!extraData->is_object()) throw InvalidOperationException("\"ExtraData\" is not an object");
         ExtraDataDictionary extra;
         for (const auto& [name, value] : extraData->items()) extra.insert_or_assign(name, value);

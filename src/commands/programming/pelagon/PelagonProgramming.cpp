@@ -62,7 +62,7 @@ PelagonPacketBuilder NewPacket() {
 std::unique_ptr<KavloProgrammingModel> Intake(std::string_view json, Json& document) {
     try {
         // Read here too: the intake reports text that is not JSON as any other refusal.
-        document = Varnok::Text::ParseJsonText<Json>(json);
+        document = Varnok::Text::ParseJson<Json>(json);
         return KavloProgrammingModel::FromJsonString(json);
     } catch (const std::exception&) {
         throw ProgrammingIntakeFailure(std::current_exception());

@@ -5,10 +5,12 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Exceptions.hpp"
 #include "core/io/LittleEndianStream.hpp"
 #include "core/io/MemoryStream.hpp"
-#include "domain/json/JsonReading.hpp"
+#include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "viewmodel/response/DrissellcdData.hpp"
@@ -18,7 +20,7 @@ namespace Varnok::Ostrel::Commands {
 namespace {
 
 namespace Register = Varnok::Communication::LCDRegister;
-using Json = Domain::JsonReading::Json;
+using Json = nlohmann::ordered_json;
 using Domain::Communication::ForwardErrorException;
 using Model::CodedErrors;
 
@@ -27,7 +29,7 @@ using Model::CodedErrors;
 }
 
 const Json& Member(const Json& parent, std::string_view name) {
-    const Json* found = Domain::JsonReading::Member(parent, name);
+    const Json* found = Varnok::Text::JsonMember(parent, name);
     if (found == nullptr) ThrowParsing(name);
     return *found;
 }
@@ -40,12 +42,11 @@ Register::Model::MeterConfiguration EmptyMeterConfiguration() {
 
 template <class Field>
 void Read(const Json& configuration, std::string_view name, Field& field) {
-    const Json* found = Domain::JsonReading::Member(configuration, name);
+    const auto count = Varnok::Text::JsonMemberAs<Field>(configuration, name, [](std::string_view member, const Json&) {
+        return FormatException(fmt::format("MeterConfiguration.{} is not a {}-bit count.", member, 8 * sizeof(Field)));
+    });
     // A record short of a member would write that member's empty value over the register's.
-    if (found == nullptr) ThrowParsing("MeterConfiguration");
-    const auto count = Domain::JsonReading::Whole<Field>(*found);
-    if (!count)
-        throw FormatException(fmt::format("MeterConfiguration.{} is not a {}-bit count.", name, 8 * sizeof(Field)));
+    if (!count) ThrowParsing("MeterConfiguration");
     field = *count;
 }
 
@@ -78,7 +79,7 @@ void GetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg,
 void SetRegisterProgrammableItems(Register::IR::LCDRegisterCommunications& reg, std::string_view json) {
     using Register::Model::ProgramResponse;
     const auto information = reg.GetManufacturingInformation();
-    const auto request = Domain::JsonReading::Parse(json);
+    const auto request = Varnok::Text::ParseJson<nlohmann::ordered_json>(json);
     const auto& drissellcd = Member(request, "Drissellcd");
     const auto& serialNumber = Member(Member(drissellcd, "ManufacturingInformation"), "SerialNumber");
     if (!serialNumber.is_string()) throw InvalidOperationException("SerialNumber is not a text.");

@@ -24,7 +24,7 @@ void GetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model,
 
 void SetVorProgrammableItems(Ostrel::Domain::Model::VorEndpointModel& model, std::string_view json) {
     using Varnok::Communication::Teskar::EndpointType;
-    const auto document = Varnok::Text::ParseJsonText<Domain::JsonExtensions::JsonElement>(json);
+    const auto document = Varnok::Text::ParseJson<Domain::JsonExtensions::JsonElement>(json);
     CheckSerialNumber(document, model.SerialNumber());
     const auto readings = CurrentReadings(document);
     if (readings.empty()) return;

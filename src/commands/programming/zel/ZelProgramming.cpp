@@ -37,7 +37,7 @@ void GetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::Firmware
 void SetZelProgrammableItems(ZelComms& comms, const Teskar::Zel::Model::FirmwareVersion& firmwareVersion,
                              std::string_view json, std::optional<uint32_t> serialNumber) {
     Admit(comms, firmwareVersion);
-    const auto document = Varnok::Text::ParseJsonText<Domain::JsonExtensions::JsonElement>(json);
+    const auto document = Varnok::Text::ParseJson<Domain::JsonExtensions::JsonElement>(json);
     CheckSerialNumber(document, serialNumber);
     for (const uint32_t reading : CurrentReadings(document)) {
         if (comms.Zel().SetCurrentReading(Unit::First, reading) != Teskar::SetResponse::Ok)
