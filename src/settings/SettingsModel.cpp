@@ -380,11 +380,8 @@ namespace {
 // The JSON form the file gets: a token cleared only for an open picker is
 // still the file's.
 std::string FileJson(const SettingsModel& model) {
-    const auto blank = [](const SettingsModel::Text& text) {
-        return !text || Varnok::Text::Ascii::TrimSpace(*text).empty();
-    };
     SettingsModel onFile = model;
-    if (model.downloadFolderTokenOnFile && blank(model.downloadFolderToken)) {
+    if (model.downloadFolderTokenOnFile && Varnok::Text::Ascii::IsBlank(model.downloadFolderToken)) {
         onFile.downloadFolderToken = model.downloadFolderTokenOnFile;
     }
     auto value = ModelValue(onFile);

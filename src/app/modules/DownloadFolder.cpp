@@ -24,7 +24,7 @@ using HostServices::Settings;
 
 namespace {
 
-bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
+using Text::Ascii::IsBlank;
 
 std::optional<std::string> StoredToken() {
     const auto values = Settings::Values();

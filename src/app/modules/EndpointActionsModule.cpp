@@ -24,7 +24,7 @@ namespace {
 
 using Severity = Model::Message::Severity;
 
-bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
+using Text::Ascii::IsBlank;
 
 template <class C>
 void AddOutcome(Models::CommandResponse& response, const typename C::ProcessType& process);

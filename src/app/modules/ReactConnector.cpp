@@ -20,7 +20,7 @@ namespace Varnok::Ostrel::Modules {
 
 namespace {
 
-bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
+using Text::Ascii::IsBlank;
 
 const Varnok::Services::ITimeProvider& SystemTime() {
     static const Varnok::Services::DateTimeProvider time;

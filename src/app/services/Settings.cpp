@@ -26,7 +26,7 @@ State& TheState() {
     return state;
 }
 
-bool IsBlank(const std::optional<std::string>& text) { return !text || Text::Ascii::TrimSpace(*text).empty(); }
+using Text::Ascii::IsBlank;
 
 std::shared_ptr<Holder> CurrentHolder() {
     std::lock_guard lock(TheState().holderMutex);

@@ -51,7 +51,7 @@ void UserStorage::CheckPlainName(std::string_view name) {
 }
 
 std::optional<PickedFolder> UserStorage::OpenFolderOf(const std::optional<std::string>& token) {
-    if (!token || Text::Ascii::TrimSpace(*token).empty()) return std::nullopt;
+    if (Text::Ascii::IsBlank(token)) return std::nullopt;
     const fs::path folder(*token);
     // Every call of the system would end the path at the NUL, in another folder than the token's.
     if (token->find('\0') != std::string::npos) {

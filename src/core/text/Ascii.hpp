@@ -1,6 +1,9 @@
 #pragma once
 // ASCII character tests and case folding, independent of the process locale
 // (the <cctype> functions follow it).
+#include <concepts>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace Varnok::Text::Ascii {
@@ -38,5 +41,13 @@ constexpr std::string_view TrimSpace(std::string_view text) {
     while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
     return text;
 }
+
+// Empty or only white space.
+constexpr bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
+// No text, or a blank one. (A template, so that a std::string argument takes
+// the view above rather than two conversions competing.)
+template <class T>
+requires std::same_as<T, std::optional<std::string>>
+constexpr bool IsBlank(const T& text) { return !text || IsBlank(std::string_view(*text)); }
 
 }  // namespace Varnok::Text::Ascii

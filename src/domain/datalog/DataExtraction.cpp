@@ -90,7 +90,7 @@ void DataExtraction::Add(const std::vector<DataPoint>& dataPoints) {
 
 void DataExtraction::CalculateConsumption(std::optional<std::int32_t> interval, std::optional<std::int32_t> dials,
                                           const std::string& serialNumberFromRead, const Varnok::DateTime& end) {
-    if (Text::Ascii::TrimSpace(SerialNumber.Value).empty()) SerialNumber.Value = serialNumberFromRead;
+    if (Text::Ascii::IsBlank(SerialNumber.Value)) SerialNumber.Value = serialNumberFromRead;
     if (interval) IntervalSize.Value = fmt::format("{} sec", *interval);
     if (Raw.size() < 2) return;
 

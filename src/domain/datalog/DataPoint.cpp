@@ -25,7 +25,7 @@ void ReadPressure(std::uint8_t value, std::optional<std::uint8_t>& reading, bool
     exception = value == static_cast<std::uint8_t>(DataPoint::PressureReadState::MeasurementError);
 }
 
-bool IsBlank(std::string_view text) { return Text::Ascii::TrimSpace(text).empty(); }
+using Text::Ascii::IsBlank;
 
 }  // namespace
 

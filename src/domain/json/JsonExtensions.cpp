@@ -81,7 +81,7 @@ float ReadFloatNumber(const JsonElement& value) {
     return number;
 }
 
-bool IsBlank(std::string_view text) { return Text::Ascii::TrimSpace(text).empty(); }
+using Text::Ascii::IsBlank;
 
 float ParseFloatText(const std::string& text) {
     const auto number = StringExtensions::ToDouble(text);

@@ -14,11 +14,4 @@ ParameterPtr StringParameter(Model::GroupAndOrder group, std::string_view name, 
     return parameter;
 }
 
-bool IsBlank(const std::optional<std::string>& text) {
-    if (!text) return true;
-    for (const char c : *text)
-        if (!Text::Ascii::IsSpace(c)) return false;
-    return true;
-}
-
 }  // namespace Varnok::Ostrel::Models

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/Ascii.hpp"
+
 #include "domain/records/DeviceParameter.hpp"
 
 namespace Varnok::Ostrel::Models {
@@ -17,6 +19,6 @@ ParameterPtr StringParameter(Model::GroupAndOrder group, std::string_view name, 
                              std::string_view valueType = "string");
 
 // None, empty or white space only.
-bool IsBlank(const std::optional<std::string>& text);
+using Varnok::Text::Ascii::IsBlank;
 
 }  // namespace Varnok::Ostrel::Models
