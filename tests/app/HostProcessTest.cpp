@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/host/HostProcess.hpp"
+#include "core/Exceptions.hpp"
 
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
@@ -88,6 +89,23 @@ TEST_F(HostProcessTest, AFrontEndClosingTheOutputEndsTheHostWithoutSigpipe) {
     host.CloseOutput();
     host.Send(R"({"type":"describe"})");
     EXPECT_EQ(host.Finish(), 0);
+}
+
+// A line to a host that has gone is an error the client can report, not a
+// SIGPIPE that ends it; once its input is closed a line is refused.
+TEST_F(HostProcessTest, ALineToAHostThatHasGoneIsAWriteError) {
+    Host::HostProcess host(HostProgram(), Arguments());
+    host.Signal(SIGKILL);
+    // Its output ends with it, and so does the reading end of its input.
+    EXPECT_FALSE(host.ReadLine());
+    try {
+        host.Send(R"({"type":"describe"})");
+        ADD_FAILURE() << "no error";
+    } catch (const Varnok::IOException& e) {
+        EXPECT_STREQ(e.what(), "Unable to write to the host: Broken pipe");
+    }
+    EXPECT_EQ(host.Finish(), 128 + SIGKILL);
+    EXPECT_THROW(host.Send(R"({"type":"describe"})"), Varnok::InvalidOperationException);
 }
 
 // A fake "delay" or the pause between two replayed quick reads is as long as
