@@ -45,9 +45,8 @@ HostProcess::HostProcess(const std::string& program, const std::vector<std::stri
     const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    // The child's ends, closed here so that each side sees the other's end of file.
-    toChild.Read.Reset();
-    fromChild.Write.Reset();
+    // The child's ends close with `toChild` and `fromChild` as this returns or
+    // throws, so that each side sees the other's end of file.
     if (rc != 0) throw IOException("Unable to start " + program + ": " + std::strerror(rc));
     in_ = std::move(toChild.Write);
     out_ = std::move(fromChild.Read);
