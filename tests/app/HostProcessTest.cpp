@@ -10,11 +10,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/host/HostProcess.hpp"
 #include "core/Exceptions.hpp"
+#include "support/core/PeerDeadline.hpp"
 
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
@@ -96,14 +98,19 @@ TEST_F(HostProcessTest, AFrontEndClosingTheOutputEndsTheHostWithoutSigpipe) {
 TEST_F(HostProcessTest, ALineToAHostThatHasGoneIsAWriteError) {
     Host::HostProcess host(HostProgram(), Arguments());
     host.Signal(SIGKILL);
-    // Its output ends with it, and so does the reading end of its input.
     EXPECT_FALSE(host.ReadLine());
-    try {
-        host.Send(R"({"type":"describe"})");
-        ADD_FAILURE() << "no error";
-    } catch (const Varnok::IOException& e) {
-        EXPECT_STREQ(e.what(), "Unable to write to the host: Broken pipe");
+    // The kernel may release the end of its input a moment after its output:
+    // until then a line still fits in the pipe.
+    std::string error;
+    const auto deadline = std::chrono::steady_clock::now() + Varnok::Testing::PeerDeadline;
+    while (error.empty() && std::chrono::steady_clock::now() < deadline) {
+        try {
+            host.Send(R"({"type":"describe"})");
+        } catch (const Varnok::IOException& e) {
+            error = e.what();
+        }
     }
+    EXPECT_EQ(error, "Unable to write to the host: Broken pipe");
     EXPECT_EQ(host.Finish(), 128 + SIGKILL);
     EXPECT_THROW(host.Send(R"({"type":"describe"})"), Varnok::InvalidOperationException);
 }
