@@ -35,38 +35,31 @@ timespec Timespec(std::chrono::nanoseconds wait) {
 }  // namespace
 
 Pty::Pty() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0) Fail("posix_openpt");
+    // A constructor that fails closes what it opened with its members.
+    master_.Reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!master_) Fail("posix_openpt");
+    const int master = master_.Get();
     char name[128];
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0 || ::ptsname_r(master_, name, sizeof name) != 0) {
-        ::close(master_);
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0)
         Fail("pty slave");
-    }
     slaveName_ = name;
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake_ < 0) {
-        ::close(master_);
-        Fail("eventfd");
-    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    wake_.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (!wake_) Fail("eventfd");
     // The master cannot tell when a peer opens the slave; the slave's own open events can.
-    opened_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (opened_ >= 0 && ::inotify_add_watch(opened_, slaveName_.c_str(), IN_OPEN) < 0) {
-        ::close(opened_);
-        opened_ = -1;
-    }
+    opened_.Reset(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    if (opened_ && ::inotify_add_watch(opened_.Get(), slaveName_.c_str(), IN_OPEN) < 0) opened_.Reset();
 }
 
 Pty::~Pty() {
-    if (holder_ >= 0) ::close(holder_);
+    holder_.Reset();
     CloseMaster();
-    if (opened_ >= 0) ::close(opened_);
-    ::close(wake_);
+    opened_.Reset();
 }
 
 void Pty::Wake() {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const auto n = ::write(wake_, &one, sizeof one);
+    [[maybe_unused]] const auto n = ::write(wake_.Get(), &one, sizeof one);
 }
 
 void Pty::Stop() {
@@ -77,38 +70,38 @@ void Pty::Stop() {
 void Pty::Resume() { stopping_ = false; }
 
 bool Pty::Wait(short events, const timespec* timeout) {
-    if (master_ < 0) return false;
+    if (!master_) return false;
     // Opens before this wait are past: only a later one ends a hang-up.
-    Drain(opened_);
-    pollfd fds[2]{{master_, events, 0}, {wake_, POLLIN, 0}};
+    Drain(opened_.Get());
+    pollfd fds[2]{{master_.Get(), events, 0}, {wake_.Get(), POLLIN, 0}};
     const int ready = ::ppoll(fds, 2, timeout, nullptr);
     ++wakeups_;
     if (ready <= 0) return false;
     if ((fds[1].revents & POLLIN) != 0) {
-        Drain(wake_);
+        Drain(wake_.Get());
         return false;
     }
     if ((fds[0].revents & events) != 0) return true;
     if ((fds[0].revents & POLLHUP) == 0) return false;
     // No peer on the slave: the master would report the hang-up at once, over
     // and over. Sleep until a peer opens the slave, a wake-up or the time-out.
-    pollfd idle[2]{{opened_, POLLIN, 0}, {wake_, POLLIN, 0}};
+    pollfd idle[2]{{opened_.Get(), POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
     // Without open events (no inotify) a peer is looked for now and then.
     const timespec now_and_then{0, 20000000};
-    ::ppoll(opened_ >= 0 ? idle : idle + 1, opened_ >= 0 ? 2 : 1,
-            opened_ >= 0 || (timeout != nullptr && timeout->tv_sec == 0 && timeout->tv_nsec < now_and_then.tv_nsec)
+    ::ppoll(opened_ ? idle : idle + 1, opened_ ? 2 : 1,
+            opened_ || (timeout != nullptr && timeout->tv_sec == 0 && timeout->tv_nsec < now_and_then.tv_nsec)
                 ? timeout
                 : &now_and_then,
             nullptr);
     ++wakeups_;
-    if ((idle[1].revents & POLLIN) != 0) Drain(wake_);
+    if ((idle[1].revents & POLLIN) != 0) Drain(wake_.Get());
     return false;
 }
 
 std::vector<uint8_t> Pty::Read(std::size_t count, int timeoutMilliseconds) {
     std::vector<uint8_t> bytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (bytes.size() < count && master_ >= 0) {
+    while (bytes.size() < count && master_) {
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::nanoseconds(0)) break;
         const auto more = ReadAvailable(count - bytes.size(), std::chrono::ceil<std::chrono::microseconds>(left));
@@ -119,11 +112,11 @@ std::vector<uint8_t> Pty::Read(std::size_t count, int timeoutMilliseconds) {
 
 std::vector<uint8_t> Pty::ReadAvailable(std::size_t count, std::optional<std::chrono::microseconds> wait) {
     std::vector<uint8_t> bytes;
-    if (master_ < 0 || count == 0) return bytes;
+    if (!master_ || count == 0) return bytes;
     const auto timeout = wait ? std::optional(Timespec(*wait)) : std::nullopt;
     if (!Wait(POLLIN, timeout ? &*timeout : nullptr)) return bytes;
     bytes.resize(count);
-    const ssize_t n = ::read(master_, bytes.data(), count);
+    const ssize_t n = ::read(master_.Get(), bytes.data(), count);
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
 }
@@ -134,7 +127,7 @@ void Pty::Write(std::span<const uint8_t> bytes) {
     std::size_t written = 0;
     const auto deadline = std::chrono::steady_clock::now() + WriteWait;
     while (written < bytes.size() && !stopping_) {
-        const ssize_t n = ::write(master_, bytes.data() + written, bytes.size() - written);
+        const ssize_t n = ::write(master_.Get(), bytes.data() + written, bytes.size() - written);
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -144,12 +137,12 @@ void Pty::Write(std::span<const uint8_t> bytes) {
         // Full: the peer has not read what it was sent, or there is no peer.
         const auto left = deadline - std::chrono::steady_clock::now();
         if (left <= std::chrono::nanoseconds(0)) break;
-        pollfd fds[2]{{master_, POLLOUT, 0}, {wake_, POLLIN, 0}};
+        pollfd fds[2]{{master_.Get(), POLLOUT, 0}, {wake_.Get(), POLLIN, 0}};
         const auto timeout = Timespec(left);
         ::ppoll(fds, 2, &timeout, nullptr);
         ++wakeups_;
         if ((fds[1].revents & POLLIN) != 0) {
-            Drain(wake_);
+            Drain(wake_.Get());
             handOn = true;
         }
         if ((fds[0].revents & POLLOUT) == 0 && (fds[0].revents & POLLHUP) != 0) break;
@@ -159,16 +152,13 @@ void Pty::Write(std::span<const uint8_t> bytes) {
 
 void Pty::Write(std::initializer_list<uint8_t> bytes) { Write(std::span<const uint8_t>(bytes.begin(), bytes.size())); }
 
-void Pty::CloseMaster() {
-    if (master_ >= 0) ::close(master_);
-    master_ = -1;
-}
+void Pty::CloseMaster() { master_.Reset(); }
 
 int Pty::OpenHolder() {
-    if (holder_ >= 0) throw std::logic_error("the pty is already held");
-    holder_ = ::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (holder_ < 0) Fail("pty holder");
-    return holder_;
+    if (holder_) throw std::logic_error("the pty is already held");
+    holder_.Reset(::open(slaveName_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (!holder_) Fail("pty holder");
+    return holder_.Get();
 }
 
 void Pty::HoldExclusively() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "core/io/FileDescriptor.hpp"
+
 namespace Varnok::Testing {
 
 class Pty {
@@ -22,7 +24,7 @@ public:
 
     // "/dev/pts/N".
     const std::string& SlaveName() const { return slaveName_; }
-    int MasterFd() const { return master_; }
+    int MasterFd() const { return master_.Get(); }
 
     // Up to `count` bytes, waiting at most `timeoutMilliseconds` of real time
     // for them (a bound for a broken test, not a time the test relies on).
@@ -62,12 +64,12 @@ private:
     // open, at most `timeout` (none: without limit); true when the master is ready.
     bool Wait(short events, const timespec* timeout);
 
-    int master_ = -1;
-    int wake_ = -1;
-    int opened_ = -1;
+    Varnok::IO::FileDescriptor master_;
+    Varnok::IO::FileDescriptor wake_;
+    Varnok::IO::FileDescriptor opened_;
     std::atomic<std::size_t> wakeups_{0};
     std::atomic<bool> stopping_{false};
-    int holder_ = -1;
+    Varnok::IO::FileDescriptor holder_;
     std::string slaveName_;
 };
 

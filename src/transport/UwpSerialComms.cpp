@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 namespace Varnok::Communication::UWP {
 
@@ -38,25 +39,11 @@ bool KernelNameLess(const std::string& a, const std::string& b) {
     return numberA < numberB;
 }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Whether the node opens as a serial device that nobody else holds.
 bool CanOpen(const fs::path& node) {
-    const FileDescriptor fd(::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const IO::FileDescriptor fd(::open(node.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     // EBUSY: held exclusively by another program; EACCES: refused.
-    if (fd.Get() < 0) return false;
+    if (!fd) return false;
     if (::isatty(fd.Get()) == 0) return false;
     // Exclusive mode does not stop a privileged opener, so ask for it as well.
     int exclusive = 0;

@@ -13,6 +13,7 @@
 #include "AppFixture.hpp"
 #include "app/modules/ReactConnector.hpp"
 #include "app/services/ApplicationLog.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/FixedTimeProvider.hpp"
 #include "core/services/ThreadPool.hpp"
 #include "support/core/ManualClock.hpp"
@@ -170,7 +171,7 @@ TEST_F(ConnectorLogsTest, ADayLogThatIsNoRegularFileIsRefusedAndNothingIsWritten
         SCOPED_TRACE(c.name);
         fs::remove(target);
         c.make();
-        const int reader = ::open(day.c_str(), O_RDONLY | O_NONBLOCK);
+        const Varnok::IO::FileDescriptor reader(::open(day.c_str(), O_RDONLY | O_NONBLOCK));
         Testing::Outcome* outcome;
         {
             auto connector = Connector();
@@ -179,10 +180,9 @@ TEST_F(ConnectorLogsTest, ADayLogThatIsNoRegularFileIsRefusedAndNothingIsWritten
         ASSERT_TRUE(outcome->rejected);
         EXPECT_EQ(outcome->rejected->Message, c.message);
         EXPECT_EQ(fs::exists(target) ? Read(target) : "none", c.name == std::string("link") ? "kept\n" : "none");
-        if (reader >= 0) {
+        if (reader) {
             char byte;
-            EXPECT_EQ(::read(reader, &byte, 1), c.name == std::string("FIFO") ? 0 : 1);
-            ::close(reader);
+            EXPECT_EQ(::read(reader.Get(), &byte, 1), c.name == std::string("FIFO") ? 0 : 1);
         }
         fs::remove(day);
     }

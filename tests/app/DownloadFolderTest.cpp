@@ -1,20 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
-#include <thread>
 
 #include "HostedModules.hpp"
 #include "app/services/UserStorage.hpp"
 #include "errors/ForwardErrorException.hpp"
+#include "support/process/KilledChild.hpp"
+#include "support/process/ScopedFileSizeLimit.hpp"
 
 using namespace Varnok::Ostrel;
 namespace fs = std::filesystem;
@@ -203,29 +202,18 @@ TEST_F(DownloadFolderTest, ADownloadKilledAtAnyMomentLeavesNoPartOfAFile) {
     std::mt19937 random(20261227);
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        int saved[2];
-        ASSERT_EQ(::pipe(saved), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(saved[0]);
+        // The kill lands inside a download after a random number of whole ones.
+        const int whole = static_cast<int>(random() % 3);
+        const auto delay = std::chrono::microseconds(random() % 4000);
+        const auto killed = Varnok::Testing::KillAfterMarks(whole, delay, [&](const std::function<void()>& saved) {
             for (;;) {
                 HostServices::UserStorage storage;
                 storage.Create("export.csv", {data});
-                if (::write(saved[1], "s", 1) != 1) ::_exit(1);
+                saved();
             }
-        }
-        ::close(saved[1]);
-        // The kill lands inside a download after a random number of whole ones.
-        const int whole = static_cast<int>(random() % 3);
-        char mark;
-        for (int i = 0; i < whole; ++i) ASSERT_EQ(::read(saved[0], &mark, 1), 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(saved[0]);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        });
+        ASSERT_EQ(killed.Marks, whole);
+        ASSERT_TRUE(WIFSIGNALED(killed.Status));
         for (const auto& name : Names(downloads)) {
             if (name.starts_with(".")) continue;
             EXPECT_TRUE(Bytes(downloads / name) == Bom + data) << name << ": " << Bytes(downloads / name).size();
@@ -253,15 +241,10 @@ TEST_F(DownloadFolderTest, AFailedNewFileLeavesNoFileAndTheNameFree) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.method);
-        rlimit before{};
-        ::getrlimit(RLIMIT_FSIZE, &before);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 8;
-        ::setrlimit(RLIMIT_FSIZE, &small);
-        Call(c.module, c.method, c.args);
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        ::signal(SIGXFSZ, oldHandler);
+        {
+            const Varnok::Testing::ScopedFileSizeLimit limit(8);
+            Call(c.module, c.method, c.args);
+        }
         EXPECT_EQ(Answer()["type"], "reject");
         EXPECT_TRUE(Names(downloads).empty());
         Call(c.module, c.method, c.args);

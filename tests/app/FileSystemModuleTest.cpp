@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -17,6 +14,7 @@
 
 #include "HostedModules.hpp"
 #include "core/io/FileDescriptor.hpp"
+#include "support/process/ScopedFileSizeLimit.hpp"
 
 using namespace Varnok::Ostrel;
 namespace fs = std::filesystem;
@@ -127,15 +125,10 @@ TEST_F(FileSystemModuleTest, AFailedWriteLeavesTheOldFileWhole) {
     ChooseFolder(downloads);
     std::ofstream(downloads / "keep.txt") << "old";
     Models::SettingsStore::Flush();
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 8;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const Json answer = Fs("writeFile", {"keep.txt", std::string(64, 'n')});
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, oldHandler);
+    const Json answer = [&] {
+        const Varnok::Testing::ScopedFileSizeLimit limit(8);
+        return Fs("writeFile", {"keep.txt", std::string(64, 'n')});
+    }();
     EXPECT_EQ(answer["type"], "reject");
     EXPECT_EQ(Bytes(downloads / "keep.txt"), "old");
     EXPECT_EQ(Names(downloads), std::vector<std::string>{"keep.txt"});

@@ -10,10 +10,13 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "app/host/HostProcess.hpp"
+#include "core/Exceptions.hpp"
+#include "support/core/PeerDeadline.hpp"
 
 using namespace Varnok::Ostrel;
 using Json = nlohmann::ordered_json;
@@ -88,6 +91,28 @@ TEST_F(HostProcessTest, AFrontEndClosingTheOutputEndsTheHostWithoutSigpipe) {
     host.CloseOutput();
     host.Send(R"({"type":"describe"})");
     EXPECT_EQ(host.Finish(), 0);
+}
+
+// A line to a host that has gone is an error the client can report, not a
+// SIGPIPE that ends it; once its input is closed a line is refused.
+TEST_F(HostProcessTest, ALineToAHostThatHasGoneIsAWriteError) {
+    Host::HostProcess host(HostProgram(), Arguments());
+    host.Signal(SIGKILL);
+    EXPECT_FALSE(host.ReadLine());
+    // The kernel may release the end of its input a moment after its output:
+    // until then a line still fits in the pipe.
+    std::string error;
+    const auto deadline = std::chrono::steady_clock::now() + Varnok::Testing::PeerDeadline;
+    while (error.empty() && std::chrono::steady_clock::now() < deadline) {
+        try {
+            host.Send(R"({"type":"describe"})");
+        } catch (const Varnok::IOException& e) {
+            error = e.what();
+        }
+    }
+    EXPECT_EQ(error, "Unable to write to the host: Broken pipe");
+    EXPECT_EQ(host.Finish(), 128 + SIGKILL);
+    EXPECT_THROW(host.Send(R"({"type":"describe"})"), Varnok::InvalidOperationException);
 }
 
 // A fake "delay" or the pause between two replayed quick reads is as long as

@@ -12,6 +12,7 @@
 #include "HostedModules.hpp"
 #include "app/host/HostRequests.hpp"
 #include "app/modules/IrCommunicationDeviceModule.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/ThreadPool.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "support/core/ManualClock.hpp"
@@ -157,13 +158,12 @@ TEST_F(IrCommunicationDeviceModuleTest, ADriveWithoutTheInformationFileIsNoHead)
     EXPECT_EQ(CheckCode(), "DI-144");
     fs::remove(drive / "Device_Info.txt");
     ASSERT_EQ(::mkfifo((drive / "Device_Info.txt").c_str(), 0644), 0);
-    const int reader = ::open((drive / "Device_Info.txt").c_str(), O_RDONLY | O_NONBLOCK);
-    const int writer = ::open((drive / "Device_Info.txt").c_str(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE(writer, 0);
-    ASSERT_EQ(::write(writer, "[Firmware Version] 1.6.0\n", 25), 25);
-    ::close(writer);
+    const Varnok::IO::FileDescriptor reader(::open((drive / "Device_Info.txt").c_str(), O_RDONLY | O_NONBLOCK));
+    Varnok::IO::FileDescriptor writer(::open((drive / "Device_Info.txt").c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(::write(writer.Get(), "[Firmware Version] 1.6.0\n", 25), 25);
+    writer.Reset();
     EXPECT_EQ(CheckCode(), "DI-144");
-    ::close(reader);
 }
 
 // A write killed between naming its temporary and the rename leaves it; the

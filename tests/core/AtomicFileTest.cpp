@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <sys/file.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -95,13 +97,11 @@ TEST_F(AtomicFileTest, AReadHoldsToItsLimit) {
               "'" + file.string() + "' is larger than 4 bytes, the most that is read of one file.");
     // A pipe tells no size beforehand: held to the limit as it is read.
     for (const std::size_t limit : {std::size_t{5}, std::size_t{4}}) {
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        IO::FileDescriptor in(ends[0]);
-        IO::FileDescriptor out(ends[1]);
-        IO::WriteAll(out.Get(), "12345", "pipe");
-        out.Close("pipe");
-        const std::string refusal = Refusal([&] { EXPECT_EQ(IO::ReadAll(in.Get(), "pipe", limit), "12345"); });
+        IO::Pipe pipe = IO::OpenPipe(O_CLOEXEC);
+        ASSERT_TRUE(pipe.Read);
+        IO::WriteAll(pipe.Write.Get(), "12345", "pipe");
+        pipe.Write.Close("pipe");
+        const std::string refusal = Refusal([&] { EXPECT_EQ(IO::ReadAll(pipe.Read.Get(), "pipe", limit), "12345"); });
         EXPECT_EQ(refusal, limit == 5 ? "" : "'pipe' is larger than 4 bytes, the most that is read of one file.");
     }
 }
@@ -125,6 +125,51 @@ TEST_F(AtomicFileTest, AnInterruptedCallIsMadeAgainAndAnyOtherResultKept) {
               -1);
     EXPECT_EQ(errno, EIO);
     EXPECT_EQ(calls, 1);
+}
+
+// An owner closes what it held when it takes another descriptor, and hands
+// its descriptor over whole.
+TEST_F(AtomicFileTest, AnOwnerClosesWhatItHeldWhenItTakesAnother) {
+    IO::Pipe pipe = IO::OpenPipe(O_CLOEXEC);
+    ASSERT_TRUE(pipe.Read && pipe.Write);
+    const int first = pipe.Read.Get();
+    IO::FileDescriptor other = IO::OpenFolder(folder.Path());
+    const int second = other.Get();
+    pipe.Read.Reset(other.Release());
+    EXPECT_FALSE(other);
+    EXPECT_EQ(::fcntl(first, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_EQ(pipe.Read.Get(), second);
+    pipe.Read.Reset();
+    EXPECT_FALSE(pipe.Read);
+    EXPECT_EQ(::fcntl(second, F_GETFD), -1);
+}
+
+// A write that stops part way says why and how much got through; a socket
+// whose peer has gone answers EPIPE, with no SIGPIPE to end the process.
+TEST_F(AtomicFileTest, AWriteOfEveryByteReportsItsFailureAndWhatGotThrough) {
+    IO::Pipe pipe = IO::OpenPipe(O_CLOEXEC | O_NONBLOCK);
+    ASSERT_TRUE(pipe.Read);
+    const int capacity = ::fcntl(pipe.Write.Get(), F_GETPIPE_SZ);
+    ASSERT_GT(capacity, 0);
+    // More than the pipe holds: a short write, then one that would block.
+    const std::string bytes(static_cast<std::size_t>(capacity) * 2, 'b');
+    std::size_t written = 0;
+    EXPECT_EQ(IO::TryWriteAll(pipe.Write.Get(), bytes, &written), EAGAIN);
+    EXPECT_EQ(written, static_cast<std::size_t>(capacity));
+    EXPECT_EQ(Refusal([&] { IO::WriteAll(pipe.Write.Get(), "x", "full.pipe"); }),
+              "Unable to write 'full.pipe': " + std::string(std::strerror(EAGAIN)));
+
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    IO::FileDescriptor mine(pair[0]);
+    IO::FileDescriptor peer(pair[1]);
+    const std::vector<std::uint8_t> some{1, 2, 3};
+    EXPECT_EQ(IO::TrySendAll(mine.Get(), some), 0);
+    std::uint8_t got[3] = {};
+    EXPECT_EQ(::read(peer.Get(), got, sizeof got), 3);
+    peer.Reset();
+    EXPECT_EQ(IO::TrySendAll(mine.Get(), some), EPIPE);
 }
 
 // A name is created only while nothing has it, a link or a dangling link

@@ -15,6 +15,7 @@
 
 #include "TempFolder.hpp"
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/CoalescedSettingsProvider.hpp"
 #include "core/services/FileSettingsProvider.hpp"
 #include "core/services/InlineSettingsProvider.hpp"
@@ -217,15 +218,15 @@ TEST(SettingsFileCreatorTest, ASaveReplacesTheFileAndLeavesAnOpenOneAsItWas) {
     const SettingsFileCreator longer({{"a", std::string(5000, 'o'), "File"}, {"b", "old", "File"}});
     const SettingsFileCreator shorter({{"a", "new", "File"}});
     longer.SaveSettingsFile(folder.Path());
-    const int held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
+    IO::FileDescriptor held(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_TRUE(held);
     struct stat before {};
-    ASSERT_EQ(::fstat(held, &before), 0);
+    ASSERT_EQ(::fstat(held.Get(), &before), 0);
 
     shorter.SaveSettingsFile(folder.Path());
     std::string read(longer.Text().size() + 1, '\0');
-    const ssize_t n = ::pread(held, read.data(), read.size(), 0);
-    ::close(held);
+    const ssize_t n = ::pread(held.Get(), read.data(), read.size(), 0);
+    held.Reset();
     ASSERT_GE(n, 0);
     read.resize(static_cast<std::size_t>(n));
     EXPECT_TRUE(read == longer.Text()) << read.size() << " bytes: " << read.substr(0, 80);

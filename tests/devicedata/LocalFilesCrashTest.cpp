@@ -1,9 +1,5 @@
 // The local files after a crash: a torn last line, and a writer killed at a
 // random moment while it writes.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -11,7 +7,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +17,7 @@
 #include "devicedata/local/SpoolQueueSender.hpp"
 #include "support/core/RecordingLog.hpp"
 #include "support/core/Utc.hpp"
+#include "support/process/KilledChild.hpp"
 
 using namespace Varnok;
 using namespace Varnok::Devices;
@@ -34,33 +30,6 @@ std::vector<std::string> Data(const Local::SpoolQueueSender& spool) {
     std::vector<std::string> data;
     for (const auto& [queue, record] : spool.Spooled()) data.push_back(record.Data.value_or("(null)"));
     return data;
-}
-
-// Runs `work` in a child process and kills it with SIGKILL `delay` after it started.
-void KillWhileRunning(const std::function<void()>& work, std::chrono::microseconds delay) {
-    int started[2];
-    ASSERT_EQ(::pipe(started), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(started[0]);
-        const char byte = 1;
-        if (::write(started[1], &byte, 1) == 1) {
-            try {
-                work();
-            } catch (...) {
-            }
-        }
-        ::_exit(0);
-    }
-    ::close(started[1]);
-    char byte = 0;
-    EXPECT_EQ(::read(started[0], &byte, 1), 1);
-    ::close(started[0]);
-    std::this_thread::sleep_for(delay);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
 }
 
 }  // namespace
@@ -108,13 +77,15 @@ TEST(KilledWriter, SpoolKeepsEveryRecordWrittenBeforeTheKill) {
     const std::string padding(2048, 'p');
     std::vector<std::string> expected;
     for (int round = 0; round < 16; ++round) {
-        KillWhileRunning(
-            [&] {
-                Local::SpoolQueueSender spool(file);
-                for (int i = 0; i < 1000; ++i)
-                    spool.SendAsync("q", std::to_string(round) + ":" + std::to_string(i) + padding).get();
-            },
-            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random)));
+        // Killed `delay` after it started.
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random));
+        const auto killed = Testing::KillAfterMarks(1, delay, [&](const std::function<void()>& started) {
+            started();
+            Local::SpoolQueueSender spool(file);
+            for (int i = 0; i < 1000; ++i)
+                spool.SendAsync("q", std::to_string(round) + ":" + std::to_string(i) + padding).get();
+        });
+        EXPECT_EQ(killed.Marks, 1);
         Local::SpoolQueueSender spool(file);
         spool.SendAsync("q", "end " + std::to_string(round)).get();
         // What the child got written comes whole and in order, then this round's end.
@@ -147,12 +118,13 @@ TEST(KilledWriter, DirectoryStoreKeepsTheOldOrTheNewObjectWithItsMetadata) {
     }
     std::mt19937 random(28);
     for (int round = 0; round < 16; ++round) {
-        KillWhileRunning(
-            [&] {
-                Local::DirectoryFileStore child(folder.Path());
-                for (int i = 0; i < 1000; ++i) put(child, "b", "k", contents[i % 4]);
-            },
-            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random)));
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 5000)(random));
+        const auto killed = Testing::KillAfterMarks(1, delay, [&](const std::function<void()>& started) {
+            started();
+            Local::DirectoryFileStore child(folder.Path());
+            for (int i = 0; i < 1000; ++i) put(child, "b", "k", contents[i % 4]);
+        });
+        EXPECT_EQ(killed.Marks, 1);
         Local::DirectoryFileStore after(folder.Path());
         if (after.ExistsAsync("b", "k").get()) {
             const auto found = std::find(contents.begin(), contents.end(), text(after.GetFileAsync("b", "k").get()));

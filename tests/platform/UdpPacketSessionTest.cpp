@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/InlineSettingsProvider.hpp"
 #include "platform/PelagonTestBytes.hpp"
 #include "platform/protocol/PelagonKeys.hpp"
@@ -36,38 +37,35 @@ public:
         local.sin_family = AF_INET;
         local.sin_port = htons(port);
         inet_pton(AF_INET, address, &local.sin_addr);
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        if (!fd_ || ::bind(fd_.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
             throw std::runtime_error("peer socket");
         socklen_t length = sizeof endpoint_;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&endpoint_), &length);
+        getsockname(fd_.Get(), reinterpret_cast<sockaddr*>(&endpoint_), &length);
     }
-    ~Peer() { ::close(fd_); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
 
     uint16_t Port() const { return ntohs(endpoint_.sin_port); }
 
     // The next datagram and its sender, waiting at most `wait` real milliseconds.
     std::optional<Bytes> Take(int wait = 2000) {
-        pollfd ready{fd_, POLLIN, 0};
+        pollfd ready{fd_.Get(), POLLIN, 0};
         if (::poll(&ready, 1, wait) != 1) return std::nullopt;
         Bytes buffer(65536);
         socklen_t length = sizeof lastSender;
         const auto n =
-            ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&lastSender), &length);
+            ::recvfrom(fd_.Get(), buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&lastSender), &length);
         if (n < 0) return std::nullopt;
         buffer.resize(static_cast<std::size_t>(n));
         return buffer;
     }
     void SendTo(const sockaddr_in& to, const Bytes& bytes) const {
-        ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        ::sendto(fd_.Get(), bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     }
     void Reply(const Bytes& bytes) const { SendTo(lastSender, bytes); }
 
     sockaddr_in lastSender{};
 
 private:
-    int fd_;
+    Varnok::IO::FileDescriptor fd_;
     sockaddr_in endpoint_{};
 };
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +7,7 @@
 #include <clocale>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -18,6 +17,7 @@
 
 #include "core/Exceptions.hpp"
 #include "settings/SettingsStore.hpp"
+#include "support/process/KilledChild.hpp"
 
 using Varnok::Ostrel::Models::SettingsStore;
 namespace fs = std::filesystem;
@@ -112,27 +112,17 @@ TEST_F(SettingsStoreTest, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewFileWhole) {
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         SettingsStore::WriteAtomically(path, Text(round * 100, 16));
-        int saved[2];
-        ASSERT_EQ(::pipe(saved), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(saved[0]);
-            for (int n = round * 100 + 1;; ++n) {
-                SettingsStore::WriteAtomically(path, Text(n, 16));
-                if (::write(saved[1], "s", 1) != 1) ::_exit(1);
-            }
-        }
-        ::close(saved[1]);
         // The kill lands inside the save after a random number of whole ones.
         const int whole = static_cast<int>(random() % 4);
-        char mark;
-        for (int i = 0; i < whole; ++i) ASSERT_EQ(::read(saved[0], &mark, 1), 1);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(saved[0]);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        const auto killed = Varnok::Testing::KillAfterMarks(whole, std::chrono::microseconds(0),
+                                                            [&](const std::function<void()>& saved) {
+                                                                for (int n = round * 100 + 1;; ++n) {
+                                                                    SettingsStore::WriteAtomically(path, Text(n, 16));
+                                                                    saved();
+                                                                }
+                                                            });
+        ASSERT_EQ(killed.Marks, whole);
+        ASSERT_TRUE(WIFSIGNALED(killed.Status));
 
         EXPECT_TRUE(Whole(ReadAll(path)));
         SettingsStore::Configure(folder);

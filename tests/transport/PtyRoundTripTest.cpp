@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "errors/ForwardErrorException.hpp"
 #include "sim/core/Pty.hpp"
 #include "support/core/ManualClock.hpp"
@@ -227,13 +228,12 @@ TEST_F(PtyChannel, ASecondOpenerInThisProcessIsRefusedUntilTheFirstCloses) {
 }
 
 TEST_F(PtyChannel, HoldsThePortExclusively) {
-    const int other = ::open(pty.SlaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (other >= 0) {
+    const IO::FileDescriptor other(::open(pty.SlaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    if (other) {
         // A privileged user passes the exclusive lock; the mode is still set.
         int exclusive = 0;
-        EXPECT_EQ(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(::ioctl(other.Get(), TIOCGEXCL, &exclusive), 0);
         EXPECT_EQ(exclusive, 1);
-        ::close(other);
         return;
     }
     EXPECT_EQ(errno, EBUSY);

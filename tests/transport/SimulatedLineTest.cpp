@@ -10,6 +10,7 @@
 #include <chrono>
 #include <future>
 #include <vector>
+#include "core/io/FileDescriptor.hpp"
 
 #include "sim/core/Pty.hpp"
 #include "sim/transport/PacedLine.hpp"
@@ -76,30 +77,29 @@ class HostEnd {
 public:
     explicit HostEnd(const Pty& pty) : fd_(::open(pty.SlaveName().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)) {
         termios raw{};
-        ::tcgetattr(fd_, &raw);
+        ::tcgetattr(fd_.Get(), &raw);
         ::cfmakeraw(&raw);
-        ::tcsetattr(fd_, TCSANOW, &raw);
+        ::tcsetattr(fd_.Get(), TCSANOW, &raw);
     }
-    ~HostEnd() { ::close(fd_); }
-    bool Opened() const { return fd_ >= 0; }
-    int Fd() const { return fd_; }
-    void Write(const Bytes& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    bool Opened() const { return static_cast<bool>(fd_); }
+    int Fd() const { return fd_.Get(); }
+    void Write(const Bytes& bytes) { ASSERT_EQ(::write(fd_.Get(), bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // Up to `count` bytes; the bound is for a broken test only.
     Bytes Read(std::size_t count) {
         Bytes got;
         const auto deadline = std::chrono::steady_clock::now() + Varnok::Testing::PeerDeadline;
         while (got.size() < count && std::chrono::steady_clock::now() < deadline) {
-            pollfd in{fd_, POLLIN, 0};
+            pollfd in{fd_.Get(), POLLIN, 0};
             if (::poll(&in, 1, 50) <= 0) continue;
             uint8_t chunk[256];
-            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            const ssize_t n = ::read(fd_.Get(), chunk, sizeof chunk);
             if (n > 0) got.insert(got.end(), chunk, chunk + n);
         }
         return got;
     }
 
 private:
-    int fd_;
+    Varnok::IO::FileDescriptor fd_;
 };
 
 // The schedule's timing is checked above; here only that the paced carrier

@@ -21,18 +21,14 @@ extern char** environ;
 namespace Varnok::Ostrel::Host {
 
 HostProcess::HostProcess(const std::string& program, const std::vector<std::string>& arguments) {
-    int toChild[2];
-    int fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0) throw IOException(std::string("pipe: ") + std::strerror(errno));
-    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
-        ::close(toChild[0]);
-        ::close(toChild[1]);
-        throw IOException(std::string("pipe: ") + std::strerror(errno));
-    }
+    IO::Pipe toChild = IO::OpenPipe(O_CLOEXEC);
+    if (!toChild.Read) throw IOException(std::string("pipe: ") + std::strerror(errno));
+    IO::Pipe fromChild = IO::OpenPipe(O_CLOEXEC);
+    if (!fromChild.Read) throw IOException(std::string("pipe: ") + std::strerror(errno));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, toChild.Read.Get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild.Write.Get(), STDOUT_FILENO);
     // The child starts with SIGPIPE as a front end leaves it, not ignored as here.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -49,15 +45,11 @@ HostProcess::HostProcess(const std::string& program, const std::vector<std::stri
     const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, raw.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    if (rc != 0) {
-        ::close(toChild[1]);
-        ::close(fromChild[0]);
-        throw IOException("Unable to start " + program + ": " + std::strerror(rc));
-    }
-    in_ = toChild[1];
-    out_ = fromChild[0];
+    // The child's ends close with `toChild` and `fromChild` as this returns or
+    // throws, so that each side sees the other's end of file.
+    if (rc != 0) throw IOException("Unable to start " + program + ": " + std::strerror(rc));
+    in_ = std::move(toChild.Write);
+    out_ = std::move(fromChild.Read);
     // A host that has gone must not kill the client with SIGPIPE.
     ::signal(SIGPIPE, SIG_IGN);
 }
@@ -67,19 +59,12 @@ HostProcess::~HostProcess() {
         Finish();
     } catch (...) {
     }
-    if (out_ >= 0) ::close(out_);
 }
 
 void HostProcess::Send(const std::string& line) {
-    if (in_ < 0) throw InvalidOperationException("The host's input is closed.");
-    const std::string text = line + "\n";
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const auto n =
-            Varnok::IO::RetryInterrupted([&] { return ::write(in_, text.data() + written, text.size() - written); });
-        if (n < 0) throw IOException(std::string("Unable to write to the host: ") + std::strerror(errno));
-        written += static_cast<std::size_t>(n);
-    }
+    if (!in_) throw InvalidOperationException("The host's input is closed.");
+    if (const int error = IO::TryWriteAll(in_.Get(), line + "\n"); error != 0)
+        throw IOException(std::string("Unable to write to the host: ") + std::strerror(error));
 }
 
 std::optional<std::string> HostProcess::ReadLine() {
@@ -90,9 +75,9 @@ std::optional<std::string> HostProcess::ReadLine() {
             buffer_.erase(0, end + 1);
             return line;
         }
-        if (out_ < 0) return std::nullopt;
+        if (!out_) return std::nullopt;
         char chunk[4096];
-        const auto n = Varnok::IO::RetryInterrupted([&] { return ::read(out_, chunk, sizeof chunk); });
+        const auto n = IO::RetryInterrupted([&] { return ::read(out_.Get(), chunk, sizeof chunk); });
         if (n <= 0) {
             if (buffer_.empty()) return std::nullopt;
             std::string rest = std::move(buffer_);
@@ -106,19 +91,19 @@ std::optional<std::string> HostProcess::ReadLine() {
 std::optional<std::string> HostProcess::ReadLineWithin(std::chrono::milliseconds wait, bool& timedOut) {
     timedOut = false;
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (buffer_.find('\n') == std::string::npos && out_ >= 0) {
+    while (buffer_.find('\n') == std::string::npos && out_) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             return std::nullopt;
         }
-        pollfd ready{out_, POLLIN, 0};
+        pollfd ready{out_.Get(), POLLIN, 0};
         const int n = ::poll(&ready, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
-        if (n < 0 && !Varnok::IO::Interrupted()) throw IOException(std::string("poll: ") + std::strerror(errno));
+        if (n < 0 && !IO::Interrupted()) throw IOException(std::string("poll: ") + std::strerror(errno));
         if (n <= 0) continue;
         char chunk[4096];
-        const auto got = Varnok::IO::RetryInterrupted([&] { return ::read(out_, chunk, sizeof chunk); });
+        const auto got = IO::RetryInterrupted([&] { return ::read(out_.Get(), chunk, sizeof chunk); });
         // At its end: ReadLine hands back what is left.
         if (got <= 0) break;
         buffer_.append(chunk, static_cast<std::size_t>(got));
@@ -126,19 +111,9 @@ std::optional<std::string> HostProcess::ReadLineWithin(std::chrono::milliseconds
     return ReadLine();
 }
 
-void HostProcess::CloseInput() {
-    if (in_ >= 0) {
-        ::close(in_);
-        in_ = -1;
-    }
-}
+void HostProcess::CloseInput() { in_.Reset(); }
 
-void HostProcess::CloseOutput() {
-    if (out_ >= 0) {
-        ::close(out_);
-        out_ = -1;
-    }
-}
+void HostProcess::CloseOutput() { out_.Reset(); }
 
 void HostProcess::Signal(int signal) {
     if (!exit_) ::kill(pid_, signal);
@@ -148,7 +123,7 @@ int HostProcess::Finish() {
     if (exit_) return *exit_;
     CloseInput();
     int status = 0;
-    if (Varnok::IO::RetryInterrupted([&] { return ::waitpid(pid_, &status, 0); }) < 0)
+    if (IO::RetryInterrupted([&] { return ::waitpid(pid_, &status, 0); }) < 0)
         throw IOException(std::string("waitpid: ") + std::strerror(errno));
     exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return *exit_;

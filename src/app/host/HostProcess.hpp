@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/io/FileDescriptor.hpp"
+
 namespace Varnok::Ostrel::Host {
 
 class HostProcess {
@@ -37,8 +39,8 @@ public:
 
 private:
     int pid_ = -1;
-    int in_ = -1;
-    int out_ = -1;
+    Varnok::IO::FileDescriptor in_;
+    Varnok::IO::FileDescriptor out_;
     std::string buffer_;
     std::optional<int> exit_;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -47,6 +48,19 @@ bool StaysBeneath(const fs::path& relative) {
     return true;
 }
 
+// `write(data, size)` (a call as ::write) until every byte is taken.
+template <class Write>
+int WriteEvery(std::span<const std::uint8_t> bytes, std::size_t* written, Write&& write) noexcept {
+    if (written != nullptr) *written = 0;
+    while (!bytes.empty()) {
+        const ssize_t n = RetryInterrupted([&] { return write(bytes.data(), bytes.size()); });
+        if (n < 0) return errno;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        if (written != nullptr) *written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
 FileDescriptor Failed(int error) {
     errno = error;
     return FileDescriptor();
@@ -65,14 +79,15 @@ FileDescriptor::~FileDescriptor() {
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
+    if (this != &other) Reset(other.Release());
     return *this;
 }
 
 int FileDescriptor::Release() noexcept { return std::exchange(fd_, -1); }
+
+void FileDescriptor::Reset(int fd) noexcept {
+    if (const int held = std::exchange(fd_, fd); held >= 0) ::close(held);
+}
 
 void FileDescriptor::Close(const fs::path& path) {
     const int fd = Release();
@@ -90,14 +105,29 @@ std::string Shown(std::string_view text) {
 
 std::string Shown(const fs::path& path) { return Shown(std::string_view(path.native())); }
 
+Pipe OpenPipe(int flags) {
+    int ends[2];
+    if (::pipe2(ends, flags) != 0) return {};
+    return {FileDescriptor(ends[0]), FileDescriptor(ends[1])};
+}
+
+int TryWriteAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* written) noexcept {
+    return WriteEvery(bytes, written,
+                      [fd](const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); });
+}
+
+int TryWriteAll(int fd, std::string_view bytes, std::size_t* written) noexcept {
+    return TryWriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), written);
+}
+
+int TrySendAll(int socket, std::span<const std::uint8_t> bytes) noexcept {
+    return WriteEvery(bytes, nullptr, [socket](const std::uint8_t* data, std::size_t size) {
+        return ::send(socket, data, size, MSG_NOSIGNAL);
+    });
+}
+
 void WriteAll(int fd, std::string_view bytes, const fs::path& path, std::size_t* written) {
-    if (written != nullptr) *written = 0;
-    while (!bytes.empty()) {
-        const ssize_t n = RetryInterrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
-        if (n < 0) ThrowFailure("write", path, errno);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        if (written != nullptr) *written += static_cast<std::size_t>(n);
-    }
+    if (const int error = TryWriteAll(fd, bytes, written); error != 0) ThrowFailure("write", path, error);
 }
 
 std::size_t ReadSome(int fd, char* buffer, std::size_t size, const fs::path& path) {

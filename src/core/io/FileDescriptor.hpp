@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,10 @@ public:
     explicit operator bool() const noexcept { return fd_ >= 0; }
     // Hands the descriptor over; this owner is empty after.
     int Release() noexcept;
+    // Closes the descriptor held, if any, and holds `fd` instead. A failing
+    // close is not reported: for what was only read, or a socket or a pipe
+    // whose end is given up.
+    void Reset(int fd = -1) noexcept;
     // Closes now; IOException naming `path` when the close reports a failure
     // (on some file systems the last write error shows only there).
     void Close(const std::filesystem::path& path);
@@ -61,9 +67,24 @@ auto RetryInterrupted(Call&& call) {
     }
 }
 
-// Writes every byte, resuming after interruptions and short writes;
-// IOException naming `path`. With `written`, it holds the bytes that reached
-// the file, also when the write fails.
+// Both ends of a new pipe, opened with `flags` (O_CLOEXEC, O_NONBLOCK);
+// both empty on failure, errno set.
+struct Pipe {
+    FileDescriptor Read;
+    FileDescriptor Write;
+};
+Pipe OpenPipe(int flags);
+
+// Writes every byte, resuming after interruptions and short writes: 0 once
+// all are written, else the errno of the write that failed. With `written`,
+// it holds the bytes that reached the file, also when the write fails.
+int TryWriteAll(int fd, std::span<const std::uint8_t> bytes, std::size_t* written = nullptr) noexcept;
+int TryWriteAll(int fd, std::string_view bytes, std::size_t* written = nullptr) noexcept;
+// As TryWriteAll to a connected socket, whose peer that has gone is an
+// EPIPE, never a SIGPIPE.
+int TrySendAll(int socket, std::span<const std::uint8_t> bytes) noexcept;
+
+// TryWriteAll, IOException naming `path`.
 void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path, std::size_t* written = nullptr);
 
 // Reads at most `size` bytes into `buffer`, resuming after interruptions;

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -72,16 +71,15 @@ UdpPacketSession::UdpPacketSession(const std::string& host, uint32_t port, bool 
     : log_(log ? std::move(log) : std::make_shared<Services::NoLog>()), clock_(&clock) {
     if (port > 0xFFFF) throw ArgumentOutOfRangeException("port");
     serverEndpoint_ = ResolveIPv4(host, static_cast<uint16_t>(port));
-    socket_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_ < 0) throw IOException(fmt::format("UDP socket could not be opened: {}", ErrnoText(errno)));
+    socket_.Reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!socket_) throw IOException(fmt::format("UDP socket could not be opened: {}", ErrnoText(errno)));
     if (bindSocket) {
         sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_ANY);
         local.sin_port = htons(static_cast<uint16_t>(port));
-        if (::bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        if (::bind(socket_.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
             const int error = errno;
-            ::close(socket_);
             throw IOException(fmt::format("UDP socket could not be bound to port {}: {}", port, ErrnoText(error)));
         }
     }
@@ -96,7 +94,7 @@ void UdpPacketSession::Send(const PelagonPacketBuilder& packet) {
     log_->Debug(fmt::format("UDP Request (Raw): {}", RawFrameText(frame, '-')));
     std::lock_guard<Locker> guard(socketLock_);
     if (disposed_) throw ObjectDisposedException("UdpPacketSession");
-    const auto sent = ::sendto(socket_, frame.Bytes.data(), frame.Bytes.size(), 0,
+    const auto sent = ::sendto(socket_.Get(), frame.Bytes.data(), frame.Bytes.size(), 0,
                                reinterpret_cast<const sockaddr*>(&serverEndpoint_), sizeof serverEndpoint_);
     if (sent < 0)
         throw IOException(fmt::format("UDP send to {} failed: {}", EndpointText(serverEndpoint_), ErrnoText(errno)));
@@ -116,7 +114,7 @@ std::shared_ptr<PelagonPacket> UdpPacketSession::Receive() {
         {
             std::lock_guard<Locker> guard(socketLock_);
             if (disposed_) throw ObjectDisposedException("UdpPacketSession");
-            received = ::recvfrom(socket_, buffer.data(), buffer.size(), MSG_DONTWAIT,
+            received = ::recvfrom(socket_.Get(), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
             if (received < 0) error = errno;
             if (received >= 0 && from.sin_family == AF_INET &&
@@ -161,8 +159,7 @@ void UdpPacketSession::RemovePacketReceived(PacketToken token) { packetReceived_
 void UdpPacketSession::Dispose() {
     std::lock_guard<Locker> guard(socketLock_);
     if (disposed_.exchange(true)) return;
-    ::close(socket_);
-    socket_ = -1;
+    socket_.Reset();
 }
 
 }  // namespace Varnok::Pelagon

@@ -13,6 +13,7 @@
 
 #include "core/Event.hpp"
 #include "core/Locker.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/Clock.hpp"
 #include "core/services/ILog.hpp"
 #include "core/services/ISettingsProvider.hpp"
@@ -58,7 +59,7 @@ public:
     void Dispose() override;
 
 private:
-    int socket_ = -1;
+    Varnok::IO::FileDescriptor socket_;
     // Guards socket_ against a Dispose on another thread; held only for
     // calls that do not block.
     Locker socketLock_;

@@ -174,9 +174,9 @@ bool SerialPort::HasModemLines() const {
     return modemLines_;
 }
 
-int SerialPort::OpenFdOrThrow() const {
-    const int fd = ::open(portName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) return fd;
+IO::FileDescriptor SerialPort::OpenFdOrThrow() const {
+    IO::FileDescriptor fd(::open(portName_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd) return fd;
     const int error = errno;
     switch (error) {
         case EACCES:
@@ -221,36 +221,34 @@ void SerialPort::ConfigureTermios(int fd) const {
 
 void SerialPort::Open() {
     std::lock_guard<std::mutex> guard(controlMutex_);
-    if (fd_ >= 0) throw InvalidOperationException("The port is already open.");
-    const int fd = OpenFdOrThrow();
-    int pipeFds[2] = {-1, -1};
+    if (fd_) throw InvalidOperationException("The port is already open.");
+    IO::FileDescriptor fd = OpenFdOrThrow();
+    IO::Pipe stop;
     std::optional<dev_t> held;
     try {
-        if (!::isatty(fd)) throw IOException("'" + portName_ + "' is not a serial port.");
-        if (const auto device = DeviceOf(fd)) {
+        if (!::isatty(fd.Get())) throw IOException("'" + portName_ + "' is not a serial port.");
+        if (const auto device = DeviceOf(fd.Get())) {
             if (!HeldDevices::Hold(*device)) throw IOException("The port '" + portName_ + "' is in use.");
             held = device;
         }
         // A second opener fails with EBUSY while we hold the port.
-        if (::ioctl(fd, TIOCEXCL) != 0)
+        if (::ioctl(fd.Get(), TIOCEXCL) != 0)
             throw IOException("The port '" + portName_ + "' could not be reserved: " + ErrnoText(errno));
-        ConfigureTermios(fd);
-        if (::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) throw IOException("No pipe for the port's reader thread.");
-        fd_ = fd;
+        ConfigureTermios(fd.Get());
+        stop = IO::OpenPipe(O_CLOEXEC | O_NONBLOCK);
+        if (!stop.Read) throw IOException("No pipe for the port's reader thread.");
+        fd_ = std::move(fd);
         modemLines_ = true;
         ApplyModemLine(TIOCM_DTR, dtr_);
         ApplyModemLine(TIOCM_RTS, rts_);
     } catch (...) {
         // Left closed, so that another attempt can open it afresh.
         if (held) HeldDevices::Release(*held);
-        fd_ = -1;
-        for (const int end : pipeFds)
-            if (end >= 0) ::close(end);
-        ::close(fd);
+        stop = IO::Pipe();
+        fd_.Reset();
         throw;
     }
-    stopPipe_[0] = pipeFds[0];
-    stopPipe_[1] = pipeFds[1];
+    stopPipe_ = std::move(stop);
 
     std::uint64_t generation;
     {
@@ -261,23 +259,23 @@ void SerialPort::Open() {
         shared_->open = true;
         generation = shared_->generation;
     }
-    reader_ = std::thread(&SerialPort::ReaderLoop, shared_, generation, fd_, stopPipe_[0]);
+    reader_ = std::thread(&SerialPort::ReaderLoop, shared_, generation, fd_.Get(), stopPipe_.Read.Get());
     events_ = std::thread(&SerialPort::EventLoop, shared_, generation, clock_);
 }
 
 bool SerialPort::IsOpen() const {
     std::lock_guard<std::mutex> guard(controlMutex_);
-    return fd_ >= 0;
+    return static_cast<bool>(fd_);
 }
 
 void SerialPort::Close() {
     std::thread reader;
     std::thread events;
-    int fd;
-    int stopPipe[2];
+    IO::FileDescriptor fd;
+    IO::Pipe stopPipe;
     {
         std::lock_guard<std::mutex> guard(controlMutex_);
-        if (fd_ < 0) return;
+        if (!fd_) return;
         {
             std::lock_guard<std::mutex> state(shared_->mutex);
             shared_->open = false;
@@ -287,12 +285,11 @@ void SerialPort::Close() {
         shared_->cv.notify_all();
         shared_->eventCv.notify_all();
         const char stop = 1;
-        [[maybe_unused]] const auto ignored = ::write(stopPipe_[1], &stop, 1);
+        [[maybe_unused]] const auto ignored = ::write(stopPipe_.Write.Get(), &stop, 1);
         reader = std::move(reader_);
         events = std::move(events_);
-        fd = std::exchange(fd_, -1);
-        stopPipe[0] = std::exchange(stopPipe_[0], -1);
-        stopPipe[1] = std::exchange(stopPipe_[1], -1);
+        fd = std::move(fd_);
+        stopPipe = std::move(stopPipe_);
     }
     // The threads are awaited without the control lock: a data-received
     // handler that still writes to the port must find it closed, not wait for
@@ -306,10 +303,10 @@ void SerialPort::Close() {
         else
             events.join();
     }
-    if (const auto device = DeviceOf(fd)) HeldDevices::Release(*device);
-    ::close(fd);
-    ::close(stopPipe[0]);
-    ::close(stopPipe[1]);
+    if (const auto device = DeviceOf(fd.Get())) HeldDevices::Release(*device);
+    fd.Reset();
+    stopPipe.Read.Reset();
+    stopPipe.Write.Reset();
 }
 
 void SerialPort::ReaderLoop(std::shared_ptr<Shared> shared, std::uint64_t generation, int fd, int stopFd) {
@@ -468,12 +465,12 @@ int32_t SerialPort::ReadWithin(std::span<uint8_t> buffer, std::size_t offset, st
 
 void SerialPort::Write(std::span<const uint8_t> bytes) {
     std::lock_guard<std::mutex> guard(controlMutex_);
-    if (fd_ < 0) throw InvalidOperationException("The port is closed.");
+    if (!fd_) throw InvalidOperationException("The port is closed.");
     const std::int64_t started = clock_->NowMilliseconds();
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const ssize_t n =
-            Varnok::IO::RetryInterrupted([&] { return ::write(fd_, bytes.data() + written, bytes.size() - written); });
+        const ssize_t n = Varnok::IO::RetryInterrupted(
+            [&] { return ::write(fd_.Get(), bytes.data() + written, bytes.size() - written); });
         if (n > 0) {
             written += static_cast<std::size_t>(n);
             continue;
@@ -481,20 +478,20 @@ void SerialPort::Write(std::span<const uint8_t> bytes) {
         if (n < 0 && errno != EAGAIN) throw IOException("Writing to '" + portName_ + "' failed: " + ErrnoText(errno));
         if (writeTimeout_ != InfiniteTimeout && clock_->NowMilliseconds() - started >= writeTimeout_)
             throw TimeoutException("The write timed out.");
-        pollfd out{fd_, POLLOUT, 0};
+        pollfd out{fd_.Get(), POLLOUT, 0};
         ::poll(&out, 1, kWritePollMilliseconds);
     }
     // Reply time-outs start once the bytes have left, not when they were queued.
-    if (Varnok::IO::RetryInterrupted([&] { return ::tcdrain(fd_); }) != 0)
+    if (Varnok::IO::RetryInterrupted([&] { return ::tcdrain(fd_.Get()); }) != 0)
         throw IOException("Writing to '" + portName_ + "' failed: " + ErrnoText(errno));
 }
 
 void SerialPort::DiscardInBuffer() {
     std::lock_guard<std::mutex> guard(controlMutex_);
-    if (fd_ < 0) throw InvalidOperationException("The port is closed.");
+    if (!fd_) throw InvalidOperationException("The port is closed.");
     {
         std::lock_guard<std::mutex> state(shared_->mutex);
-        ::tcflush(fd_, TCIFLUSH);
+        ::tcflush(fd_.Get(), TCIFLUSH);
         shared_->input.clear();
     }
     shared_->cv.notify_all();
@@ -502,8 +499,8 @@ void SerialPort::DiscardInBuffer() {
 
 void SerialPort::DiscardOutBuffer() {
     std::lock_guard<std::mutex> guard(controlMutex_);
-    if (fd_ < 0) throw InvalidOperationException("The port is closed.");
-    ::tcflush(fd_, TCOFLUSH);
+    if (!fd_) throw InvalidOperationException("The port is closed.");
+    ::tcflush(fd_.Get(), TCOFLUSH);
 }
 
 int32_t SerialPort::BytesToRead() const {
@@ -513,9 +510,9 @@ int32_t SerialPort::BytesToRead() const {
 }
 
 void SerialPort::ApplyModemLine(int line, bool enable) {
-    if (fd_ < 0 || !modemLines_) return;
+    if (!fd_ || !modemLines_) return;
     int bits = line;
-    if (::ioctl(fd_, enable ? TIOCMBIS : TIOCMBIC, &bits) == 0) return;
+    if (::ioctl(fd_.Get(), enable ? TIOCMBIS : TIOCMBIC, &bits) == 0) return;
     // A pseudo-terminal or a bare UART has no modem lines: nothing to set.
     if (errno == ENOTTY || errno == EINVAL) {
         modemLines_ = false;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/Event.hpp"
+#include "core/io/FileDescriptor.hpp"
 #include "core/services/Clock.hpp"
 #include "transport/serial/ISerialPort.hpp"
 
@@ -108,7 +109,7 @@ private:
                       std::size_t count);
     // After a wait that found no input: the reason as an error.
     [[noreturn]] void ThrowNoInput() const;
-    int OpenFdOrThrow() const;
+    Varnok::IO::FileDescriptor OpenFdOrThrow() const;
 
     std::string portName_;
     int32_t baudRate_;
@@ -122,8 +123,9 @@ private:
     Services::IClock* clock_;
 
     mutable std::mutex controlMutex_;  // fd, threads and modem lines
-    int fd_ = -1;
-    int stopPipe_[2] = {-1, -1};
+    Varnok::IO::FileDescriptor fd_;
+    // Written to end the reader thread's wait.
+    Varnok::IO::Pipe stopPipe_;
     bool dtr_ = false;
     bool rts_ = false;
     bool modemLines_ = true;

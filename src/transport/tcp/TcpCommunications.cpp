@@ -115,14 +115,7 @@ int32_t TcpCommunications::Read(std::span<uint8_t> buffer, std::size_t offset, s
 
 void TcpCommunications::Write(std::span<const uint8_t> bytes, std::span<const RedactedRange>) {
     if (Disposed()) throw ObjectDisposedException("TcpCommunications");
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = IO::RetryInterrupted([&] {
-            return ::send(shared_->socket.Descriptor(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        });
-        if (n < 0) throw SocketException(errno);
-        sent += static_cast<std::size_t>(n);
-    }
+    if (const int error = IO::TrySendAll(shared_->socket.Descriptor(), bytes); error != 0) throw SocketException(error);
 }
 
 void TcpCommunications::DiscardInput() {

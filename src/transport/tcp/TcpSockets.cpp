@@ -4,7 +4,6 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -80,19 +79,6 @@ std::string IPEndPoint::ToString() const {
                         : fmt::format("{}:{}", Address.ToString(), Port);
 }
 
-Socket& Socket::operator=(Socket&& other) noexcept {
-    if (this != &other) {
-        Close();
-        descriptor_ = other.Release();
-    }
-    return *this;
-}
-
-void Socket::Close() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
-}
-
 Socket Socket::Connect(const IPEndPoint& endpoint) {
     Socket socket = NewSocket(endpoint);
     sockaddr_storage storage;
@@ -118,14 +104,14 @@ Socket Socket::Listen(const IPEndPoint& endpoint) {
 IPEndPoint Socket::LocalEndPoint() const {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (getsockname(descriptor_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) throw SocketException(errno);
+    if (getsockname(Descriptor(), reinterpret_cast<sockaddr*>(&storage), &length) != 0) throw SocketException(errno);
     return FromSockaddr(storage);
 }
 
 IPEndPoint Socket::RemoteEndPoint() const {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
-    if (getpeername(descriptor_, reinterpret_cast<sockaddr*>(&storage), &length) != 0) throw SocketException(errno);
+    if (getpeername(Descriptor(), reinterpret_cast<sockaddr*>(&storage), &length) != 0) throw SocketException(errno);
     return FromSockaddr(storage);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/Exceptions.hpp"
+#include "core/io/FileDescriptor.hpp"
 
 namespace Varnok::Communication::Tcp {
 
@@ -43,20 +44,10 @@ class Socket {
 public:
     Socket() = default;
     explicit Socket(int descriptor) : descriptor_(descriptor) {}
-    ~Socket() { Close(); }
-    Socket(Socket&& other) noexcept : descriptor_(other.Release()) {}
-    Socket& operator=(Socket&& other) noexcept;
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
 
-    int Descriptor() const { return descriptor_; }
-    bool IsOpen() const { return descriptor_ >= 0; }
-    int Release() {
-        const int d = descriptor_;
-        descriptor_ = -1;
-        return d;
-    }
-    void Close();
+    int Descriptor() const { return descriptor_.Get(); }
+    bool IsOpen() const { return static_cast<bool>(descriptor_); }
+    void Close() { descriptor_.Reset(); }
 
     // A stream socket connected to the end point.
     static Socket Connect(const IPEndPoint& endpoint);
@@ -66,7 +57,7 @@ public:
     IPEndPoint RemoteEndPoint() const;
 
 private:
-    int descriptor_ = -1;
+    Varnok::IO::FileDescriptor descriptor_;
 };
 
 // The first address of a host name; the argument error "Unable to resolve
