@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "commands/CommandEnvironment.hpp"
-#include "commands/base/CommandDeadline.hpp"
 #include "commands/base/IrCommand.hpp"
 #include "commands/wakeup/IComms.hpp"
 #include "core/DateTime.hpp"
@@ -31,9 +30,6 @@ class AsyncIrCommandBase : public ICancelable {
 public:
     // Receives in a row that may bring nothing before the run gives up.
     static constexpr int32_t ReceiveAttempts = 5;
-    // Whole seconds a run may last, counted from its start.
-    static constexpr std::string_view DeadlineSetting = CommandDeadline::Setting;
-    static constexpr int64_t DefaultDeadlineSeconds = CommandDeadline::DefaultSeconds;
 
     AsyncIrCommandBase(ChannelPtr channel, CommandEnvironment environment);
     // A command dropped without a run still releases its channel.
