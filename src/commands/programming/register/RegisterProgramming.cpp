@@ -5,9 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "commands/base/MeterConfigurationEx.hpp"
 #include "core/Exceptions.hpp"
-#include "core/io/LittleEndianStream.hpp"
-#include "core/io/MemoryStream.hpp"
 #include "domain/json/JsonReading.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -32,12 +31,6 @@ const Json& Member(const Json& parent, std::string_view name) {
     return *found;
 }
 
-// The record a register holds when nothing has been read into it.
-Register::Model::MeterConfiguration EmptyMeterConfiguration() {
-    IO::LittleEndianStream empty(std::make_shared<IO::MemoryStream>());
-    return Register::Model::MeterConfiguration(empty);
-}
-
 template <class Field>
 void Read(const Json& configuration, std::string_view name, Field& field) {
     const Json* found = Domain::JsonReading::Member(configuration, name);
@@ -51,7 +44,7 @@ void Read(const Json& configuration, std::string_view name, Field& field) {
 
 Register::Model::MeterConfiguration MeterConfigurationOf(const Json& configuration) {
     if (!configuration.is_object()) ThrowParsing("MeterConfiguration");
-    auto record = EmptyMeterConfiguration();
+    Register::Model::MeterConfiguration record = MeterConfigurationEx();
     Read(configuration, "Brackets", record.Brackets);
     Read(configuration, "Configuration", record.Configuration);
     Read(configuration, "DisplayModel", record.DisplayModel);
