@@ -110,25 +110,9 @@ DateTime DateTime::UtcNow() {
 
 DateTime DateTime::Now() { return UtcNow().ToLocalTime(); }
 
-DateTime DateTime::FromUnixSeconds(std::int64_t seconds) {
-    return DateTime(UnixEpochTicks + seconds * TimeSpan::TicksPerSecond, DateTimeKind::Utc);
-}
-
-std::int64_t DateTime::ToUnixSeconds() const {
-    const auto delta = ticks_ - UnixEpochTicks;
-    return delta >= 0 ? delta / TimeSpan::TicksPerSecond
-                      : -((-delta + TimeSpan::TicksPerSecond - 1) / TimeSpan::TicksPerSecond);
-}
-
 int DateTime::Year() const { return static_cast<int>(Civil(ticks_).year()); }
 int DateTime::Month() const { return static_cast<int>(static_cast<unsigned>(Civil(ticks_).month())); }
 int DateTime::Day() const { return static_cast<int>(static_cast<unsigned>(Civil(ticks_).day())); }
-
-int DateTime::DayOfYear() const {
-    const auto ymd = Civil(ticks_);
-    const auto first = sys_days(ymd.year() / January / 1);
-    return static_cast<int>((sys_days(ymd) - first).count()) + 1;
-}
 
 DateTime DateTime::AddTicks(std::int64_t ticks) const {
     // Compared before adding: the sum itself may not fit 64 bits.
@@ -138,9 +122,6 @@ DateTime DateTime::AddTicks(std::int64_t ticks) const {
     return DateTime(ticks_ + ticks, kind_);
 }
 
-DateTime DateTime::AddMilliseconds(double ms) const {
-    return AddTicks(RoundToTicks(ms, TimeSpan::TicksPerMillisecond));
-}
 DateTime DateTime::AddSeconds(double s) const {
     return AddTicks(RoundToTicks(s * 1000.0, TimeSpan::TicksPerMillisecond));
 }

@@ -18,13 +18,8 @@ struct TimeSpan {
 
     std::int64_t Ticks = 0;
 
-    static constexpr TimeSpan FromSeconds(double s) { return {static_cast<std::int64_t>(s * TicksPerSecond)}; }
-    static constexpr TimeSpan FromMilliseconds(std::int64_t ms) { return {ms * TicksPerMillisecond}; }
-    static constexpr TimeSpan FromMinutes(std::int64_t m) { return {m * TicksPerMinute}; }
-    static constexpr TimeSpan FromHours(std::int64_t h) { return {h * TicksPerHour}; }
     static constexpr TimeSpan FromDays(std::int64_t d) { return {d * TicksPerDay}; }
     constexpr double TotalSeconds() const { return static_cast<double>(Ticks) / TicksPerSecond; }
-    constexpr double TotalMilliseconds() const { return static_cast<double>(Ticks) / TicksPerMillisecond; }
     constexpr double TotalMinutes() const { return static_cast<double>(Ticks) / TicksPerMinute; }
     constexpr double TotalDays() const { return static_cast<double>(Ticks) / TicksPerDay; }
     constexpr auto operator<=>(const TimeSpan&) const = default;
@@ -48,8 +43,6 @@ public:
     static DateTime MaxValue() { return DateTime(MaxTicks, DateTimeKind::Unspecified); }
     static DateTime UtcNow();
     static DateTime Now();
-    // Seconds since 1970-01-01 UTC, as UTC.
-    static DateTime FromUnixSeconds(std::int64_t seconds);
     static bool IsLeapYear(int year);
     static int DaysInMonth(int year, int month);
 
@@ -61,18 +54,14 @@ public:
     int Hour() const { return static_cast<int>((ticks_ / TimeSpan::TicksPerHour) % 24); }
     int Minute() const { return static_cast<int>((ticks_ / TimeSpan::TicksPerMinute) % 60); }
     int Second() const { return static_cast<int>((ticks_ / TimeSpan::TicksPerSecond) % 60); }
-    int Millisecond() const { return static_cast<int>((ticks_ / TimeSpan::TicksPerMillisecond) % 1000); }
     // 0 = Sunday.
     int DayOfWeek() const { return static_cast<int>((ticks_ / TimeSpan::TicksPerDay + 1) % 7); }
-    int DayOfYear() const;
     DateTime Date() const { return DateTime(ticks_ - ticks_ % TimeSpan::TicksPerDay, kind_); }
     TimeSpan TimeOfDay() const { return {ticks_ % TimeSpan::TicksPerDay}; }
-    std::int64_t ToUnixSeconds() const;
 
     // A result outside the range fails with an argument-out-of-range error ("value").
     DateTime Add(TimeSpan span) const { return AddTicks(span.Ticks); }
     DateTime AddTicks(std::int64_t ticks) const;
-    DateTime AddMilliseconds(double ms) const;
     DateTime AddSeconds(double s) const;
     DateTime AddMinutes(double m) const;
     DateTime AddHours(double h) const;

@@ -20,8 +20,7 @@ FormatException::FormatException(std::string message) : Exception(std::move(mess
 InvalidOperationException::InvalidOperationException(std::string message) : Exception(std::move(message)) {}
 
 ObjectDisposedException::ObjectDisposedException(std::string objectName)
-    : InvalidOperationException("Cannot access a disposed object. Object name: '" + objectName + "'."),
-      objectName_(std::move(objectName)) {}
+    : InvalidOperationException("Cannot access a disposed object. Object name: '" + objectName + "'.") {}
 
 InvalidCastException::InvalidCastException(std::string message) : Exception(std::move(message)) {}
 IOException::IOException(std::string message) : Exception(std::move(message)) {}

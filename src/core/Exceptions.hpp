@@ -57,10 +57,6 @@ public:
 class ObjectDisposedException : public InvalidOperationException {
 public:
     explicit ObjectDisposedException(std::string objectName);
-    const std::string& ObjectName() const noexcept { return objectName_; }
-
-private:
-    std::string objectName_;
 };
 
 class InvalidCastException : public Exception {

@@ -218,7 +218,7 @@ TEST(DateTimeTest, ArithmeticBeyondTheRangeFailsOnTheAddedValue) {
               unrepresentable);
     EXPECT_EQ(failure([] { DateTime(5).AddTicks(std::numeric_limits<std::int64_t>::min()); }), unrepresentable);
     EXPECT_EQ(failure([] { DateTime().Add(TimeSpan{-1}); }), unrepresentable);
-    EXPECT_EQ(failure([] { DateTime().AddMilliseconds(1e300); }), outOfRange);
+    EXPECT_EQ(failure([] { DateTime().AddSeconds(1e300); }), outOfRange);
     EXPECT_EQ(failure([] { DateTime().AddSeconds(std::numeric_limits<double>::quiet_NaN()); }), outOfRange);
     EXPECT_EQ(failure([] { DateTime().AddMonths(std::numeric_limits<int>::max()); }),
               "months: Months value must be between +/-120000.");

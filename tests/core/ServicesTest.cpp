@@ -186,7 +186,7 @@ TEST_F(ScaledTimeTest, RunsScaleTimesAsFastFromItsStart) {
 
     // A new factor applies to the whole span since the start.
     sixty.SetScale(ScaledTimeProvider::Decimal::Parse("0.5"));
-    EXPECT_EQ(sixty.UtcNow(), start.AddMilliseconds(500));
+    EXPECT_EQ(sixty.UtcNow(), start.AddSeconds(0.5));
     base->FixedTime = start.AddSeconds(-2);
     EXPECT_EQ(sixty.UtcNow(), start.AddSeconds(-1));
 }

@@ -40,7 +40,8 @@ struct Save : IPelagonParameterMapper {
         return std::make_shared<M>(p);
     };
     void Map(const ParameterPtr& parameter, IReadResponse& response) override {
-        response.SaveModel(M::Key.Value(), make(parameter));
+        response.RemoveValues(M::Key);
+        response.AddValue(make(parameter));
     }
 };
 

@@ -162,7 +162,8 @@ namespace {
 template <class M>
 struct SaveModel : IPelagonParameterMapper {
     void Map(const ParameterPtr& parameter, IReadResponse& response) override {
-        response.SaveModel(M::Key.Value(), std::make_shared<M>(parameter));
+        response.RemoveValues(M::Key);
+        response.AddValue(std::make_shared<M>(parameter));
     }
 };
 

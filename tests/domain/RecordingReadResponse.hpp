@@ -49,16 +49,6 @@ public:
     void RemoveValues(const Pelagon::PelagonKey& key) override {
         std::erase_if(store, [&](const auto& entry) { return entry.first == key; });
     }
-    void SaveModel(uint16_t key, DataPtr model) override {
-        if (!model) return;
-        std::erase_if(store, [&](const auto& entry) { return entry.first.Value() == key; });
-        AddValue(model);
-    }
-    DataPtr GetModel(uint16_t key) const override {
-        for (const auto& [filed, list] : store)
-            if (filed.Value() == key && !list.empty()) return list.front();
-        return nullptr;
-    }
 
     template <class M>
     std::shared_ptr<M> Saved() const {

@@ -79,7 +79,8 @@ using TestResponse = Varnok::Testing::RecordingReadResponse;
 template <class M>
 struct SaveModel : IPelagonParameterMapper {
     void Map(const ParameterPtr& parameter, IReadResponse& response) override {
-        response.SaveModel(M::Key.Value(), std::make_shared<M>(parameter));
+        response.RemoveValues(M::Key);
+        response.AddValue(std::make_shared<M>(parameter));
     }
 };
 
@@ -87,10 +88,11 @@ struct SaveModel : IPelagonParameterMapper {
 template <class M>
 struct CollectChannels : IPelagonParameterMapper {
     void Map(const ParameterPtr& parameter, IReadResponse& response) override {
-        auto model = std::dynamic_pointer_cast<M>(response.GetModel(M::Key.Value()));
+        auto model = response.GetValue<M>(M::Key);
         if (!model) {
             model = std::make_shared<M>();
-            response.SaveModel(M::Key.Value(), model);
+            response.RemoveValues(M::Key);
+            response.AddValue(model);
         }
         model->AddChannel(parameter);
     }
@@ -131,7 +133,7 @@ TEST(SensorKeyModels, ReadTheSimulatedSensorMeterThroughTheMapper) {
         .AddMapper(PM::PelagonLocalKey::QuorinProcessVariables,
                    std::make_shared<SaveModel<PM::QuorinProcessVariablesModel>>())
         .AddFinalizer([](IReadResponse& response) {
-            const auto temperature = std::dynamic_pointer_cast<PM::TemperatureModel>(response.GetModel(0x38));
+            const auto temperature = response.GetValue<PM::TemperatureModel>(PelagonCoreKey::Temperature);
             if (!temperature) return;
             for (const auto& channel : temperature->Channels())
                 response.Parameters().Add(TemperatureChannelParameterFactory::ResponseParameter(*channel));

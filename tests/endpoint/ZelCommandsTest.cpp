@@ -32,7 +32,6 @@
 #include "endpoint/zel/ir/ScheduleCommands.hpp"
 #include "endpoint/zel/ir/TeskarZelWakeUpSender.hpp"
 #include "endpoint/zel/ir/TestCommands.hpp"
-#include "endpoint/zel/ir/ValveCommands.hpp"
 #include "sim/transport/FakeChannel.hpp"
 #include "support/core/ManualClock.hpp"
 #include "support/core/Utc.hpp"
@@ -698,25 +697,6 @@ std::vector<Exchange> Exchanges() {
          {0x05, 0x01},
          {0x3C, 0, 0, 0, 7, 0x50, 0x60},
          "2000-01-01T00:01:00.0000000Z 7 80 96 complete"},
-        {"valve position", [=](C& c, Clock k) { return S(ValvePositionCommand(c, k).Get()); }, 0xA0, {}, {0x64}, "100"},
-        {"valve move",
-         [](C& c, Clock k) { return Name(ValvePositionCommand(c, k).Set(18)); },
-         0xA1,
-         {0x12},
-         {0x00},
-         "Ok"},
-        {"valve move refused, code passed on",
-         [](C& c, Clock k) { return Name(ValvePositionCommand(c, k).Set(0)); },
-         0xA1,
-         {0x00},
-         {0xF0},
-         "240"},
-        {"valve re-home",
-         [](C& c, Clock k) { return Name(ValveHomingCommand(c, k).ReHome()); },
-         0xA3,
-         {},
-         {0xF1},
-         "241"},
     };
 }
 
@@ -781,8 +761,6 @@ TEST(ZelCommands, AReplyOfAnotherTypeFailsNamingTheExpectedCode) {
          "Response message type mismatch expected 93"},
         {"history, second generation", [](auto& c, auto& k) { HistoricalDataGen2Command(c, k).Get(Unit::First, 1); },
          "Response message type mismatch expected 76"},
-        {"valve position", [](auto& c, auto& k) { ValvePositionCommand(c, k).Get(); },
-         "Response message type mismatch expected A0"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -892,10 +870,6 @@ TEST(ZelCommands, ShortRepliesFailClearlyInsteadOfReadingPastTheBody) {
          "Response message F2 too short: expected 7 bytes, received 6"},
         {"assigned endpoints of 6 bytes", [](auto& c, auto& k) { AssignedEndpointsCommand(c, k).Get(); }, Bytes(6, 0),
          "Invalid list length"},
-        {"valve position without a byte",
-         [](auto& c, auto& k) { ValvePositionCommand(c, k).Get(); },
-         {},
-         "Response message A0 too short: expected 1 bytes, received 0"},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);

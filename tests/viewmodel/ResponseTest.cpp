@@ -203,17 +203,9 @@ TEST(ValueStoreTest, FirstValueOfAnotherKindGivesNullEvenWithALaterMatch) {
     EXPECT_EQ(response.GetValue<PM::FlowRateModel>(), nullptr);
 }
 
-TEST(ValueStoreTest, MappersSaveThroughTheInterface) {
+TEST(ValueStoreTest, MappersAddParametersThroughTheInterface) {
     ReadResponse response;
     Ostrel::Mapping::IReadResponse& mapped = response;
-    auto first = std::make_shared<PM::FlowRateModel>();
-    auto later = std::make_shared<PM::FlowRateModel>();
-    response.AddValue(first);
-    mapped.SaveModel(PelagonCoreKey::FlowRate.Value(), later);
-    mapped.SaveModel(PelagonCoreKey::FlowRate.Value(), nullptr);
-    EXPECT_EQ(mapped.GetModel(PelagonCoreKey::FlowRate.Value()), later);
-    EXPECT_EQ(response.GetValues<PM::FlowRateModel>().size(), 1u);
-    EXPECT_EQ(mapped.GetModel(PelagonCoreKey::Pressure.Value()), nullptr);
     mapped.Parameters().Add(std::make_shared<SingleDeviceParameter>());
     EXPECT_EQ(response.Parameters().size(), 1u);
 }

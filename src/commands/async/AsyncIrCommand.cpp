@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/base/CommandDeadline.hpp"
 #include "commands/base/Retry.hpp"
 #include "commands/wakeup/MruWakeup.hpp"
 #include "core/Exceptions.hpp"

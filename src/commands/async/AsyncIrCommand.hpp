@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "commands/CommandEnvironment.hpp"
-#include "commands/base/CommandDeadline.hpp"
 #include "commands/base/IrCommand.hpp"
 #include "commands/wakeup/IComms.hpp"
 #include "core/DateTime.hpp"
@@ -29,10 +28,6 @@ namespace Varnok::Ostrel::Commands {
 // What every result type shares; AsyncIrCommand<T> adds the result.
 class AsyncIrCommandBase : public ICancelable {
 public:
-    // Whole seconds a run may last, counted from its start.
-    static constexpr std::string_view DeadlineSetting = CommandDeadline::Setting;
-    static constexpr int64_t DefaultDeadlineSeconds = CommandDeadline::DefaultSeconds;
-
     AsyncIrCommandBase(ChannelPtr channel, CommandEnvironment environment);
     // A command dropped without a run still releases its channel.
     ~AsyncIrCommandBase() override;

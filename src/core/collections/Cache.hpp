@@ -107,7 +107,6 @@ public:
         std::lock_guard lock(locker_);
         return disposed_;
     }
-    bool CacheNulls() const { return cacheNulls_; }
 
     // The stored value; otherwise OnMissing(key), stored unless it is null and
     // nulls are not cached, and returned. A failing factory leaves the cache unchanged.

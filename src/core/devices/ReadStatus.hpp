@@ -45,6 +45,5 @@ VARNOK_FLAGS_ENUM(ReadStatus, std::int32_t,
     MeterTemperatureSensorError = -0x7FFFFFFF - 1);
 
 constexpr ReadStatus operator|(ReadStatus a, ReadStatus b) { return EnumText::Union(a, b); }
-constexpr bool HasFlag(ReadStatus value, ReadStatus flag) { return EnumText::HasAny(value, flag); }
 
 }  // namespace Varnok::Devices::Model

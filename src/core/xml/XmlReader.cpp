@@ -134,8 +134,6 @@ std::string XmlReader::Value() const { return Text(xmlTextReaderConstValue(curso
 
 std::int32_t XmlReader::Depth() const { return xmlTextReaderDepth(cursor_->reader); }
 
-bool XmlReader::IsEmptyElement() const { return xmlTextReaderIsEmptyElement(cursor_->reader) == 1; }
-
 std::optional<std::string> XmlReader::GetAttribute(std::string_view name) const {
     const std::string key(name);
     xmlChar* value = xmlTextReaderGetAttribute(cursor_->reader, reinterpret_cast<const xmlChar*>(key.c_str()));

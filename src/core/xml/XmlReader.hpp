@@ -69,7 +69,6 @@ public:
     std::string Name() const;
     std::string Value() const;
     std::int32_t Depth() const;
-    bool IsEmptyElement() const;
     // The attribute's value on the current element; none when it has none.
     std::optional<std::string> GetAttribute(std::string_view name) const;
 

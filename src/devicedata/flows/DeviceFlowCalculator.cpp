@@ -12,6 +12,7 @@
 #include "core/text/DateText.hpp"
 #include "core/text/StringExtensions.hpp"
 #include "devicedata/flows/BatchReads.hpp"
+#include "devicedata/settings/LibrarySettings.hpp"
 
 namespace Varnok::Devices {
 
@@ -21,9 +22,6 @@ using Model::DeviceEntry;
 using namespace StringExtensions;
 
 namespace {
-
-constexpr std::string_view YearsPriorToAcceptKey = "VNK.DeviceFlowCalculator.YearsPriorToAccept";
-constexpr std::string_view DisableTimeFittingKey = "VNK.DeviceFlowCalculator.DisableTimeFitting";
 
 // A flow's counts are 32-bit: a 64-bit result beyond that range keeps its sign at the range's end
 // rather than wrapping into a wrong count.
@@ -84,8 +82,10 @@ bool DeviceFlowCalculator::InternalRead::CanCalculateFlow(const std::optional<In
 
 DeviceFlowCalculator::DeviceFlowCalculator(Services::ILog& logger, Services::ISettingsProvider& settings)
     : log(logger),
-      yearsPriorToAccept(ToInt32(settings.Get(YearsPriorToAcceptKey, "3")).value_or(3)),
-      disableTimeFitting(ToBoolean(settings.Get(DisableTimeFittingKey)).value_or(false)) {}
+      yearsPriorToAccept(
+          ToInt32(settings.Get(LibrarySettings::YearsPriorToAccept, LibrarySettings::YearsPriorToAcceptDefault))
+              .value_or(3)),
+      disableTimeFitting(ToBoolean(settings.Get(LibrarySettings::DisableTimeFitting)).value_or(false)) {}
 
 std::optional<DeviceFlowCalculator::InternalRead> DeviceFlowCalculator::GetPreviousRead(
     const DeviceEntry& entry) const {

@@ -44,10 +44,6 @@ public:
     // Drops the key and everything filed under it.
     virtual void RemoveValues(const PelagonKey& key) = 0;
 
-    // A later model for the same key value replaces whatever was filed under it.
-    virtual void SaveModel(uint16_t key, DataPtr model) = 0;
-    virtual DataPtr GetModel(uint16_t key) const = 0;
-
     // The first model filed under the key when it is a T; null otherwise.
     template <class T>
     std::shared_ptr<T> GetValue(const PelagonKey& key) const {

@@ -198,8 +198,6 @@ public:
         SendOnPool(generator.ToPacket());
     }
 
-    ITransceiverProtocol& TransComs() { return transComs_; }
-
 protected:
     void SendOnPool(std::vector<uint8_t> frame) {
         pool_.Post([link = detail::SharedLink(transComs_), frame = std::move(frame)] {

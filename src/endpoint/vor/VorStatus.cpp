@@ -43,7 +43,6 @@ struct TypeCode {
         const auto code = CodeOf(layout.EndpointType);
         return {code.value_or(0), code.has_value()};
     }
-    void Collect(const VorStatus&, std::vector<StatusIndicator>&) const {}
 };
 
 // A flag the encoder error is also written into, as the endpoint signals it.
@@ -58,7 +57,6 @@ struct OrEncoderError {
     Encoded Encode(const VorStatus& layout, std::span<const std::uint8_t>, std::size_t) const {
         return {layout.*Member || layout.EncoderError ? 1u : 0u, true};
     }
-    void Collect(const VorStatus&, std::vector<StatusIndicator>&) const {}
 };
 
 constexpr auto Layout =

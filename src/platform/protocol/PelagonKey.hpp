@@ -31,7 +31,6 @@ struct PelagonKeyClass {
 class PelagonKey {
 public:
     constexpr uint16_t Value() const { return value_; }
-    constexpr const PelagonKeyClass& KeyClass() const { return *class_; }
     constexpr operator uint16_t() const { return value_; }
 
     // Same class and same value.

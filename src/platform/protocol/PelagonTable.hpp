@@ -61,7 +61,6 @@ public:
     uint8_t DataType() const override { return dataType_; }
     void SetDataType(uint8_t dataType) override { SetDescriptor(dataType); }
     void SetDescriptor(uint8_t dataType);
-    uint8_t CellWidth() const { return width_; }
 
     // The CRC-32 of the values as cells, without header. Needs the stream creator.
     uint32_t CalculateHash(const std::vector<TableValue>& values) const override;

@@ -38,18 +38,6 @@ const std::vector<ReactResponse::DataPtr>* ReactResponse::Find(const Pelagon::Pe
     return nullptr;
 }
 
-const std::vector<ReactResponse::DataPtr>* ReactResponse::FindByValue(std::uint16_t keyValue) const {
-    for (const auto& [key, list] : values) {
-        if (key.Value() == keyValue) return &list;
-    }
-    return nullptr;
-}
-
-void ReactResponse::ReplaceValue(std::uint16_t keyValue, const DataPtr& model) {
-    std::erase_if(values, [&](const auto& entry) { return entry.first.Value() == keyValue; });
-    AddValue(model);
-}
-
 ReactResponse& ReactResponse::AddMessage(const std::optional<Message>& message) {
     if (!message) return *this;
     if (!Messages) Messages.emplace();

@@ -106,9 +106,6 @@ protected:
     virtual void WriteKindMembers(JsonValue& json, const JsonForm& form) const;
 
     const std::vector<DataPtr>* Find(const Pelagon::PelagonKey& key) const;
-    const std::vector<DataPtr>* FindByValue(std::uint16_t keyValue) const;
-    // Leaves `model` alone under its key.
-    void ReplaceValue(std::uint16_t keyValue, const DataPtr& model);
 
 private:
     void WriteEnvelopeMembers(JsonValue& json, const JsonForm& form) const;

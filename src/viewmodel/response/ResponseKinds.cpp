@@ -18,19 +18,9 @@ JsonValue WriteActions(const ActionList& actions, const JsonForm& form) {
     return list;
 }
 
-void ReadResponse::SaveModel(std::uint16_t key, std::shared_ptr<Pelagon::Model::PelagonData> model) {
-    if (!model) return;
-    ReplaceValue(key, model);
-}
-
 std::vector<ReadResponse::DataPtr> ReadResponse::SavedValues(const Pelagon::PelagonKey& key) const {
     const auto* list = Find(key);
     return list == nullptr ? std::vector<DataPtr>{} : *list;
-}
-
-std::shared_ptr<Pelagon::Model::PelagonData> ReadResponse::GetModel(std::uint16_t key) const {
-    const auto* list = FindByValue(key);
-    return list == nullptr || list->empty() ? nullptr : list->front();
 }
 
 void ReadResponse::WriteKindMembers(JsonValue& json, const JsonForm& form) const {

@@ -45,9 +45,6 @@ public:
     std::vector<DataPtr> SavedValues(const Pelagon::PelagonKey& key) const override;
     std::vector<DataPtr> AllValues() const override { return ReactResponse::AllValues(); }
     void RemoveValues(const Pelagon::PelagonKey& key) override { ReactResponse::RemoveValues(key); }
-    // The mappers' older store: the model replaces whatever was filed under its key.
-    void SaveModel(std::uint16_t key, std::shared_ptr<Pelagon::Model::PelagonData> model) override;
-    std::shared_ptr<Pelagon::Model::PelagonData> GetModel(std::uint16_t key) const override;
 
 protected:
     void WriteKindMembers(JsonValue& json, const JsonForm& form) const override;

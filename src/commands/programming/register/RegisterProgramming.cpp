@@ -7,9 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/base/MeterConfigurationEx.hpp"
 #include "core/Exceptions.hpp"
-#include "core/io/LittleEndianStream.hpp"
-#include "core/io/MemoryStream.hpp"
 #include "core/text/JsonText.hpp"
 #include "errors/CodedErrors.hpp"
 #include "errors/ForwardErrorException.hpp"
@@ -34,12 +33,6 @@ const Json& Member(const Json& parent, std::string_view name) {
     return *found;
 }
 
-// The record a register holds when nothing has been read into it.
-Register::Model::MeterConfiguration EmptyMeterConfiguration() {
-    IO::LittleEndianStream empty(std::make_shared<IO::MemoryStream>());
-    return Register::Model::MeterConfiguration(empty);
-}
-
 template <class Field>
 void Read(const Json& configuration, std::string_view name, Field& field) {
     const auto count = Varnok::Text::JsonMemberAs<Field>(configuration, name, [](std::string_view member, const Json&) {
@@ -52,7 +45,7 @@ void Read(const Json& configuration, std::string_view name, Field& field) {
 
 Register::Model::MeterConfiguration MeterConfigurationOf(const Json& configuration) {
     if (!configuration.is_object()) ThrowParsing("MeterConfiguration");
-    auto record = EmptyMeterConfiguration();
+    Register::Model::MeterConfiguration record = MeterConfigurationEx();
     Read(configuration, "Brackets", record.Brackets);
     Read(configuration, "Configuration", record.Configuration);
     Read(configuration, "DisplayModel", record.DisplayModel);

@@ -72,8 +72,6 @@ protected:
     // yesterday before 06:00, less 23 days per block number.
     virtual DateTime ComputeStartingTime(IO::StreamBase& reader, std::uint32_t blockNumber);
 
-    const std::shared_ptr<Services::ITimeProvider>& TimeProvider() const { return timeProvider_; }
-
 private:
     std::int32_t bufferLength_;
     std::shared_ptr<Services::ITimeProvider> timeProvider_;
