@@ -16,12 +16,6 @@
 
 namespace Varnok::Ostrel::Modules {
 
-// Asks the user for one folder, starting at `start` ("computer", "downloads").
-// `chosen` gets the folder, or none when the user cancelled; it may run on
-// any thread, the one that asked included.
-using FolderPicker = std::function<void(std::string_view start,
-                                        std::function<void(std::optional<std::filesystem::path> folder)> chosen)>;
-
 // Two to four dot-separated whole numbers, compared from the left; a missing
 // part is lower than any present one (1.5 < 1.5.0 < 1.5.0.0).
 class HeadFirmwareVersion {

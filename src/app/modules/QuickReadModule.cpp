@@ -311,11 +311,6 @@ void QuickReadModule::Stop(Listener<C>& listener) {
     if (running) running->Dispose();
 }
 
-void QuickReadModule::OnMobileMessageReceived(const PacketPtr& packet) {
-    const auto* broadcast = dynamic_cast<const MobileMessageReceivedPacket*>(packet.get());
-    if (broadcast != nullptr) batch_->Add(QuickReadItem(*broadcast));
-}
-
 void QuickReadModule::StartZel(std::shared_ptr<ReactPromise> promise) {
     OnPool(std::move(promise), [this](ReactPromise& p) {
         const auto config = HostServices::Settings::ZelRfConfiguration();

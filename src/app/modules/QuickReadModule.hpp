@@ -107,8 +107,6 @@ public:
     void QuickReadDetails(std::optional<std::string> json, std::shared_ptr<ReactPromise> promise);
     void DataExtraction(std::optional<std::string> json, std::shared_ptr<ReactPromise> promise);
 
-    void OnMobileMessageReceived(const Varnok::Communication::Teskar::PacketPtr& packet);
-
     QuickReadBatch& Batch() { return *batch_; }
     Host::EventRaiser RaiseQuickReadDetailUpdate;
 

@@ -251,12 +251,6 @@ FileDescriptor OpenRegularBeneath(int folder, const fs::path& relative, int flag
     return fd;
 }
 
-FileDescriptor OpenFolderBeneath(int folder, const fs::path& relative, const fs::path& shown) {
-    FileDescriptor fd = OpenBeneath(folder, relative, O_RDONLY | O_DIRECTORY);
-    if (!fd) OpenFailure(shown, errno);
-    return fd;
-}
-
 FileDescriptor CreateNewIn(int folder, const std::string& name, int flags, const fs::path& shown, mode_t mode) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
         throw IOException(fmt::format("'{}' is not a plain file name.", Shown(shown)));
@@ -277,11 +271,6 @@ int RenameWithoutReplacing(int folder, const char* from, const char* to) {
 
 void SyncFolder(int folder, const fs::path& shown) {
     if (::fsync(folder) != 0) ThrowFailure("flush the folder", shown, errno);
-}
-
-void SyncFolder(const fs::path& folder) {
-    const FileDescriptor fd = OpenFolder(folder);
-    if (::fsync(fd.Get()) != 0) ThrowFailure("flush the folder", folder.empty() ? fs::path(".") : folder, errno);
 }
 
 }  // namespace Varnok::IO

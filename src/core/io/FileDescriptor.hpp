@@ -128,9 +128,6 @@ FileDescriptor OpenBeneathByComponents(int folder, const std::filesystem::path& 
 // OpenRegular beneath `folder` (OpenBeneath), messages naming `shown`.
 FileDescriptor OpenRegularBeneath(int folder, const std::filesystem::path& relative, int flags,
                                   const std::filesystem::path& shown, mode_t mode = 0644);
-// A folder beneath `folder` (OpenBeneath), open for reading its entries;
-// IOException naming `shown`.
-FileDescriptor OpenFolderBeneath(int folder, const std::filesystem::path& relative, const std::filesystem::path& shown);
 // CreateNew of the entry `name` of the open folder `folder`, messages naming `shown`.
 FileDescriptor CreateNewIn(int folder, const std::string& name, int flags, const std::filesystem::path& shown,
                            mode_t mode = 0644);
@@ -142,7 +139,6 @@ FileDescriptor CreateNewIn(int folder, const std::string& name, int flags, const
 int RenameWithoutReplacing(int folder, const char* from, const char* to);
 
 // Makes the folder's entries (a file created or renamed there) durable.
-void SyncFolder(const std::filesystem::path& folder);
 void SyncFolder(int folder, const std::filesystem::path& shown);
 
 }  // namespace Varnok::IO
