@@ -34,13 +34,6 @@ struct MemberOf<void (C::*)(P...)> {
     static constexpr std::size_t Count = sizeof...(P);
 };
 
-template <class F>
-struct BinderOf;
-template <class C>
-struct BinderOf<void (*)(Host::ModuleBuilder&, C&, const MethodSpec&)> {
-    using Class = C;
-};
-
 template <class P>
 constexpr bool IsPromise = std::is_same_v<std::remove_cvref_t<P>, Host::PromisePtr> ||
                            std::is_same_v<std::remove_cvref_t<P>, Modules::ReactPromise>;
@@ -102,23 +95,18 @@ Commands::CommandArguments CallText(const Host::Arguments& args);
 
 }  // namespace BindingDetail
 
-// The wrapper that calls `Member` on `module`.
-template <auto Member>
-Host::MethodWrapper Wrapper(typename BindingDetail::MemberOf<decltype(Member)>::Class& module) {
-    using Of = BindingDetail::MemberOf<decltype(Member)>;
-    auto* self = &module;
-    return [self](const Host::Arguments& args, Host::PromisePtr promise) {
-        BindingDetail::Call<Member>(*self, args, promise, std::make_index_sequence<Of::Count>{});
-    };
-}
-
 // The method calls `Member` on the module object.
 template <auto Member>
 MethodBinding Bind() {
-    using C = typename BindingDetail::MemberOf<decltype(Member)>::Class;
+    using Of = BindingDetail::MemberOf<decltype(Member)>;
+    using C = typename Of::Class;
     return {&typeid(C), [](Host::ModuleBuilder& builder, void* module, const MethodSpec& method) {
                 BindingDetail::Check<Member>(method);
-                builder.AddMethod(method.Name, method.Kind, Wrapper<Member>(*static_cast<C*>(module)));
+                builder.AddMethod(
+                    method.Name, method.Kind,
+                    [self = static_cast<C*>(module)](const Host::Arguments& args, Host::PromisePtr promise) {
+                        BindingDetail::Call<Member>(*self, args, promise, std::make_index_sequence<Of::Count>{});
+                    });
             }};
 }
 
@@ -138,16 +126,6 @@ MethodBinding BindQueued() {
                             BindingDetail::Call<Member>(work, args, promise, std::make_index_sequence<Of::Count>{});
                         });
                     });
-            }};
-}
-
-// The module's own registration of the method: `Add(builder, module, method)`
-// registers it, or leaves it out.
-template <auto Add>
-MethodBinding BindWith() {
-    using C = typename BindingDetail::BinderOf<decltype(Add)>::Class;
-    return {&typeid(C), [](Host::ModuleBuilder& builder, void* module, const MethodSpec& method) {
-                Add(builder, *static_cast<C*>(module), method);
             }};
 }
 
