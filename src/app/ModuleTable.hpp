@@ -24,7 +24,10 @@ struct MethodBinding {
     void (*Add)(Host::ModuleBuilder& builder, void* module, const MethodSpec& method) = nullptr;
 };
 
-struct MethodSpec : MethodSignature {
+struct MethodSpec {
+    std::string_view Name;
+    MethodReturnType Kind;
+    std::vector<ArgumentSpec> Arguments;
     // The module object's operation the wrapper calls; empty for a hook
     // that only reads its argument.
     std::string_view Operation;

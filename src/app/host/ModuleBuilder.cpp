@@ -40,11 +40,11 @@ std::int32_t AsInteger(const nlohmann::ordered_json& value) {
 
 }  // namespace
 
-Arguments UnpackArguments(const nlohmann::ordered_json& args, const MethodSignature& method) {
-    Arguments values(method.Arguments.size());
+Arguments UnpackArguments(const nlohmann::ordered_json& args, const std::vector<ArgumentSpec>& declared) {
+    Arguments values(declared.size());
     if (!args.is_array()) return values;
-    for (std::size_t i = 0; i < method.Arguments.size() && i < args.size(); ++i) {
-        if (method.Arguments[i].Type == ArgumentType::Text) {
+    for (std::size_t i = 0; i < declared.size() && i < args.size(); ++i) {
+        if (declared[i].Type == ArgumentType::Text) {
             values[i].Text = AsText(args[i]);
         } else {
             values[i].Integer = AsInteger(args[i]);

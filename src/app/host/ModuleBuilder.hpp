@@ -21,13 +21,6 @@ struct ArgumentSpec {
     ArgumentType Type;
 };
 
-// What the host knows of a method: how it is called from the front end.
-struct MethodSignature {
-    std::string_view Name;
-    MethodReturnType Kind;
-    std::vector<ArgumentSpec> Arguments;
-};
-
 namespace Modules {
 // The modules' promise: the host makes it and hands it on.
 class ReactPromise;
@@ -49,7 +42,13 @@ using PromisePtr = std::shared_ptr<Modules::ReactPromise>;
 // element leaves its parameter without value (no text, integer 0), extra
 // elements are skipped. A number given for a text is its JSON text, a text
 // given for an integer its decimal value (0 when it is none).
-Arguments UnpackArguments(const nlohmann::ordered_json& args, const MethodSignature& method);
+Arguments UnpackArguments(const nlohmann::ordered_json& args, const std::vector<ArgumentSpec>& declared);
+// The same for a method's row, read by its declared arguments.
+template <class Method>
+requires requires(const Method& method) { method.Arguments; }
+Arguments UnpackArguments(const nlohmann::ordered_json& args, const Method& method) {
+    return UnpackArguments(args, method.Arguments);
+}
 
 class IReactContext {
 public:
